@@ -1,0 +1,157 @@
+// Tests of the end-to-end helpers themselves, with shell scripts standing in for the programs.
+
+#include "support/pty_screen.h"
+#include "support/run_program.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+using test_support::PtyOptions;
+using test_support::PtySession;
+using test_support::RunOptions;
+using test_support::RunProgram;
+
+RunOptions Script(const std::string& script) {
+  RunOptions options;
+  options.arguments = {"-c", script};
+  return options;
+}
+
+TEST(HarnessRun, KeepsExitCodeOutputAndTranscriptApart) {
+  auto result = RunProgram("/bin/sh", Script("printf out; printf err >&2; exit 3"));
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.standardOutput, "out");
+  EXPECT_EQ(result.transcript, "err");
+
+  result = RunProgram("/bin/sh", Script("kill -TERM $$"));
+  EXPECT_EQ(result.exitCode, -1);
+  EXPECT_EQ(result.signal, SIGTERM);
+}
+
+TEST(HarnessRun, PassesStandardInputWithoutDeadlock) {
+  RunOptions options = Script("cat; cat >&2");
+  // More than a pipe holds, so input and both outputs have to flow at the same time.
+  options.standardInput = std::string(1 << 20, 'x');
+  auto result = RunProgram("/bin/sh", options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, *options.standardInput);
+  EXPECT_EQ(result.transcript, "");
+
+  result = RunProgram("/bin/sh", Script("cat"));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+}
+
+TEST(HarnessRun, SetsEnvironmentDirectoryAndNoTerminal) {
+  setenv("NO_COLOR", "1", 1);
+  RunOptions options = Script(
+      "echo \"${NO_COLOR-none} ${HOME-none} $GREETING\"; pwd;"
+      " if (exec 3</dev/tty) 2>/dev/null; then echo tty; else echo no tty; fi");
+  options.environment = {{"GREETING", "hello"}};
+  options.unsetEnvironment = {"HOME"};
+  options.workingDirectory = "/";
+  auto result = RunProgram("/bin/sh", options);
+  unsetenv("NO_COLOR");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "none none hello\n/\nno tty\n");
+  EXPECT_EQ(result.transcript, "");
+}
+
+TEST(HarnessRun, ReportsFailedWritesAndClosedPipes) {
+  RunOptions options = Script("echo x");
+  options.standardOutputPath = "/dev/full";
+  auto result = RunProgram("/bin/sh", options);
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_NE(result.transcript, "");
+
+  options.standardOutputPath.clear();
+  options.closedStandardOutput = true;
+  result = RunProgram("/bin/sh", options);
+  EXPECT_EQ(result.exitCode, -1);
+  EXPECT_EQ(result.signal, SIGPIPE);
+}
+
+TEST(HarnessRun, FrozenClockStandsStill) {
+  RunOptions options = Script("date '+%F %T.%N'; sleep 0.05; date '+%T.%N'");
+  options.frozenClock = "2004-05-08 09:05:03.075";
+  auto result = RunProgram("/bin/sh", options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "2004-05-08 09:05:03.075000000\n09:05:03.075000000\n");
+  EXPECT_EQ(result.transcript, "");
+}
+
+TEST(HarnessRun, KillsProgramPastItsTime) {
+  RunOptions options = Script("sleep 10");
+  options.timeoutMilliseconds = 200;
+  test_support::RunResult result{};
+  EXPECT_NONFATAL_FAILURE(result = RunProgram("/bin/sh", options), "did not finish");
+  EXPECT_EQ(result.exitCode, -1);
+  EXPECT_EQ(result.signal, SIGKILL);
+}
+
+TEST(HarnessRun, ReportsAProgramThatCannotStart) {
+  test_support::RunResult result{};
+  EXPECT_NONFATAL_FAILURE(result = RunProgram("no-such-program", RunOptions{}), "cannot start");
+  EXPECT_EQ(result.exitCode, 127);
+}
+
+TEST(HarnessPty, ScreenStartsAtTheBottomRow) {
+  PtyOptions options;
+  options.arguments = {"-c", "printf 'A\\r\\n\\033[1;7;34mB\\033[0m\\033[?25l'"};
+  PtySession session;
+  ASSERT_TRUE(session.Start("/bin/sh", options));
+  ASSERT_TRUE(session.WaitForExit(5000)) << session.ScreenText();
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(session.ScreenText(), std::string(23, '\n') + "A\nB") << session.RawOutput();
+  EXPECT_EQ(session.CharAt(1, 25), U'B');
+  EXPECT_EQ(session.CursorColumn(), 2);
+  EXPECT_EQ(session.CursorRow(), 25);
+  EXPECT_FALSE(session.CursorVisible());
+
+  auto plain = session.AttributesAt(1, 24);
+  EXPECT_FALSE(plain.bold || plain.reverse);
+  EXPECT_EQ(plain.foreground, -1);
+  EXPECT_EQ(plain.background, -1);
+  auto marked = session.AttributesAt(1, 25);
+  EXPECT_TRUE(marked.bold);
+  EXPECT_TRUE(marked.reverse);
+  EXPECT_EQ(marked.foreground, 4);
+  EXPECT_EQ(marked.background, -1);
+}
+
+TEST(HarnessPty, HasTheGivenSizeAndTerminalType) {
+  PtyOptions options;
+  options.columns = 100;
+  options.rows = 30;
+  options.arguments = {"-c", "echo $TERM; stty size; test -r /dev/tty && echo tty"};
+  PtySession session;
+  ASSERT_TRUE(session.Start("/bin/sh", options));
+  ASSERT_TRUE(session.WaitForExit(5000)) << session.ScreenText();
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(session.Row(27), "xterm-256color");
+  EXPECT_EQ(session.Row(28), "30 100");
+  EXPECT_EQ(session.Row(29), "tty");
+  EXPECT_EQ(session.CursorRow(), 30);
+  EXPECT_EQ(session.CursorColumn(), 1);
+}
+
+TEST(HarnessPty, KeysReachTheProgram) {
+  PtyOptions options;
+  options.arguments = {"-c", "read x; echo got:$x; exit 4"};
+  PtySession session;
+  ASSERT_TRUE(session.Start("/bin/sh", options));
+  session.SendKeys("hello\r");
+  EXPECT_TRUE(session.WaitForText("got:hello", 5000)) << session.ScreenText();
+  ASSERT_TRUE(session.WaitForExit(5000));
+  EXPECT_EQ(session.ExitCode(), 4);
+  EXPECT_EQ(session.Signal(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+#include "support/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace test_support {
+
+namespace {
+
+constexpr const char* FakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+void SetVariable(std::vector<std::string>& variables, const std::string& name, const std::string& value) {
+  const std::string prefix = name + "=";
+  for (std::string& variable : variables) {
+    if (variable.compare(0, prefix.size(), prefix) == 0) {
+      variable = prefix + value;
+      return;
+    }
+  }
+  variables.push_back(prefix + value);
+}
+
+void UnsetVariable(std::vector<std::string>& variables, const std::string& name) {
+  const std::string prefix = name + "=";
+  std::erase_if(variables, [&](const std::string& variable) { return variable.compare(0, prefix.size(), prefix) == 0; });
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+void CloseIfOpen(int& descriptor) {
+  if (descriptor >= 0) close(descriptor);
+  descriptor = -1;
+}
+
+}  // namespace
+
+std::string ProgramPath(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  return std::string(SUITE_BINARY_DIR) + "/" + program;
+}
+
+PreparedProgram PrepareProgram(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::vector<std::pair<std::string, std::string>>& environment,
+                               const std::vector<std::string>& unsetEnvironment,
+                               const std::optional<std::string>& frozenClock) {
+  PreparedProgram prepared;
+  prepared.path = ProgramPath(program);
+  prepared.arguments.push_back(prepared.path);
+  prepared.arguments.insert(prepared.arguments.end(), arguments.begin(), arguments.end());
+  std::vector<std::string>& variables = prepared.environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
+  UnsetVariable(variables, "NO_COLOR");
+  UnsetVariable(variables, "COLORTERM");
+  for (const std::string& name : unsetEnvironment) UnsetVariable(variables, name);
+  if (frozenClock) {
+    SetVariable(variables, "LD_PRELOAD", FakeTimeLibrary);
+    SetVariable(variables, "FAKETIME", *frozenClock);
+    SetVariable(variables, "FAKETIME_DONT_FAKE_MONOTONIC", "1");
+    // A sanitized build refuses to start when another library is preloaded before its runtime.
+    const char* sanitizerOptions = getenv("ASAN_OPTIONS");
+    SetVariable(variables, "ASAN_OPTIONS",
+                std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") +
+                    (sanitizerOptions != nullptr && *sanitizerOptions != '\0' ? ":" : "") +
+                    "verify_asan_link_order=0");
+  }
+  for (const auto& [name, value] : environment) SetVariable(variables, name, value);
+  return prepared;
+}
+
+void ExecuteInChild(PreparedProgram& program, const std::array<int, 3>& streams, const std::string& workingDirectory,
+                    int errorPipe) {
+  signal(SIGPIPE, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  bool ready = true;
+  for (int target = 0; target < 3 && ready; ++target) {
+    if (streams[target] >= 0) ready = dup2(streams[target], target) >= 0;
+  }
+  if (ready && (workingDirectory.empty() || chdir(workingDirectory.c_str()) == 0)) {
+    std::vector<char*> arguments = Pointers(program.arguments);
+    std::vector<char*> environment = Pointers(program.environment);
+    execve(program.path.c_str(), arguments.data(), environment.data());
+  }
+  int error = errno;
+  (void)!write(errorPipe, &error, sizeof error);
+  _exit(127);
+}
+
+RunResult RunProgram(const std::string& program, const RunOptions& options) {
+  RunResult result{127, 0, "", ""};
+  // The parent writes standard input into a pipe the program may have closed.
+  signal(SIGPIPE, SIG_IGN);
+
+  PreparedProgram prepared = PrepareProgram(program, options.arguments, options.environment,
+                                            options.unsetEnvironment, options.frozenClock);
+  const std::string& path = prepared.path;
+
+  int outputPipe[2] = {-1, -1}, errorPipe[2] = {-1, -1}, inputPipe[2] = {-1, -1}, execPipe[2] = {-1, -1};
+  int outputFile = -1;
+  bool pipesMade = pipe2(errorPipe, O_CLOEXEC) == 0 && pipe2(execPipe, O_CLOEXEC) == 0;
+  if (pipesMade && options.standardInput) pipesMade = pipe2(inputPipe, O_CLOEXEC) == 0;
+  if (pipesMade && options.standardOutputPath.empty()) pipesMade = pipe2(outputPipe, O_CLOEXEC) == 0;
+  if (!pipesMade) {
+    ADD_FAILURE() << "pipe: " << strerror(errno);
+    return result;
+  }
+  if (!options.standardOutputPath.empty()) {
+    outputFile = open(options.standardOutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (outputFile < 0) {
+      ADD_FAILURE() << "open " << options.standardOutputPath << ": " << strerror(errno);
+      return result;
+    }
+  } else if (options.closedStandardOutput) {
+    CloseIfOpen(outputPipe[0]);
+  }
+
+  pid_t child = fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << strerror(errno);
+    return result;
+  }
+  if (child == 0) {
+    setsid();
+    int input = options.standardInput ? inputPipe[0] : open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ExecuteInChild(prepared, {input, outputFile >= 0 ? outputFile : outputPipe[1], errorPipe[1]},
+                   options.workingDirectory, execPipe[1]);
+  }
+
+  CloseIfOpen(outputFile);
+  CloseIfOpen(outputPipe[1]);
+  CloseIfOpen(errorPipe[1]);
+  CloseIfOpen(inputPipe[0]);
+  CloseIfOpen(execPipe[1]);
+
+  int execError = 0;
+  if (read(execPipe[0], &execError, sizeof execError) == static_cast<ssize_t>(sizeof execError)) {
+    ADD_FAILURE() << "cannot start " << path << ": " << strerror(execError);
+  }
+  CloseIfOpen(execPipe[0]);
+
+  std::string pendingInput = options.standardInput.value_or("");
+  if (inputPipe[1] >= 0) {
+    fcntl(inputPipe[1], F_SETFL, O_NONBLOCK);
+    if (pendingInput.empty()) CloseIfOpen(inputPipe[1]);
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMilliseconds);
+  bool exited = false, timedOut = false;
+  int status = 0;
+  while (true) {
+    if (!exited) {
+      pid_t waited = waitpid(child, &status, WNOHANG);
+      if (waited == child) exited = true;
+    }
+    if (exited && outputPipe[0] < 0 && errorPipe[0] < 0) break;
+
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (remaining.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd descriptors[3];
+    int count = 0;
+    for (int descriptor : {outputPipe[0], errorPipe[0]}) {
+      if (descriptor >= 0) descriptors[count++] = {descriptor, POLLIN, 0};
+    }
+    if (inputPipe[1] >= 0) descriptors[count++] = {inputPipe[1], POLLOUT, 0};
+    // With every stream closed only the exit is left to wait for; poll in short steps for it.
+    int waitMilliseconds = count == 0 ? 5 : static_cast<int>(std::min<long long>(remaining.count(), 50));
+    int ready = poll(descriptors, count, waitMilliseconds);
+    if (ready < 0 && errno != EINTR) {
+      ADD_FAILURE() << "poll: " << strerror(errno);
+      timedOut = true;
+      break;
+    }
+    for (int index = 0; index < count && ready > 0; ++index) {
+      if (descriptors[index].revents == 0) continue;
+      int descriptor = descriptors[index].fd;
+      if (descriptor == inputPipe[1]) {
+        ssize_t written = write(descriptor, pendingInput.data(), pendingInput.size());
+        if (written > 0) pendingInput.erase(0, static_cast<size_t>(written));
+        if ((written < 0 && errno != EAGAIN && errno != EINTR) || pendingInput.empty()) CloseIfOpen(inputPipe[1]);
+        continue;
+      }
+      char buffer[65536];
+      ssize_t got = read(descriptor, buffer, sizeof buffer);
+      if (got > 0) {
+        (descriptor == outputPipe[0] ? result.standardOutput : result.transcript).append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        CloseIfOpen(descriptor == outputPipe[0] ? outputPipe[0] : errorPipe[0]);
+      }
+    }
+  }
+
+  if (timedOut) {
+    ADD_FAILURE() << path << " did not finish within " << options.timeoutMilliseconds << " ms; killed";
+    kill(-child, SIGKILL);
+    kill(child, SIGKILL);
+    if (!exited) waitpid(child, &status, 0);
+  }
+  CloseIfOpen(outputPipe[0]);
+  CloseIfOpen(errorPipe[0]);
+  CloseIfOpen(inputPipe[1]);
+
+  if (WIFSIGNALED(status)) {
+    result.exitCode = -1;
+    result.signal = WTERMSIG(status);
+  } else {
+    result.exitCode = WEXITSTATUS(status);
+    result.signal = 0;
+  }
+  return result;
+}
+
+}  // namespace test_support

@@ -1,0 +1,69 @@
+#pragma once
+
+// Runs one of the suite's programs as a child process with its standard
+// streams captured, for the end-to-end tests.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace test_support {
+
+struct RunResult {
+  int exitCode;  // -1 when the program was ended by a signal.
+  int signal;    // 0 when the program exited normally.
+  std::string standardOutput;
+  std::string transcript;  // Everything written to standard error: the console with no terminal.
+};
+
+struct RunOptions {
+  std::vector<std::string> arguments;
+  std::string workingDirectory;  // Empty: the test's own.
+  // Added to, or overriding, the test's environment. NO_COLOR and COLORTERM are
+  // removed from the inherited environment so that only a test sets them.
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::vector<std::string> unsetEnvironment;
+  std::optional<std::string> standardInput;  // nullopt: /dev/null.
+  std::string standardOutputPath;            // Empty: captured through a pipe; else opened (created) for fd 1.
+  bool closedStandardOutput = false;         // fd 1 is a pipe whose read end is already closed.
+  // Local time the program's clock shows, "YYYY-MM-DD hh:mm:ss.fff", frozen there.
+  // A value starting with '@' starts the clock at that time and lets it run.
+  // Done with libfaketime preloaded (LD_PRELOAD, FAKETIME) and
+  // FAKETIME_DONT_FAKE_MONOTONIC=1, so the program itself is the process run.
+  std::optional<std::string> frozenClock;
+  int timeoutMilliseconds = 20000;
+};
+
+// Runs the program in a new session, so it has no controlling terminal and its
+// console is standard error. A program name without '/' is taken from the
+// build directory. A timeout kills the program's process group and adds a test
+// failure; a program that cannot be started adds a test failure and gives exit
+// code 127.
+RunResult RunProgram(const std::string& program, const RunOptions& options);
+
+// The path RunProgram and PtySession execute for a program name.
+std::string ProgramPath(const std::string& program);
+
+// A program ready to be executed in a child process; shared by RunProgram and PtySession.
+struct PreparedProgram {
+  std::string path;
+  std::vector<std::string> arguments;  // argv, the path first.
+  // The test's environment less NO_COLOR, COLORTERM and the names unset, plus
+  // the overrides and the faked clock when one is given.
+  std::vector<std::string> environment;
+};
+
+PreparedProgram PrepareProgram(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::vector<std::pair<std::string, std::string>>& environment,
+                               const std::vector<std::string>& unsetEnvironment,
+                               const std::optional<std::string>& frozenClock);
+
+// In a forked child: restores default signal handling, puts each of streams
+// that is not -1 on fd 0, 1 and 2, changes to the directory when one is given,
+// and executes the program. On failure it writes errno to errorPipe and exits with 127.
+[[noreturn]] void ExecuteInChild(PreparedProgram& program, const std::array<int, 3>& streams,
+                                 const std::string& workingDirectory, int errorPipe);
+
+}  // namespace test_support
