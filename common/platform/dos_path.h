@@ -1,0 +1,21 @@
+// DOS path syntax on the host: '\' and '/' both separate, a leading C: names the host root, names are
+// found whatever their letter case on disk, and the current directory reads as C:\...
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct HostPath {
+  std::string path;  // the host path; for a missing entry, as far as it could be resolved
+  int error = 0;     // 15 for another drive letter; 0 otherwise (a missing file is found out by using it)
+};
+
+// The host path that a path typed by the user names: exactly as typed when that exists, otherwise
+// with C:, backslashes and letter case interpreted as DOS would.
+HostPath ResolveDosPath(std::string_view typed);
+// "C:" and the current directory with backslashes ("C:\home\ann"); the root is "C:\".
+std::string CurrentDirectory();
+
+}  // namespace platform

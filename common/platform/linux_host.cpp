@@ -1,0 +1,426 @@
+// The Linux host: the controlling terminal (or standard error) as the console, fd 1 as standard
+// output, POSIX files, and the DOS attributes kept as permission bits and an extended attribute.
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "common/platform/host.h"
+
+namespace platform {
+namespace {
+
+// errno of a failed call as the DOS error code; writing picks the code of an unknown failure.
+int DosError(int error, const std::string& path, bool writing) {
+  switch (error) {
+    case 0: return 0;
+    case ENOENT: {
+      const size_t slash = path.find_last_of('/');
+      const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+      struct stat facts {};
+      return stat(parent.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode) ? 2 : 3;
+    }
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
+    case EMFILE: case ENFILE: return 4;
+    case EACCES: case EPERM: case EISDIR: case ETXTBSY: case EBUSY: return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case EROFS: return 150;
+    case ENOSPC: case EDQUOT: case EFBIG: return 101;
+    default: return writing ? 101 : 100;
+  }
+}
+
+// The terminal state to put back at exit and on a fatal signal; plain data for the signal handler.
+int terminalFd = -1;
+bool terminalRaw = false;
+struct termios savedTerminal {};
+volatile sig_atomic_t terminalTouched = 0;
+
+void PutTerminalBack() {
+  if (terminalFd < 0) return;
+  if (terminalRaw) tcsetattr(terminalFd, TCSADRAIN, &savedTerminal);
+  terminalRaw = false;
+}
+
+void OnFatalSignal(int number) {
+  if (terminalFd >= 0) {
+    if (terminalRaw) tcsetattr(terminalFd, TCSADRAIN, &savedTerminal);
+    if (terminalTouched) {
+      static const char reset[] = "\x1b[?25h\x1b[0m";
+      ssize_t ignored = write(terminalFd, reset, sizeof reset - 1);
+      (void)ignored;
+    }
+  }
+  signal(number, SIG_DFL);
+  raise(number);
+}
+
+// The colour count of a terminal type from its compiled terminfo entry; -1 when it is not found.
+int TerminfoColours(const char* term) {
+  if (term == nullptr || *term == '\0' || std::strchr(term, '/') != nullptr) return -1;
+  std::vector<std::string> directories;
+  if (const char* own = std::getenv("TERMINFO")) directories.push_back(own);
+  if (const char* home = std::getenv("HOME")) directories.push_back(std::string(home) + "/.terminfo");
+  for (const char* d : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"})
+    directories.push_back(d);
+  for (const std::string& directory : directories) {
+    std::ifstream in(directory + "/" + term[0] + "/" + term, std::ios::binary);
+    if (!in) continue;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto word = [&](size_t at) -> int {
+      if (at + 1 >= data.size()) return -1;
+      return static_cast<uint8_t>(data[at]) | (static_cast<uint8_t>(data[at + 1]) << 8);
+    };
+    const int magic = word(0);
+    if (magic != 0432 && magic != 01036) return -1;
+    const int numberSize = magic == 01036 ? 4 : 2;
+    const int namesSize = word(2), booleans = word(4), numbers = word(6);
+    size_t at = 12 + namesSize + booleans;
+    if (at % 2) ++at;
+    constexpr int kColoursIndex = 13;
+    if (numbers <= kColoursIndex) return -1;
+    at += kColoursIndex * numberSize;
+    if (at + numberSize > data.size()) return -1;
+    int value = word(at);
+    if (numberSize == 4) value |= word(at + 2) << 16;
+    if (numberSize == 2 && value == 0xFFFF) value = -1;
+    return value;
+  }
+  return -1;
+}
+
+class RealHost final : public Host {
+ public:
+  RealHost(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
+    terminalFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    struct sigaction action {};
+    action.sa_handler = OnFatalSignal;
+    sigemptyset(&action.sa_mask);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(number, &action, nullptr);
+    FindFacts();
+  }
+
+  ConsoleFacts Console() override { return facts_; }
+
+  bool WriteConsole(std::string_view bytes) override {
+    if (terminalFd >= 0) terminalTouched = 1;
+    return WriteAll(terminalFd >= 0 ? terminalFd : 2, bytes.data(), bytes.size());
+  }
+
+  bool WriteStandardOutput(std::string_view bytes) override { return WriteAll(1, bytes.data(), bytes.size()); }
+
+  int ReadKeyByte(int timeoutMilliseconds) override {
+    int fd = 0;
+    if (terminalFd >= 0) {
+      fd = terminalFd;
+      EnterRawMode();
+    }
+    struct pollfd waiting {fd, POLLIN, 0};
+    for (;;) {
+      const int ready = poll(&waiting, 1, timeoutMilliseconds < 0 ? -1 : timeoutMilliseconds);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) return kNoKeyByte;
+      break;
+    }
+    unsigned char byte = 0;
+    for (;;) {
+      const ssize_t got = read(fd, &byte, 1);
+      if (got == 1) return byte;
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && errno == EAGAIN) return kNoKeyByte;
+      return kEndOfKeyInput;
+    }
+  }
+
+  void Sound(int hertz) override {
+    if (terminalFd < 0) return;
+    if (facts_.isLinuxVirtualConsole && ioctl(terminalFd, KIOCSOUND, hertz > 0 ? 1193180 / hertz : 0) == 0) return;
+    if (hertz > 0) WriteConsole("\a");
+  }
+
+  void Sleep(int milliseconds) override {
+    struct timespec rest {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+    }
+  }
+
+  ClockReading ReadClock() override {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct tm local {};
+    localtime_r(&now.tv_sec, &local);
+    ClockReading r;
+    r.year = static_cast<uint16_t>(local.tm_year + 1900);
+    r.month = static_cast<uint8_t>(local.tm_mon + 1);
+    r.day = static_cast<uint8_t>(local.tm_mday);
+    r.dayOfWeek = static_cast<uint8_t>(local.tm_wday);
+    r.hour = static_cast<uint8_t>(local.tm_hour);
+    r.minute = static_cast<uint8_t>(local.tm_min);
+    r.second = static_cast<uint8_t>(local.tm_sec);
+    r.hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
+    return r;
+  }
+
+  std::vector<std::string> Arguments() override { return arguments_; }
+
+  [[noreturn]] void Exit(int code) override {
+    PutTerminalBack();
+    _exit(code);
+  }
+
+  EntryFacts Inspect(const std::string& path) override {
+    EntryFacts result;
+    struct stat facts {};
+    if (lstat(path.c_str(), &facts) != 0) return result;
+    result.exists = true;
+    if (S_ISLNK(facts.st_mode)) {
+      result.isSymbolicLink = true;
+      struct stat target {};
+      if (stat(path.c_str(), &target) != 0) {
+        result.isDangling = true;
+        result.mode = facts.st_mode & 07777;
+        return result;
+      }
+      facts = target;
+    }
+    result.isDirectory = S_ISDIR(facts.st_mode);
+    result.mode = facts.st_mode & 07777;
+    result.size = facts.st_size;
+    return result;
+  }
+
+  bool ListDirectory(const std::string& path, std::vector<std::string>& names, int& error) override {
+    DIR* directory = opendir(path.c_str());
+    if (directory == nullptr) {
+      error = DosError(errno, path, false);
+      return false;
+    }
+    errno = 0;
+    while (struct dirent* entry = readdir(directory)) {
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) names.emplace_back(name);
+    }
+    const int readError = errno;
+    closedir(directory);
+    error = DosError(readError, path, false);
+    return error == 0;
+  }
+
+  std::string CurrentDirectory() override {
+    std::string buffer(4096, '\0');
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+      if (errno != ERANGE) return "/";
+      buffer.resize(buffer.size() * 2);
+    }
+    return buffer.c_str();
+  }
+
+  HostHandle OpenFile(const std::string& path, bool forWriting, bool forReading, int& error) override {
+    const int access = forWriting && forReading ? O_RDWR : forWriting ? O_WRONLY : O_RDONLY;
+    const int fd = open(path.c_str(), access | O_CLOEXEC);
+    error = fd < 0 ? DosError(errno, path, false) : 0;
+    if (fd >= 0) {
+      struct stat facts {};
+      if (fstat(fd, &facts) == 0 && S_ISDIR(facts.st_mode)) {
+        close(fd);
+        error = 5;
+        return -1;
+      }
+    }
+    return fd;
+  }
+
+  HostHandle CreateFile(const std::string& path, uint32_t mode, int& error) override {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    error = fd < 0 ? DosError(errno, path, true) : 0;
+    return fd;
+  }
+
+  int64_t ReadFile(HostHandle file, void* buffer, int64_t count, int& error) override {
+    int64_t total = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (total < count) {
+      const ssize_t got = read(file, bytes + total, static_cast<size_t>(count - total));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        error = DosError(errno, "", false);
+        return -1;
+      }
+      if (got == 0) break;
+      total += got;
+    }
+    error = 0;
+    return total;
+  }
+
+  bool WriteFile(HostHandle file, const void* buffer, int64_t count, int& error) override {
+    const bool written = WriteAll(file, buffer, static_cast<size_t>(count));
+    error = written ? 0 : DosError(errno == 0 ? ENOSPC : errno, "", true);
+    return written;
+  }
+
+  bool SeekFile(HostHandle file, int64_t position, int& error) override {
+    const bool moved = lseek(file, position, SEEK_SET) == position;
+    error = moved ? 0 : DosError(errno, "", false);
+    return moved;
+  }
+
+  int64_t FileSize(HostHandle file, int& error) override {
+    struct stat facts {};
+    if (fstat(file, &facts) != 0) {
+      error = DosError(errno, "", false);
+      return -1;
+    }
+    error = 0;
+    return facts.st_size;
+  }
+
+  bool CloseFile(HostHandle file, int& error) override {
+    const bool closed = close(file) == 0 || errno == EINTR;
+    error = closed ? 0 : DosError(errno, "", true);
+    return closed;
+  }
+
+  bool RenameFile(const std::string& from, const std::string& to, int& error) override {
+    const bool renamed = rename(from.c_str(), to.c_str()) == 0;
+    error = renamed ? 0 : DosError(errno, to, true);
+    return renamed;
+  }
+
+  bool RemoveFile(const std::string& path, int& error) override {
+    const bool removed = unlink(path.c_str()) == 0;
+    error = removed ? 0 : DosError(errno, path, true);
+    return removed;
+  }
+
+  bool ChangeMode(const std::string& path, uint32_t mode, int& error) override {
+    const bool changed = chmod(path.c_str(), mode) == 0;
+    error = changed ? 0 : DosError(errno, path, true);
+    return changed;
+  }
+
+  uint32_t FileCreationMask() override {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+  }
+
+  bool ReadExtendedAttribute(const std::string& path, const std::string& name, std::string& value,
+                             int& error) override {
+    char buffer[256];
+    const ssize_t got = getxattr(path.c_str(), name.c_str(), buffer, sizeof buffer);
+    if (got >= 0) {
+      value.assign(buffer, static_cast<size_t>(got));
+      error = 0;
+      return true;
+    }
+    if (errno == ENODATA || errno == ERANGE) {
+      error = 0;
+      return false;
+    }
+    error = errno == ENOTSUP ? 5 : DosError(errno, path, false);
+    return false;
+  }
+
+  bool WriteExtendedAttribute(const std::string& path, const std::string& name, const std::string& value,
+                              int& error) override {
+    const bool written = setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+    error = written ? 0 : errno == ENOTSUP ? 5 : DosError(errno, path, true);
+    return written;
+  }
+
+  int ChangeWouldFail(const std::string& path) override {
+    struct stat facts {};
+    if (stat(path.c_str(), &facts) != 0) return DosError(errno, path, true);
+    if (geteuid() != 0 && facts.st_uid != geteuid()) return 5;
+    struct statvfs medium {};
+    if (statvfs(path.c_str(), &medium) == 0 && (medium.f_flag & ST_RDONLY)) return 150;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return 0;
+    int flags = 0;
+    const bool known = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    close(fd);
+    if (known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) return 5;
+    return 0;
+  }
+
+ private:
+  static bool WriteAll(int fd, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      const ssize_t written = write(fd, bytes, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        if (written == 0) errno = ENOSPC;
+        return false;
+      }
+      bytes += written;
+      size -= static_cast<size_t>(written);
+    }
+    return true;
+  }
+
+  void EnterRawMode() {
+    if (terminalRaw || terminalFd < 0) return;
+    if (tcgetattr(terminalFd, &savedTerminal) != 0) return;
+    struct termios raw = savedTerminal;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(terminalFd, TCSADRAIN, &raw) == 0) terminalRaw = true;
+  }
+
+  void FindFacts() {
+    facts_.isTerminal = terminalFd >= 0;
+    if (!facts_.isTerminal) return;
+    struct winsize size {};
+    if (ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      facts_.columns = size.ws_col;
+      facts_.rows = size.ws_row;
+    }
+    int keyboardType = 0;
+    facts_.isLinuxVirtualConsole = ioctl(terminalFd, KDGKBTYPE, &keyboardType) == 0;
+    const char* term = std::getenv("TERM");
+    const char* noColour = std::getenv("NO_COLOR");
+    facts_.noColour = (noColour != nullptr && *noColour != '\0') || term == nullptr ||
+                      std::strcmp(term, "dumb") == 0;
+    int colours = TerminfoColours(term);
+    if (colours < 0) colours = facts_.isLinuxVirtualConsole ? 8 : 0;
+    const char* colourTerm = std::getenv("COLORTERM");
+    if (colourTerm != nullptr && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0))
+      colours = std::max(colours, 1 << 24);
+    facts_.colours = colours;
+    struct stat out {}, tty {};
+    facts_.standardOutputIsConsole = fstat(1, &out) == 0 && fstat(terminalFd, &tty) == 0 && S_ISCHR(out.st_mode) &&
+                                     out.st_rdev == tty.st_rdev;
+  }
+
+  std::vector<std::string> arguments_;
+  ConsoleFacts facts_;
+};
+
+}  // namespace
+
+Host& LinuxHost(int argc, char** argv) {
+  static RealHost host(argc, argv);
+  return host;
+}
+
+}  // namespace platform

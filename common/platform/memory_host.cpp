@@ -1,0 +1,343 @@
+#include "common/platform/memory_host.h"
+
+#include <algorithm>
+
+#include "common/platform/platform.h"
+
+namespace platform {
+namespace {
+
+std::string Parent(const std::string& absolute) {
+  const size_t slash = absolute.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? "/" : absolute.substr(0, slash);
+}
+
+std::string Join(const std::string& directory, const std::string& name) {
+  return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+}  // namespace
+
+MemoryHost::MemoryHost() {
+  nodes["/"].isDirectory = true;
+  nodes["/"].mode = 0755;
+  clock = {2004, 5, 8, 6, 9, 5, 3, 7};
+}
+
+void MemoryHost::AddDirectory(const std::string& path) {
+  const std::string absolute = Absolute(path);
+  if (absolute != "/") AddDirectory(Parent(absolute));
+  Node& node = nodes[absolute];
+  node.isDirectory = true;
+  node.mode = 0755;
+}
+
+void MemoryHost::AddFile(const std::string& path, const std::string& data, uint32_t mode) {
+  const std::string absolute = Absolute(path);
+  AddDirectory(Parent(absolute));
+  Node& node = nodes[absolute];
+  node = Node{};
+  node.data = data;
+  node.mode = mode;
+}
+
+void MemoryHost::AddLink(const std::string& path, const std::string& target) {
+  const std::string absolute = Absolute(path);
+  AddDirectory(Parent(absolute));
+  Node& node = nodes[absolute];
+  node = Node{};
+  node.linkTarget = target;
+  node.mode = 0777;
+}
+
+std::string MemoryHost::Absolute(const std::string& path) const {
+  const std::string whole = !path.empty() && path[0] == '/' ? path : Join(currentDirectory, path);
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= whole.size()) {
+    const size_t slash = std::min(whole.find('/', at), whole.size());
+    const std::string part = whole.substr(at, slash - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = slash + 1;
+  }
+  std::string result;
+  for (const std::string& part : parts) result += "/" + part;
+  return result.empty() ? "/" : result;
+}
+
+std::string MemoryHost::FollowLinks(const std::string& absolute, int depth) const {
+  if (depth > 16 || absolute == "/") return absolute;
+  const std::string parent = FollowLinks(Parent(absolute), depth + 1);
+  const std::string here = Join(parent, absolute.substr(absolute.find_last_of('/') + 1));
+  auto found = nodes.find(here);
+  if (found == nodes.end() || found->second.linkTarget.empty()) return here;
+  const std::string& target = found->second.linkTarget;
+  return FollowLinks(target[0] == '/' ? Absolute(target) : Absolute(Join(parent, target)), depth + 1);
+}
+
+MemoryHost::Node* MemoryHost::Find(const std::string& path) {
+  auto found = nodes.find(FollowLinks(Absolute(path), 0));
+  return found == nodes.end() ? nullptr : &found->second;
+}
+
+int MemoryHost::MissingError(const std::string& absolute) const {
+  auto parent = nodes.find(FollowLinks(Parent(absolute), 0));
+  return parent != nodes.end() && parent->second.isDirectory ? 2 : 3;
+}
+
+bool MemoryHost::WriteConsole(std::string_view bytes) {
+  console.append(bytes);
+  return true;
+}
+
+bool MemoryHost::WriteStandardOutput(std::string_view bytes) {
+  if (standardOutputFails) return false;
+  standardOutput.append(bytes);
+  return true;
+}
+
+int MemoryHost::ReadKeyByte(int /*timeoutMilliseconds*/) {
+  if (!keyBytes.empty()) {
+    const int byte = keyBytes.front();
+    keyBytes.pop_front();
+    return byte;
+  }
+  return keyboardEnds ? kEndOfKeyInput : kNoKeyByte;
+}
+
+void MemoryHost::Sound(int hertz) { events.push_back(hertz > 0 ? "tone " + std::to_string(hertz) : "silence"); }
+void MemoryHost::Sleep(int milliseconds) { events.push_back("pause " + std::to_string(milliseconds)); }
+void MemoryHost::Exit(int code) { throw ProgramExit{code}; }
+
+EntryFacts MemoryHost::Inspect(const std::string& path) {
+  EntryFacts facts;
+  const std::string absolute = Absolute(path);
+  auto own = nodes.find(Join(FollowLinks(Parent(absolute), 0), absolute.substr(absolute.find_last_of('/') + 1)));
+  if (absolute == "/") own = nodes.find("/");
+  if (own == nodes.end()) return facts;
+  facts.exists = true;
+  facts.isSymbolicLink = !own->second.linkTarget.empty();
+  const Node* node = Find(path);
+  if (node == nullptr) {
+    facts.isDangling = true;
+    facts.mode = own->second.mode;
+    return facts;
+  }
+  facts.isDirectory = node->isDirectory;
+  facts.mode = node->mode;
+  facts.size = static_cast<int64_t>(node->data.size());
+  return facts;
+}
+
+bool MemoryHost::ListDirectory(const std::string& path, std::vector<std::string>& names, int& error) {
+  const Node* directory = Find(path);
+  if (directory == nullptr || !directory->isDirectory) {
+    error = 3;
+    return false;
+  }
+  const std::string real = FollowLinks(Absolute(path), 0);
+  const std::string prefix = real == "/" ? "/" : real + "/";
+  for (auto it = nodes.lower_bound(prefix); it != nodes.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+    if (it->first.find('/', prefix.size()) == std::string::npos && it->first.size() > prefix.size())
+      names.push_back(it->first.substr(prefix.size()));
+  error = 0;
+  return true;
+}
+
+HostHandle MemoryHost::OpenFile(const std::string& path, bool forWriting, bool forReading, int& error) {
+  const Node* node = Find(path);
+  if (node == nullptr) {
+    error = MissingError(Absolute(path));
+    return -1;
+  }
+  if (node->isDirectory || (forWriting && (node->mode & 0222) == 0)) {
+    error = 5;
+    return -1;
+  }
+  error = 0;
+  const HostHandle handle = nextHandle_++;
+  openFiles[handle] = {FollowLinks(Absolute(path), 0), 0, forReading, forWriting};
+  return handle;
+}
+
+HostHandle MemoryHost::CreateFile(const std::string& path, uint32_t mode, int& error) {
+  const std::string absolute = FollowLinks(Absolute(path), 0);
+  auto parent = nodes.find(Parent(absolute));
+  if (parent == nodes.end() || !parent->second.isDirectory) {
+    error = 3;
+    return -1;
+  }
+  auto existing = nodes.find(absolute);
+  if (existing != nodes.end()) {
+    if (existing->second.isDirectory || (existing->second.mode & 0222) == 0) {
+      error = 5;
+      return -1;
+    }
+    if (existing->second.changeFailure) {
+      error = existing->second.changeFailure;
+      return -1;
+    }
+    existing->second.data.clear();
+  } else {
+    nodes[absolute].mode = mode & ~creationMask;
+  }
+  error = 0;
+  const HostHandle handle = nextHandle_++;
+  openFiles[handle] = {absolute, 0, true, true};
+  return handle;
+}
+
+int64_t MemoryHost::ReadFile(HostHandle file, void* buffer, int64_t count, int& error) {
+  ++reads;
+  auto open = openFiles.find(file);
+  if (open == openFiles.end() || !open->second.readable) {
+    error = 6;
+    return -1;
+  }
+  const std::string& data = nodes[open->second.path].data;
+  const int64_t available = std::max<int64_t>(0, static_cast<int64_t>(data.size()) - open->second.position);
+  const int64_t got = std::min(count, available);
+  if (got > 0) std::copy_n(data.data() + open->second.position, got, static_cast<char*>(buffer));
+  open->second.position += got;
+  error = 0;
+  return got;
+}
+
+bool MemoryHost::WriteFile(HostHandle file, const void* buffer, int64_t count, int& error) {
+  auto open = openFiles.find(file);
+  if (open == openFiles.end() || !open->second.writable) {
+    error = 6;
+    return false;
+  }
+  int64_t allowed = count;
+  if (spaceLeft >= 0) allowed = std::min(count, spaceLeft);
+  std::string& data = nodes[open->second.path].data;
+  const auto position = static_cast<size_t>(open->second.position);
+  if (data.size() < position + allowed) data.resize(position + allowed);
+  std::copy_n(static_cast<const char*>(buffer), allowed, data.begin() + position);
+  open->second.position += allowed;
+  if (spaceLeft >= 0) spaceLeft -= allowed;
+  error = allowed == count ? 0 : 101;
+  return allowed == count;
+}
+
+bool MemoryHost::SeekFile(HostHandle file, int64_t position, int& error) {
+  ++seeks;
+  auto open = openFiles.find(file);
+  if (open == openFiles.end() || position < 0) {
+    error = 6;
+    return false;
+  }
+  open->second.position = position;
+  error = 0;
+  return true;
+}
+
+int64_t MemoryHost::FileSize(HostHandle file, int& error) {
+  auto open = openFiles.find(file);
+  if (open == openFiles.end()) {
+    error = 6;
+    return -1;
+  }
+  error = 0;
+  return static_cast<int64_t>(nodes[open->second.path].data.size());
+}
+
+bool MemoryHost::CloseFile(HostHandle file, int& error) {
+  error = openFiles.erase(file) ? 0 : 6;
+  return error == 0;
+}
+
+bool MemoryHost::RenameFile(const std::string& from, const std::string& to, int& error) {
+  auto source = nodes.find(Absolute(from));
+  if (source == nodes.end()) {
+    error = MissingError(Absolute(from));
+    return false;
+  }
+  Node moved = source->second;
+  nodes.erase(source);
+  nodes[Absolute(to)] = moved;
+  error = 0;
+  return true;
+}
+
+bool MemoryHost::RemoveFile(const std::string& path, int& error) {
+  error = nodes.erase(Absolute(path)) ? 0 : MissingError(Absolute(path));
+  return error == 0;
+}
+
+bool MemoryHost::ChangeMode(const std::string& path, uint32_t mode, int& error) {
+  Node* node = Find(path);
+  if (node == nullptr) {
+    error = MissingError(Absolute(path));
+    return false;
+  }
+  if (node->changeFailure) {
+    error = node->changeFailure;
+    return false;
+  }
+  node->mode = mode & 07777;
+  error = 0;
+  return true;
+}
+
+bool MemoryHost::ReadExtendedAttribute(const std::string& path, const std::string& name, std::string& value,
+                                       int& error) {
+  Node* node = Find(path);
+  if (node == nullptr) {
+    error = MissingError(Absolute(path));
+    return false;
+  }
+  if (!extendedAttributesSupported) {
+    error = 5;
+    return false;
+  }
+  auto found = node->extendedAttributes.find(name);
+  error = 0;
+  if (found == node->extendedAttributes.end()) return false;
+  value = found->second;
+  return true;
+}
+
+bool MemoryHost::WriteExtendedAttribute(const std::string& path, const std::string& name, const std::string& value,
+                                        int& error) {
+  Node* node = Find(path);
+  if (node == nullptr) {
+    error = MissingError(Absolute(path));
+    return false;
+  }
+  if (!extendedAttributesSupported) {
+    error = 5;
+    return false;
+  }
+  if (node->changeFailure) {
+    error = node->changeFailure;
+    return false;
+  }
+  node->extendedAttributes[name] = value;
+  error = 0;
+  return true;
+}
+
+int MemoryHost::ChangeWouldFail(const std::string& path) {
+  Node* node = Find(path);
+  if (node == nullptr) return MissingError(Absolute(path));
+  return node->changeFailure;
+}
+
+int RunProgramInMemory(MemoryHost& host, const std::function<void()>& body) {
+  UseHost(host);
+  StartConsole();
+  try {
+    body();
+    ExitWithCode(0);
+  } catch (const ProgramExit& exit) {
+    return exit.code;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+// A host held wholly in memory, for the in-process tests: a console that records its bytes, scripted
+// keys, a clock that stands still, a recorded speaker, and a small file tree.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/platform/host.h"
+
+namespace platform {
+
+// Thrown by MemoryHost::Exit, so a test sees where and with which code a program ended.
+struct ProgramExit {
+  int code;
+};
+
+class MemoryHost final : public Host {
+ public:
+  struct Node {
+    bool isDirectory = false;
+    std::string data;
+    uint32_t mode = 0644;
+    std::map<std::string, std::string> extendedAttributes;
+    std::string linkTarget;  // not empty: a symbolic link
+    int changeFailure = 0;   // the DOS error that changing this entry gets (5 immutable, 150 read-only medium)
+  };
+
+  MemoryHost();
+
+  ConsoleFacts facts;  // a transcript of 80 x 25 unless a test says otherwise
+  std::vector<std::string> arguments;
+  ClockReading clock;
+  std::string console;         // every byte sent to the console device
+  std::string standardOutput;  // every byte written to fd 1
+  bool standardOutputFails = false;
+  std::deque<int> keyBytes;    // what the keyboard will give, byte by byte
+  bool keyboardEnds = false;   // after keyBytes, the keyboard is at its end (else nothing arrives)
+  std::vector<std::string> events;  // "tone 900", "silence", "pause 300", in order
+  std::map<std::string, Node> nodes;  // by absolute path; "/" always exists
+  std::string currentDirectory = "/";
+  uint32_t creationMask = 022;
+  bool extendedAttributesSupported = true;
+  int64_t spaceLeft = -1;  // bytes that writes may still add; -1 without limit
+
+  void AddDirectory(const std::string& path);
+  void AddFile(const std::string& path, const std::string& data, uint32_t mode = 0644);
+  void AddLink(const std::string& path, const std::string& target);
+  // The node a path names after links are followed, or nullptr.
+  Node* Find(const std::string& path);
+  // Absolute form of a path, "." and ".." taken out, links not followed.
+  std::string Absolute(const std::string& path) const;
+
+  ConsoleFacts Console() override { return facts; }
+  bool WriteConsole(std::string_view bytes) override;
+  bool WriteStandardOutput(std::string_view bytes) override;
+  int ReadKeyByte(int timeoutMilliseconds) override;
+  void Sound(int hertz) override;
+  void Sleep(int milliseconds) override;
+  ClockReading ReadClock() override { return clock; }
+  std::vector<std::string> Arguments() override { return arguments; }
+  [[noreturn]] void Exit(int code) override;
+
+  EntryFacts Inspect(const std::string& path) override;
+  bool ListDirectory(const std::string& path, std::vector<std::string>& names, int& error) override;
+  std::string CurrentDirectory() override { return currentDirectory; }
+  HostHandle OpenFile(const std::string& path, bool forWriting, bool forReading, int& error) override;
+  HostHandle CreateFile(const std::string& path, uint32_t mode, int& error) override;
+  int64_t ReadFile(HostHandle file, void* buffer, int64_t count, int& error) override;
+  bool WriteFile(HostHandle file, const void* buffer, int64_t count, int& error) override;
+  bool SeekFile(HostHandle file, int64_t position, int& error) override;
+  int64_t FileSize(HostHandle file, int& error) override;
+  bool CloseFile(HostHandle file, int& error) override;
+  bool RenameFile(const std::string& from, const std::string& to, int& error) override;
+  bool RemoveFile(const std::string& path, int& error) override;
+  bool ChangeMode(const std::string& path, uint32_t mode, int& error) override;
+  uint32_t FileCreationMask() override { return creationMask; }
+  bool ReadExtendedAttribute(const std::string& path, const std::string& name, std::string& value,
+                             int& error) override;
+  bool WriteExtendedAttribute(const std::string& path, const std::string& name, const std::string& value,
+                              int& error) override;
+  int ChangeWouldFail(const std::string& path) override;
+
+  struct OpenFileState {
+    std::string path;
+    int64_t position = 0;
+    bool readable = false;
+    bool writable = false;
+  };
+  std::map<HostHandle, OpenFileState> openFiles;
+  int reads = 0;  // ReadFile calls
+  int seeks = 0;  // SeekFile calls
+
+ private:
+  std::string FollowLinks(const std::string& absolute, int depth) const;
+  int MissingError(const std::string& absolute) const;
+  HostHandle nextHandle_ = 3;
+};
+
+// Installs host, starts the console and runs body as a program; the exit code it ended with
+// (body returning without exiting counts as ExitWithCode(0)).
+int RunProgramInMemory(MemoryHost& host, const std::function<void()>& body);
+
+}  // namespace platform

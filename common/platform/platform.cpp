@@ -1,0 +1,359 @@
+#include "common/platform/platform.h"
+
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "common/platform/code_page.h"
+#include "common/platform/key_decoder.h"
+#include "common/platform/virtual_screen.h"
+
+namespace platform {
+namespace {
+
+Host* activeHost = nullptr;
+
+struct ConsoleState {
+  ConsoleFacts facts;
+  std::unique_ptr<VirtualScreen> screen;
+  uint8_t normalAttribute = 7;
+  uint8_t startVideoMode = 3;
+  std::deque<uint8_t> keys;
+  bool keyboardEnded = false;
+  bool stopping = false;
+  std::vector<ScreenCharacter> decoded;
+  std::string standardBuffer;
+  bool standardFailed = false;
+  int standardColumn = 0;  // for tabs on standard output that is the console
+};
+ConsoleState console;
+
+constexpr size_t kStandardBufferLimit = 64 * 1024;
+constexpr size_t kConsoleBufferLimit = 16 * 1024;
+
+VirtualScreen& Screen() {
+  if (!console.screen) StartConsole();
+  return *console.screen;
+}
+
+// Sends pending console bytes; a console that cannot be written ends the program.
+void FlushConsole() {
+  if (!console.screen) return;
+  const std::string bytes = console.screen->TakeOutput();
+  if (!bytes.empty() && !CurrentHost().WriteConsole(bytes) && !console.stopping) IoCheckStop(101);
+}
+
+// Console output is sent in pieces, so that a long listing appears as it is written.
+void FlushConsoleIfLarge() {
+  if (console.screen && console.screen->OutputSize() >= kConsoleBufferLimit) FlushConsole();
+}
+
+void WriteToScreen(std::string_view text, bool expandTabs) {
+  VirtualScreen& screen = Screen();
+  console.decoded.clear();
+  DecodeForScreen(text, console.decoded);
+  for (const ScreenCharacter& sc : console.decoded) {
+    if (!sc.isControl) {
+      if (expandTabs && sc.character == Cp437ToUnicode(9)) {
+        do screen.Put(U' ');
+        while ((screen.cursorColumn - screen.window.left) % 8 != 0);
+        continue;
+      }
+      screen.Put(sc.character);
+      continue;
+    }
+    switch (sc.character) {
+      case 7: screen.Bell(); break;
+      case 8: screen.Backspace(); break;
+      case 10: screen.LineFeed(); break;
+      case 13: screen.CarriageReturn(); break;
+    }
+  }
+  FlushConsoleIfLarge();
+}
+
+void KeyBytesArrived(int byte, int followTimeout);
+
+// Reads what the keyboard has within timeout into the key queue; true when a key is waiting.
+bool FillKeys(int timeoutMilliseconds) {
+  if (!console.keys.empty()) return true;
+  if (console.keyboardEnded) return false;
+  FlushConsole();
+  const int byte = CurrentHost().ReadKeyByte(timeoutMilliseconds);
+  if (byte == kNoKeyByte) return false;
+  if (byte == kEndOfKeyInput) {
+    console.keyboardEnded = true;
+    console.keys.push_back(26);
+    return true;
+  }
+  KeyBytesArrived(byte, 30);
+  return !console.keys.empty();
+}
+
+void KeyBytesArrived(int byte, int followTimeout) {
+  if (!console.facts.isTerminal) {
+    console.keys.push_back(static_cast<uint8_t>(byte));
+    return;
+  }
+  if (byte != 27) {
+    console.keys.push_back(byte == 127 ? 8 : static_cast<uint8_t>(byte));
+    return;
+  }
+  std::string sequence(1, '\x1b');
+  while (!EscapeSequenceComplete(sequence) && sequence.size() < 16) {
+    const int next = CurrentHost().ReadKeyByte(followTimeout);
+    if (next < 0) break;
+    sequence += static_cast<char>(next);
+  }
+  if (sequence.size() == 1) {
+    console.keys.push_back(27);
+    return;
+  }
+  for (uint8_t code : DecodeEscapeSequence(sequence)) console.keys.push_back(code);
+}
+
+}  // namespace
+
+Host& CurrentHost() { return *activeHost; }
+void UseHost(Host& host) {
+  activeHost = &host;
+  console = ConsoleState{};
+}
+
+void StartConsole() {
+  Host& host = CurrentHost();
+  console.facts = host.Console();
+  ConsoleFacts& facts = console.facts;
+  if (!facts.isTerminal) facts.columns = 80, facts.rows = 25;
+  if (facts.columns <= 0 || facts.rows <= 0) facts.columns = 80, facts.rows = 25;
+  facts.columns = std::min(facts.columns, 255);
+  facts.rows = std::min(facts.rows, 255);
+  const bool colour = facts.isTerminal && !facts.noColour && facts.colours >= 8;
+  console.startVideoMode = colour ? 3 : 7;
+  console.normalAttribute = 7;
+  console.screen = std::make_unique<VirtualScreen>(facts.columns, facts.rows, facts.isTerminal,
+                                                    console.normalAttribute);
+  console.keys.clear();
+  console.keyboardEnded = false;
+  console.stopping = false;
+  console.standardBuffer.clear();
+  console.standardFailed = false;
+}
+
+void ConsoleWrite(std::string_view text) { WriteToScreen(text, false); }
+
+void ConsoleWriteCode(uint8_t code) {
+  VirtualScreen& screen = Screen();
+  screen.Put(Cp437ToUnicode(code));
+}
+
+void ConsoleLineEnd() {
+  VirtualScreen& screen = Screen();
+  screen.CarriageReturn();
+  screen.LineFeed();
+}
+
+uint8_t CurrentAttribute() { return Screen().attribute; }
+void SetCurrentAttribute(uint8_t attribute) { Screen().attribute = attribute; }
+uint8_t NormalAttribute() { return console.normalAttribute; }
+uint8_t StartVideoMode() {
+  Screen();
+  return console.startVideoMode;
+}
+
+Window ActiveWindow() {
+  const ScreenRectangle& w = Screen().window;
+  return {w.left + 1, w.top + 1, w.right + 1, w.bottom + 1};
+}
+
+void RestoreWindow(Window window) {
+  Screen().window = {window.left - 1, window.top - 1, window.right - 1, window.bottom - 1};
+}
+
+void SetWindow(int left, int top, int right, int bottom) {
+  VirtualScreen& screen = Screen();
+  if (left < 1 || top < 1 || right > screen.Columns() || bottom > screen.Rows() || left > right || top > bottom)
+    return;
+  screen.window = {left - 1, top - 1, right - 1, bottom - 1};
+  screen.cursorColumn = left - 1;
+  screen.cursorRow = top - 1;
+}
+
+void ClearWindow() {
+  VirtualScreen& screen = Screen();
+  screen.ClearRectangle(screen.window);
+  screen.cursorColumn = screen.window.left;
+  screen.cursorRow = screen.window.top;
+}
+
+void ClearToLineEnd() {
+  VirtualScreen& screen = Screen();
+  screen.ClearRectangle({screen.cursorColumn, screen.cursorRow, screen.window.right, screen.cursorRow});
+}
+
+void MoveCursor(int column, int row) {
+  VirtualScreen& screen = Screen();
+  const ScreenRectangle& w = screen.window;
+  if (column < 1 || row < 1 || column > w.right - w.left + 1 || row > w.bottom - w.top + 1) return;
+  screen.cursorColumn = w.left + column - 1;
+  screen.cursorRow = w.top + row - 1;
+}
+
+int CursorColumn() { return Screen().cursorColumn - Screen().window.left + 1; }
+int CursorRow() { return Screen().cursorRow - Screen().window.top + 1; }
+
+bool KeyWaiting() { return FillKeys(0); }
+
+uint8_t ReadKeyCode() {
+  while (console.keys.empty()) {
+    if (console.keyboardEnded) return 26;
+    FillKeys(-1);
+  }
+  const uint8_t code = console.keys.front();
+  console.keys.pop_front();
+  return code;
+}
+
+bool WaitForKey(int milliseconds) {
+  if (FillKeys(0)) return true;
+  if (console.keyboardEnded) {
+    CurrentHost().Sleep(milliseconds);
+    return false;
+  }
+  return FillKeys(milliseconds);
+}
+
+void Tone(int hertz) {
+  FlushConsole();
+  CurrentHost().Sound(hertz);
+}
+void Silence() { CurrentHost().Sound(0); }
+void Pause(int milliseconds) {
+  FlushConsole();
+  CurrentHost().Sleep(milliseconds);
+}
+
+VideoMode VideoModeInfo() {
+  return {StartVideoMode(), static_cast<uint8_t>(Screen().Columns())};
+}
+
+int ScreenRows() { return Screen().Rows(); }
+
+void SetCursorShape(uint8_t start, uint8_t /*end*/) { Screen().SetCursorVisible((start & 0x20) == 0); }
+
+Cell ReadCellAtCursor() {
+  VirtualScreen& screen = Screen();
+  const ScreenCell& cell = screen.At(screen.cursorColumn, screen.cursorRow);
+  return {UnicodeToCp437(cell.character), cell.attribute};
+}
+
+void WriteCellsAtCursor(uint8_t character, uint8_t attribute, int count) {
+  VirtualScreen& screen = Screen();
+  for (int column = screen.cursorColumn; column < screen.Columns() && count > 0; ++column, --count)
+    screen.SetCell(column, screen.cursorRow, {Cp437ToUnicode(character), attribute});
+}
+
+uint8_t ReadVideoByte(int offset) {
+  VirtualScreen& screen = Screen();
+  const int cell = offset / 2;
+  if (offset < 0 || cell >= screen.Columns() * screen.Rows()) return 0;
+  const ScreenCell& c = screen.At(cell % screen.Columns(), cell / screen.Columns());
+  return offset % 2 ? c.attribute : UnicodeToCp437(c.character);
+}
+
+void WriteVideoByte(int offset, uint8_t value) {
+  VirtualScreen& screen = Screen();
+  const int cell = offset / 2;
+  if (offset < 0 || cell >= screen.Columns() * screen.Rows()) return;
+  const int column = cell % screen.Columns();
+  const int row = cell / screen.Columns();
+  ScreenCell c = screen.At(column, row);
+  if (offset % 2)
+    c.attribute = value;
+  else
+    c.character = Cp437ToUnicode(value);
+  screen.SetCell(column, row, c);
+}
+
+uint8_t MachineModelByte() { return 0xFC; }
+
+int16_t DetectDisplayAdapter() {
+  const ConsoleFacts facts = CurrentHost().Console();
+  if (!facts.isTerminal || facts.noColour) return -2;
+  if (facts.isLinuxVirtualConsole || facts.colours >= 256) return 9;
+  if (facts.colours >= 16) return 3;
+  if (facts.colours >= 8) return 1;
+  return -2;
+}
+
+ClockReading ReadSystemDate() { return CurrentHost().ReadClock(); }
+ClockReading ReadSystemTime() { return CurrentHost().ReadClock(); }
+
+int ArgumentCount() { return static_cast<int>(CurrentHost().Arguments().size()); }
+
+std::string Argument(int index) {
+  const std::vector<std::string> arguments = CurrentHost().Arguments();
+  if (index < 1 || index > static_cast<int>(arguments.size())) return {};
+  return arguments[index - 1];
+}
+
+bool StandardOutputIsConsole() {
+  Screen();
+  return console.facts.standardOutputIsConsole;
+}
+
+void StandardWrite(std::string_view bytes) {
+  if (StandardOutputIsConsole()) {
+    WriteToScreen(bytes, true);
+    return;
+  }
+  if (console.standardFailed) return;
+  console.standardBuffer.append(bytes);
+  if (console.standardBuffer.size() >= kStandardBufferLimit) StandardFlush();
+}
+
+void StandardFlush() {
+  if (StandardOutputIsConsole()) {
+    FlushConsole();
+    return;
+  }
+  if (console.standardBuffer.empty() || console.standardFailed) return;
+  const bool written = CurrentHost().WriteStandardOutput(console.standardBuffer);
+  console.standardBuffer.clear();
+  if (!written) {
+    console.standardFailed = true;
+    IoCheckStop(101);
+  }
+}
+
+void ExitWithCode(int code) {
+  StandardFlush();
+  if (console.screen) {
+    const std::string tail = console.screen->Finish();
+    if (!tail.empty() && !CurrentHost().WriteConsole(tail) && !console.stopping) {
+      console.stopping = true;
+      CurrentHost().Exit(101);
+    }
+  }
+  CurrentHost().Exit(code & 0xFF);
+  std::abort();  // a host's Exit never returns
+}
+
+void IoCheckStop(int code) {
+  if (console.stopping) CurrentHost().Exit(code & 0xFF);
+  console.stopping = true;
+  console.standardBuffer.clear();
+  console.standardFailed = true;
+  if (CursorColumn() != 1) ConsoleLineEnd();
+  ConsoleWrite("Runtime error " + std::to_string(code));
+  ConsoleLineEnd();
+  if (console.screen) {
+    const std::string tail = console.screen->Finish();
+    if (!tail.empty()) CurrentHost().WriteConsole(tail);
+  }
+  CurrentHost().Exit(code & 0xFF);
+  std::abort();  // a host's Exit never returns
+}
+
+}  // namespace platform

@@ -1,0 +1,212 @@
+#include "common/platform/virtual_screen.h"
+
+#include <algorithm>
+
+#include "common/platform/code_page.h"
+
+namespace platform {
+
+std::string AttributeSequence(uint8_t attribute) {
+  // PC colour numbers to ANSI ones: the PC has blue in bit 0, ANSI has red there.
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  std::string s = "\x1b[0";
+  const int foreground = attribute & 0x07;
+  const int background = (attribute >> 4) & 0x07;
+  if (attribute & 0x08) s += ";1";
+  if (attribute & 0x80) s += ";5";
+  if (!(foreground == 7 && background == 0)) {
+    s += ";3" + std::to_string(kAnsi[foreground]);
+    s += ";4" + std::to_string(kAnsi[background]);
+  }
+  s += "m";
+  return s;
+}
+
+VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t normalAttribute)
+    : columns_(columns), rows_(rows), terminal_(terminal),
+      cells_(static_cast<size_t>(columns) * rows, ScreenCell{U' ', normalAttribute}) {
+  window = {0, 0, columns - 1, rows - 1};
+  attribute = normalAttribute;
+  cursorRow = rows - 1;
+  realRow_ = rows - 1;
+  sentAttribute_ = normalAttribute == 7 ? 7 : -1;
+}
+
+void VirtualScreen::Put(char32_t character) {
+  SetCell(cursorColumn, cursorRow, {character, attribute});
+  if (++cursorColumn > window.right) {
+    cursorColumn = window.left;
+    LineFeed();
+  }
+}
+
+void VirtualScreen::LineFeed() {
+  if (cursorRow < window.bottom)
+    ++cursorRow;
+  else
+    ScrollUp(window);
+}
+
+void VirtualScreen::Backspace() {
+  if (cursorColumn > window.left) --cursorColumn;
+}
+
+void VirtualScreen::Bell() {
+  if (terminal_) out_ += '\a';
+}
+
+void VirtualScreen::SetCell(int column, int row, ScreenCell cell) {
+  ScreenCell& target = cells_[row * columns_ + column];
+  if (target == cell) return;
+  target = cell;
+  Changed(column, row);
+}
+
+void VirtualScreen::Changed(int column, int row) {
+  if (!terminal_) {
+    if (pendingTop_ < 0 || row < pendingTop_) pendingTop_ = row;
+    if (row > pendingBottom_) pendingBottom_ = row;
+    return;
+  }
+  const ScreenCell& cell = At(column, row);
+  MoveTerminalCursor(column, row);
+  SendAttribute(cell.attribute);
+  AppendUtf8(out_, cell.character);
+  if (++realColumn_ >= columns_) {
+    realColumn_ = columns_ - 1;
+    pendingWrap_ = true;
+  }
+}
+
+void VirtualScreen::MoveTerminalCursor(int column, int row) {
+  if (pendingWrap_) {
+    out_ += '\r';
+    realColumn_ = 0;
+    pendingWrap_ = false;
+  }
+  if (row < realRow_) out_ += "\x1b[" + std::to_string(realRow_ - row) + "A";
+  if (row > realRow_) out_ += "\x1b[" + std::to_string(row - realRow_) + "B";
+  realRow_ = row;
+  if (column == realColumn_) return;
+  if (column == 0)
+    out_ += '\r';
+  else if (column > realColumn_)
+    out_ += "\x1b[" + std::to_string(column - realColumn_) + "C";
+  else
+    out_ += "\x1b[" + std::to_string(realColumn_ - column) + "D";
+  realColumn_ = column;
+}
+
+void VirtualScreen::SendAttribute(uint8_t value) {
+  if (sentAttribute_ == value) return;
+  out_ += AttributeSequence(value);
+  sentAttribute_ = value;
+}
+
+std::string VirtualScreen::RowText(int row) const {
+  std::string text;
+  int end = columns_;
+  while (end > 0 && At(end - 1, row).character == U' ') --end;
+  for (int column = 0; column < end; ++column) AppendUtf8(text, At(column, row).character);
+  return text;
+}
+
+void VirtualScreen::SendRow(int row) {
+  out_ += RowText(row);
+  out_ += '\n';
+}
+
+void VirtualScreen::ScrollUp(ScreenRectangle area) {
+  const bool wholeWidth = area.left == 0 && area.right == columns_ - 1;
+  if (!terminal_ && area.top == 0 && pendingTop_ == 0) SendRow(0);
+  for (int row = area.top; row < area.bottom; ++row)
+    for (int column = area.left; column <= area.right; ++column)
+      cells_[row * columns_ + column] = At(column, row + 1);
+  for (int column = area.left; column <= area.right; ++column)
+    cells_[area.bottom * columns_ + column] = {U' ', attribute};
+  if (!terminal_) {
+    if (area.top == 0 && pendingTop_ >= 0) {
+      pendingTop_ = std::max(0, pendingTop_ - 1);
+      pendingBottom_ = std::max(0, pendingBottom_ - 1);
+    }
+    return;
+  }
+  if (wholeWidth && area.top == 0 && area.bottom == rows_ - 1) {
+    // The terminal scrolls itself when a line feed is sent on its bottom row.
+    MoveTerminalCursor(realColumn_, rows_ - 1);
+    SendAttribute(attribute);
+    out_ += "\r\n";
+    realColumn_ = 0;
+    return;
+  }
+  for (int row = area.top; row <= area.bottom; ++row)
+    for (int column = area.left; column <= area.right; ++column) Changed(column, row);
+}
+
+void VirtualScreen::ClearRectangle(ScreenRectangle area) {
+  const ScreenCell blank{U' ', attribute};
+  const bool wholeScreen = area.left == 0 && area.top == 0 && area.right == columns_ - 1 &&
+                           area.bottom == rows_ - 1;
+  if (wholeScreen) {
+    if (terminal_) {
+      SendAttribute(attribute);
+      out_ += "\x1b[H\x1b[2J";
+      realColumn_ = realRow_ = 0;
+      pendingWrap_ = false;
+    } else if (pendingTop_ >= 0) {
+      for (int row = pendingTop_; row <= pendingBottom_; ++row) SendRow(row);
+      pendingTop_ = pendingBottom_ = -1;
+    }
+    std::fill(cells_.begin(), cells_.end(), blank);
+    return;
+  }
+  for (int row = area.top; row <= area.bottom; ++row) {
+    const bool toRightEdge = area.right == columns_ - 1;
+    bool anyChange = false;
+    for (int column = area.left; column <= area.right; ++column)
+      anyChange = anyChange || !(At(column, row) == blank);
+    if (!anyChange) continue;
+    if (terminal_ && toRightEdge) {
+      for (int column = area.left; column <= area.right; ++column) cells_[row * columns_ + column] = blank;
+      MoveTerminalCursor(area.left, row);
+      SendAttribute(attribute);
+      out_ += "\x1b[K";
+    } else {
+      for (int column = area.left; column <= area.right; ++column) SetCell(column, row, blank);
+    }
+  }
+}
+
+void VirtualScreen::SetCursorVisible(bool visible) { cursorVisible_ = visible; }
+
+std::string VirtualScreen::TakeOutput() {
+  if (terminal_) {
+    if (sentCursorVisible_ != static_cast<int>(cursorVisible_)) {
+      out_ += cursorVisible_ ? "\x1b[?25h" : "\x1b[?25l";
+      sentCursorVisible_ = cursorVisible_;
+    }
+    if (!out_.empty() || pendingWrap_ || realColumn_ != cursorColumn || realRow_ != cursorRow)
+      MoveTerminalCursor(cursorColumn, cursorRow);
+  }
+  std::string taken;
+  taken.swap(out_);
+  return taken;
+}
+
+std::string VirtualScreen::Finish() {
+  if (!terminal_ && pendingTop_ >= 0) {
+    const int last = std::max(pendingBottom_, cursorRow);
+    for (int row = pendingTop_; row <= last; ++row) {
+      if (row == cursorRow && row >= pendingBottom_) {
+        out_ += RowText(row);
+        break;
+      }
+      SendRow(row);
+    }
+    pendingTop_ = pendingBottom_ = -1;
+  }
+  if (terminal_ && sentAttribute_ != 7) SendAttribute(7);
+  return TakeOutput();
+}
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+// The console as a grid of cells, with the two ways of showing it: a terminal, sent only relative
+// cursor motions so the picture is right wherever the terminal's cursor started, and a transcript,
+// plain text lines written as rows leave the screen and at exit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct ScreenCell {
+  char32_t character = U' ';
+  uint8_t attribute = 7;
+  bool operator==(const ScreenCell&) const = default;
+};
+
+// Screen coordinates here are 0-based.
+struct ScreenRectangle {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class VirtualScreen {
+ public:
+  VirtualScreen(int columns, int rows, bool terminal, uint8_t normalAttribute);
+
+  int Columns() const { return columns_; }
+  int Rows() const { return rows_; }
+  const ScreenCell& At(int column, int row) const { return cells_[row * columns_ + column]; }
+
+  // Cursor and window, 0-based screen coordinates.
+  int cursorColumn = 0;
+  int cursorRow = 0;
+  ScreenRectangle window;
+  uint8_t attribute = 7;
+
+  // Writes a character at the cursor and advances, wrapping and scrolling inside the window.
+  void Put(char32_t character);
+  void CarriageReturn() { cursorColumn = window.left; }
+  void LineFeed();
+  void Backspace();
+  void Bell();
+  // Sets one cell without moving the cursor.
+  void SetCell(int column, int row, ScreenCell cell);
+  void ClearRectangle(ScreenRectangle area);
+  void SetCursorVisible(bool visible);
+  bool CursorVisible() const { return cursorVisible_; }
+
+  // Bytes for the console device that bring it up to date; the terminal's cursor is put where the
+  // virtual one is. Clears what it returns.
+  std::string TakeOutput();
+  // The transcript's last rows (or a terminal's final cursor placement), once, at exit.
+  std::string Finish();
+  size_t OutputSize() const { return out_.size(); }
+
+ private:
+  void ScrollUp(ScreenRectangle area);
+  void Changed(int column, int row);
+  void MoveTerminalCursor(int column, int row);
+  void SendAttribute(uint8_t attribute);
+  void SendRow(int row);  // transcript
+  std::string RowText(int row) const;
+
+  int columns_;
+  int rows_;
+  bool terminal_;
+  std::vector<ScreenCell> cells_;
+  std::string out_;
+  bool cursorVisible_ = true;
+  int sentCursorVisible_ = -1;
+  // Terminal: where the real cursor is, and whether it waits to wrap after the last column.
+  int realColumn_ = 0;
+  int realRow_ = 0;
+  bool pendingWrap_ = false;
+  int sentAttribute_ = -1;
+  // Transcript: the first and last rows written and not yet sent; -1 when none.
+  int pendingTop_ = -1;
+  int pendingBottom_ = -1;
+};
+
+// The SGR sequence that shows a PC attribute byte.
+std::string AttributeSequence(uint8_t attribute);
+
+}  // namespace platform

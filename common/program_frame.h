@@ -1,0 +1,49 @@
+// The common face of the programs: the boxed banner, the instructions, the "Error: " report with
+// its error tone, the general information screen, and the start of the library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace program_frame {
+
+// What one program shows in its frame.
+struct ProgramTexts {
+  std::string bannerText;  // title, " (v", version, " ", date, ") ", copyright notice
+  std::string usageLine;
+  std::vector<std::string> helpLines;
+  int lineEndsAfterBanner = 2;
+  bool emptyRowAfterHelp = false;  // the instructions end with one more line end
+};
+
+// A program: its texts, the start steps of the library modules it carries beyond the frame's own,
+// and its body. The body ends through ExitWithCode or a frame routine; returning means exit code 0.
+struct Program {
+  ProgramTexts texts;
+  std::vector<void (*)()> moduleStarts;
+  void (*run)();
+};
+
+// Starts the platform on the real host, the error signal, the text screen and the program's modules,
+// then runs it; never returns.
+int Main(int argc, char** argv, const Program& program);
+// The same start for a program already given a host (the in-process tests).
+void StartProgram(const Program& program);
+
+// Error signal settings; each signal puts them back to their defaults.
+inline uint16_t SignalFrequency = 900;
+inline uint16_t SignalDuration = 30;  // in 10 ms
+inline uint8_t SignalCount = 1;
+inline uint16_t SignalGap = 10;       // in 10 ms
+inline bool SignalAsBell = false;
+
+uint16_t BannerWidth();
+void ShowBanner();
+[[noreturn]] void ShowInstructions();
+[[noreturn]] void ReportError(const std::string& message);
+[[noreturn]] void ShowGeneralInformation();
+void ErrorSignal();
+void ResetErrorSignal();
+
+}  // namespace program_frame
