@@ -1,0 +1,172 @@
+// The console on the in-memory host: what reaches a terminal and a transcript, control characters
+// shown as glyphs, the keyboard, standard output and the exit path.
+#include <gtest/gtest.h>
+
+#include "common/platform/key_decoder.h"
+#include "unit/screen_fixture.h"
+#include "unit/terminal_replay.h"
+
+namespace {
+
+using test_support::ScreenTest;
+
+class ConsoleTest : public ScreenTest {
+ protected:
+  int Exit(int code) {
+    return ExitCodeOf([code] { platform::ExitWithCode(code); });
+  }
+};
+
+TEST_F(ConsoleTest, ControlCharactersAndBadBytesShowAsGlyphs) {
+  StartScreen(true, 256);
+  platform::ConsoleWrite("a\x1b[2J\x1b]0;title\x07z\x9b\xff\xc2\x9b\t\x7f");
+  platform::Pause(0);
+  // Nothing but our own motions, SGR and cursor sequences may reach the terminal.
+  for (size_t at = host.console.find('\x1b'); at != std::string::npos; at = host.console.find('\x1b', at + 1)) {
+    const std::string sequence = host.console.substr(at, 6);
+    EXPECT_TRUE(sequence.rfind("\x1b[?25", 0) == 0 || sequence.rfind("\x1b[0", 0) == 0 ||
+                sequence.find_first_of("ABCD", 2) != std::string::npos)
+        << testing::PrintToString(sequence);
+  }
+  EXPECT_EQ(host.console.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(host.console.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(host.console.find('\x9b'), std::string::npos);
+  EXPECT_EQ(Row(25), "a←[2J←]0;titlez¢\u00a0¢○⌂");
+  // The bell is the one control the console obeys here, besides CR, LF and backspace.
+  EXPECT_NE(host.console.find('\a'), std::string::npos);
+}
+
+TEST_F(ConsoleTest, TerminalGetsOnlyRelativeMotions) {
+  StartScreen(true, 256);
+  platform::MoveCursor(10, 3);
+  platform::ConsoleWrite("top");
+  platform::MoveCursor(78, 25);
+  platform::ConsoleWrite("abcd");  // wraps in the last column and scrolls
+  platform::Pause(0);
+  EXPECT_EQ(host.console.find("\x1b[H"), std::string::npos);
+  const auto writes = test_support::ReplayTerminal(host.console);
+  ASSERT_EQ(writes.size(), 7u);
+  EXPECT_EQ(writes[0].column, 10);
+  EXPECT_EQ(writes[0].row, 3);
+  EXPECT_EQ(writes[3].column, 78);
+  EXPECT_EQ(writes[5].column, 80);
+  EXPECT_EQ(writes[6].column, 1);
+  EXPECT_EQ(writes[6].row, 25);
+  EXPECT_EQ(Row(24), std::string(77, ' ') + "abc");
+  EXPECT_EQ(Row(25), "d");
+  EXPECT_EQ(Row(2), std::string(9, ' ') + "top");
+}
+
+TEST_F(ConsoleTest, TranscriptWritesRowsAsTheyScrollAndTheRestAtExit) {
+  platform::ConsoleWrite("first");
+  platform::ConsoleLineEnd();
+  platform::ConsoleWrite("second   ");
+  platform::ConsoleLineEnd();
+  platform::ConsoleLineEnd();
+  platform::ConsoleWrite("last");
+  platform::Pause(0);  // a flush point; no row has left the screen yet
+  EXPECT_EQ(host.console, "");
+  for (int i = 0; i < 22; ++i) platform::ConsoleLineEnd();
+  platform::Pause(0);
+  EXPECT_EQ(host.console, "first\n");
+  EXPECT_EQ(Exit(3), 3);
+  EXPECT_EQ(host.console, "first\nsecond\n\nlast" + std::string(22, '\n'));
+}
+
+TEST_F(ConsoleTest, TranscriptClearWritesPendingRowsFirst) {
+  platform::ConsoleWrite("before");
+  platform::ConsoleLineEnd();
+  platform::ClearWindow();
+  platform::Pause(0);
+  EXPECT_EQ(host.console, "before\n");
+  platform::ConsoleWrite("after");
+  platform::ConsoleLineEnd();
+  EXPECT_EQ(Exit(0), 0);
+  EXPECT_EQ(host.console, "before\nafter\n");
+}
+
+TEST_F(ConsoleTest, TranscriptOfNothingIsEmpty) {
+  EXPECT_EQ(Exit(0), 0);
+  EXPECT_EQ(host.console, "");
+}
+
+TEST_F(ConsoleTest, StandardOutputIsBufferedUntilExit) {
+  platform::StandardWrite("abc\t\r\n");
+  EXPECT_EQ(host.standardOutput, "");
+  EXPECT_EQ(Exit(0), 0);
+  EXPECT_EQ(host.standardOutput, "abc\t\r\n");
+}
+
+TEST_F(ConsoleTest, FailedFlushOfStandardOutputIsARuntimeError) {
+  host.standardOutputFails = true;
+  platform::StandardWrite("abc");
+  EXPECT_EQ(Exit(0), 101);
+  EXPECT_EQ(host.console, "Runtime error 101\n");
+}
+
+TEST_F(ConsoleTest, StandardOutputOnTheConsoleExpandsTabs) {
+  host.facts.standardOutputIsConsole = true;
+  StartScreen(true, 256);
+  platform::StandardWrite("a\tb\r\n");
+  EXPECT_EQ(Row(24), "a       b");
+  EXPECT_EQ(host.standardOutput, "");
+}
+
+TEST_F(ConsoleTest, IoCheckStopStartsItsReportOnAFreshLine) {
+  platform::ConsoleWrite("partial");
+  EXPECT_EQ(ExitCodeOf([] { platform::IoCheckStop(100); }), 100);
+  EXPECT_EQ(host.console, "partial\nRuntime error 100\n");
+}
+
+TEST_F(ConsoleTest, TerminalKeysBecomePcKeyCodes) {
+  StartScreen(true, 256);
+  for (char c : std::string("x\x1b[A\x1b[3~\x1bOP\x1b[15~\x1b[1;5C\r\x7f")) host.keyBytes.push_back(static_cast<uint8_t>(c));
+  std::vector<int> codes;
+  while (platform::KeyWaiting()) codes.push_back(platform::ReadKeyCode());
+  EXPECT_EQ(codes, (std::vector<int>{'x', 0, 72, 0, 83, 0, 59, 0, 63, 0, 77, 13, 8}));
+}
+
+TEST_F(ConsoleTest, LoneEscapeIsTheEscKey) {
+  StartScreen(true, 256);
+  host.keyBytes = {0x1b};
+  ASSERT_TRUE(platform::KeyWaiting());
+  EXPECT_EQ(platform::ReadKeyCode(), 27);
+  EXPECT_FALSE(platform::KeyWaiting());
+}
+
+TEST_F(ConsoleTest, EndOfStandardInputIsOneKeyThenNothing) {
+  host.keyBytes = {'q'};
+  host.keyboardEnds = true;
+  ASSERT_TRUE(platform::KeyWaiting());
+  EXPECT_EQ(platform::ReadKeyCode(), 'q');
+  ASSERT_TRUE(platform::KeyWaiting());
+  EXPECT_EQ(platform::ReadKeyCode(), 26);
+  EXPECT_FALSE(platform::KeyWaiting());
+  EXPECT_FALSE(platform::WaitForKey(5));
+}
+
+TEST(KeyDecoder, UnknownSequencesGiveNoKey) {
+  EXPECT_TRUE(platform::DecodeEscapeSequence("\x1b[99z").empty());
+  EXPECT_TRUE(platform::EscapeSequenceComplete("\x1b[1;5A"));
+  EXPECT_FALSE(platform::EscapeSequenceComplete("\x1b[1;5"));
+  EXPECT_EQ(platform::DecodeEscapeSequence("\x1bx"), (std::vector<uint8_t>{27, 'x'}));
+}
+
+TEST_F(ConsoleTest, DisplayAdapterFollowsTheTerminalsColours) {
+  const struct {
+    bool terminal, virtualConsole, noColour;
+    int colours, type;
+  } cases[] = {{true, false, false, 256, 9},   {true, false, false, 16777216, 9}, {true, true, false, 8, 9},
+               {true, false, false, 16, 3},    {true, false, false, 8, 1},        {true, false, false, 2, -2},
+               {true, false, true, 256, -2},   {false, false, false, 256, -2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.colours << " colours");
+    host.facts.isTerminal = c.terminal;
+    host.facts.isLinuxVirtualConsole = c.virtualConsole;
+    host.facts.noColour = c.noColour;
+    host.facts.colours = c.colours;
+    EXPECT_EQ(platform::DetectDisplayAdapter(), c.type);
+  }
+}
+
+}  // namespace
