@@ -16,6 +16,7 @@ inline constexpr double kHundredthsPerDay = 8640000.0;
 // The module's one setting; false (12-hour clock with am/pm) after StartDateTime.
 inline bool TwentyFourHourClock = false;
 
+// The module's start step: the 12-hour clock.
 void StartDateTime();
 
 struct TimeFields {
@@ -25,25 +26,39 @@ struct DateFields {
   uint16_t year = 1980, month = 1, day = 1;
 };
 
+// The fields are not checked: out-of-range fields simply add up.
 ClockValue TimeValue(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths);
+// Days since 1 January 1980 (a 16-bit count) times 8640000; a year before 1980 adds no years.
 ClockValue DateValue(uint16_t year, uint16_t month, uint16_t day);
+// The time of day of a value; whole days are removed first, so a date plus a time splits too.
 TimeFields SplitTime(ClockValue value);
+// The date of a value's whole days; a time of day added to it is ignored.
 DateFields SplitDate(ClockValue value);
 int DayOfWeek(ClockValue value);  // 0 Sunday to 6 Saturday
+// 31, 30, or for February 29 in a year divisible by 4, else 28; any other month gives 28.
 int DaysInMonth(int month, int year);
+// The time of day now, read afresh from the clock.
 ClockValue CurrentTimeValue();
+// Today, read afresh from the clock; the clock's own day of week is not used.
 ClockValue CurrentDateValue();
 // One reading of the clock as both values, so that a run across midnight never mixes two days.
 void CurrentDateAndTimeValues(ClockValue& date, ClockValue& time);
 std::string DayName(int day);      // 0 to 6; empty for any other number
 std::string MonthName(int month);  // 1 to 12; empty for any other number
 
+// " 9:05:03:07 am" (" 9:05:03:07" with the 24-hour clock).
 std::string TimeText(ClockValue value);
+// " 9:05:03am".
 std::string MidTimeText(ClockValue value);
+// " 9:05am".
 std::string ShortTimeText(ClockValue value);
+// "Saturday May 8th, 2004".
 std::string DateText(ClockValue value);
+// "Sat  8/ 5/04".
 std::string MidDateText(ClockValue value);
+// " 8/ 5/04".
 std::string ShortDateText(ClockValue value);
+// The texts of the clock now; a time text reads only the time, a date text only the date.
 std::string CurrentTimeText();
 std::string CurrentMidTimeText();
 std::string CurrentShortTimeText();
