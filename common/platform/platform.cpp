@@ -25,7 +25,7 @@ struct ConsoleState {
   std::vector<ScreenCharacter> decoded;
   std::string standardBuffer;
   bool standardFailed = false;
-  int standardColumn = 0;  // for tabs on standard output that is the console
+  std::string standardCarry;  // the start of a UTF-8 character split across writes to the console
 };
 ConsoleState console;
 
@@ -303,9 +303,29 @@ bool StandardOutputIsConsole() {
   return console.facts.standardOutputIsConsole;
 }
 
+// The length of an unfinished UTF-8 character at the end of text, 0 when it ends whole.
+size_t UnfinishedTail(std::string_view text) {
+  for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;
+    const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
 void StandardWrite(std::string_view bytes) {
   if (StandardOutputIsConsole()) {
-    WriteToScreen(bytes, true);
+    // A program may write a character's bytes one at a time; the console shows the whole character.
+    std::string& carry = console.standardCarry;
+    if (carry.empty() && UnfinishedTail(bytes) == 0) {
+      WriteToScreen(bytes, true);
+      return;
+    }
+    carry.append(bytes);
+    const size_t tail = UnfinishedTail(carry);
+    WriteToScreen(std::string_view(carry).substr(0, carry.size() - tail), true);
+    carry.erase(0, carry.size() - tail);
     return;
   }
   if (console.standardFailed) return;
@@ -315,6 +335,8 @@ void StandardWrite(std::string_view bytes) {
 
 void StandardFlush() {
   if (StandardOutputIsConsole()) {
+    if (!console.standardCarry.empty()) WriteToScreen(console.standardCarry, true);
+    console.standardCarry.clear();
     FlushConsole();
     return;
   }

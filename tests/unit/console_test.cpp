@@ -170,3 +170,15 @@ TEST_F(ConsoleTest, DisplayAdapterFollowsTheTerminalsColours) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, CharacterWrittenByteByByteToStandardOutputOnTheConsoleShowsWhole) {
+  host.facts.standardOutputIsConsole = true;
+  StartScreen(true, 256);
+  for (char c : std::string("é─\xff")) platform::StandardWrite(std::string(1, c));
+  platform::StandardFlush();
+  EXPECT_EQ(Row(25), "é─\u00a0");
+}
+
+}  // namespace
