@@ -49,8 +49,7 @@ void FlushConsoleIfLarge() {
   if (console.screen && console.screen->OutputSize() >= kConsoleBufferLimit) FlushConsole();
 }
 
-void WriteToScreen(std::string_view text, bool expandTabs) {
-  VirtualScreen& screen = Screen();
+void WriteDecoded(VirtualScreen& screen, std::string_view text, bool expandTabs) {
   console.decoded.clear();
   DecodeForScreen(text, console.decoded);
   for (const ScreenCharacter& sc : console.decoded) {
@@ -69,6 +68,22 @@ void WriteToScreen(std::string_view text, bool expandTabs) {
       case 10: screen.LineFeed(); break;
       case 13: screen.CarriageReturn(); break;
     }
+  }
+}
+
+void WriteToScreen(std::string_view text, bool expandTabs) {
+  VirtualScreen& screen = Screen();
+  // Printable ASCII goes straight to the screen; everything else through the decoder.
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = at;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) - 0x20u < 0x5Fu) ++end;
+    for (size_t i = at; i < end; ++i) screen.Put(static_cast<unsigned char>(text[i]));
+    if (end == text.size()) break;
+    at = end;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) - 0x20u >= 0x5Fu) ++end;
+    WriteDecoded(screen, text.substr(at, end - at), expandTabs);
+    at = end;
   }
   FlushConsoleIfLarge();
 }

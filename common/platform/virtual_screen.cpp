@@ -24,7 +24,8 @@ std::string AttributeSequence(uint8_t attribute) {
 
 VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t normalAttribute)
     : columns_(columns), rows_(rows), terminal_(terminal),
-      cells_(static_cast<size_t>(columns) * rows, ScreenCell{U' ', normalAttribute}) {
+      cells_(static_cast<size_t>(columns) * rows, ScreenCell{U' ', normalAttribute}), rowStart_(rows) {
+  for (int row = 0; row < rows; ++row) rowStart_[row] = static_cast<size_t>(row) * columns;
   window = {0, 0, columns - 1, rows - 1};
   attribute = normalAttribute;
   cursorRow = rows - 1;
@@ -56,7 +57,7 @@ void VirtualScreen::Bell() {
 }
 
 void VirtualScreen::SetCell(int column, int row, ScreenCell cell) {
-  ScreenCell& target = cells_[row * columns_ + column];
+  ScreenCell& target = Mutable(column, row);
   if (target == cell) return;
   target = cell;
   Changed(column, row);
@@ -119,11 +120,13 @@ void VirtualScreen::SendRow(int row) {
 void VirtualScreen::ScrollUp(ScreenRectangle area) {
   const bool wholeWidth = area.left == 0 && area.right == columns_ - 1;
   if (!terminal_ && area.top == 0 && pendingTop_ == 0) SendRow(0);
-  for (int row = area.top; row < area.bottom; ++row)
-    for (int column = area.left; column <= area.right; ++column)
-      cells_[row * columns_ + column] = At(column, row + 1);
-  for (int column = area.left; column <= area.right; ++column)
-    cells_[area.bottom * columns_ + column] = {U' ', attribute};
+  if (wholeWidth) {
+    std::rotate(rowStart_.begin() + area.top, rowStart_.begin() + area.top + 1, rowStart_.begin() + area.bottom + 1);
+  } else {
+    for (int row = area.top; row < area.bottom; ++row)
+      for (int column = area.left; column <= area.right; ++column) Mutable(column, row) = At(column, row + 1);
+  }
+  for (int column = area.left; column <= area.right; ++column) Mutable(column, area.bottom) = {U' ', attribute};
   if (!terminal_) {
     if (area.top == 0 && pendingTop_ >= 0) {
       pendingTop_ = std::max(0, pendingTop_ - 1);
@@ -167,7 +170,7 @@ void VirtualScreen::ClearRectangle(ScreenRectangle area) {
       anyChange = anyChange || !(At(column, row) == blank);
     if (!anyChange) continue;
     if (terminal_ && toRightEdge) {
-      for (int column = area.left; column <= area.right; ++column) cells_[row * columns_ + column] = blank;
+      for (int column = area.left; column <= area.right; ++column) Mutable(column, row) = blank;
       MoveTerminalCursor(area.left, row);
       SendAttribute(attribute);
       out_ += "\x1b[K";

@@ -27,7 +27,7 @@ class VirtualScreen {
 
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
-  const ScreenCell& At(int column, int row) const { return cells_[row * columns_ + column]; }
+  const ScreenCell& At(int column, int row) const { return cells_[rowStart_[row] + column]; }
 
   // Cursor and window, 0-based screen coordinates.
   int cursorColumn = 0;
@@ -65,7 +65,12 @@ class VirtualScreen {
   int columns_;
   int rows_;
   bool terminal_;
+  ScreenCell& Mutable(int column, int row) { return cells_[rowStart_[row] + column]; }
+
   std::vector<ScreenCell> cells_;
+  // Where each screen row's cells begin in cells_: scrolling the whole screen turns this list
+  // instead of moving every cell.
+  std::vector<size_t> rowStart_;
   std::string out_;
   bool cursorVisible_ = true;
   int sentCursorVisible_ = -1;
