@@ -1,0 +1,159 @@
+// flagmod: sets or clears the archive, hidden, read-only and system attributes of every entry that a
+// file specification matches, optionally of matching directories themselves (/D) and of everything
+// below matching directories (/S), and lists each entry with its new attributes unless quiet (/Q).
+// Without an attribute switch it only lists them. Exit codes: 0 after the walk (even when single
+// entries failed, each with its own line) and after the general information screen (/!); 1 after
+// the instructions and after an error report.
+#include "flagmod/flagmod.h"
+
+#include "common/platform/directory.h"
+#include "common/platform/platform.h"
+#include "common/text_helpers.h"
+#include "common/text_screen.h"
+
+namespace flagmod {
+namespace {
+
+constexpr uint8_t kSearchMask = 0x3F;  // read-only, hidden, system, volume label, directory, archive
+constexpr uint8_t kSettableMask = 0xE7;  // every bit but volume label and directory
+
+[[noreturn]] void InvalidParameter(const std::string& argument) { program_frame::ReportError("Invalid parameter: " + argument); }
+
+uint8_t AttributeSwitchBit(char letter) {
+  switch (letter) {
+    case 'A': return platform::kArchiveAttribute;
+    case 'H': return platform::kHiddenAttribute;
+    case 'R': return platform::kReadOnlyAttribute;
+    case 'S': return platform::kSystemAttribute;
+    default: return 0;
+  }
+}
+
+void WriteLine(const std::string& text) {
+  text_screen::Write(text);
+  text_screen::LineEnd();
+}
+
+bool IsDot(const std::string& name) { return name == "." || name == ".."; }
+
+// Visits what one level's search finds; dir is that level's directory as it is listed. Below the
+// top level a symbolic link is neither changed nor entered, so loops and links out of the tree are
+// harmless; at the top level a matched link is changed through but never entered.
+void WalkEntries(platform::EntrySearch& search, int found, const std::string& dir, bool topLevel) {
+  for (; found == 0; found = platform::FindNextEntry(search)) {
+    const platform::FoundEntry& entry = search.entry;
+    if (IsDot(entry.name)) continue;
+    if (!topLevel && entry.isSymbolicLink) continue;
+    const bool isDirectory = (entry.attributes & platform::kDirectoryAttribute) != 0;
+    const std::string path = dir + entry.name;
+    if (!isDirectory || Options.IncludeDirectories) ChangeAttributes(path, entry.hostPath);
+    if (Options.Recurse && isDirectory && !entry.isSymbolicLink) {
+      platform::EntrySearch inner;
+      const int innerFound = platform::FindFirstEntryInDirectory(entry.hostPath, "*.*", kSearchMask, inner);
+      WalkEntries(inner, innerFound, path + "/", false);
+    }
+  }
+}
+
+}  // namespace
+
+void ParseCommandLine() {
+  const int count = platform::ArgumentCount();
+  if (count == 0) program_frame::ShowInstructions();
+  if (count > 7) program_frame::ReportError("Too many parameters");
+  Options = FlagmodOptions{};
+  for (int i = 1; i <= count; ++i) {
+    const std::string argument = text_helpers::UpperCaseText(platform::Argument(i));
+    const char first = argument.empty() ? '\0' : argument[0];
+    if (first == '/') {
+      if (argument.size() != 2) InvalidParameter(argument);
+      switch (argument[1]) {
+        case '!': program_frame::ShowGeneralInformation();
+        case 'D': Options.IncludeDirectories = true; break;
+        case 'Q': Options.Quiet = true; break;
+        case 'S': Options.Recurse = true; break;
+        default: InvalidParameter(argument);
+      }
+    } else if (first == '+' || first == '-') {
+      const uint8_t bit = argument.size() == 2 ? AttributeSwitchBit(argument[1]) : 0;
+      if (bit == 0) InvalidParameter(argument);
+      if (first == '+') Options.SetMask |= bit;
+      else Options.KeepMask ^= bit;
+    } else {
+      Options.FileSpec = argument;
+    }
+  }
+  CheckFileSpec();
+}
+
+void CheckFileSpec() {
+  if (Options.FileSpec.empty()) program_frame::ReportError("Invalid file specification");
+  platform::EntrySearch search;
+  if (platform::FindFirstEntry(Options.FileSpec, kSearchMask, search) != 0)
+    program_frame::ReportError("No matching files found");
+}
+
+void WalkSpec(const std::string& pattern) {
+  platform::EntrySearch search;
+  const int found = platform::FindFirstEntry(pattern, kSearchMask, search);
+  WalkEntries(search, found, DirectoryPart(pattern), true);
+}
+
+void ChangeAttributes(const std::string& path, const std::string& hostPath) {
+  uint16_t old = 0;
+  if (platform::GetEntryAttributes(hostPath, old) != 0) {
+    WriteLine(path + ": couldnt get attributes");
+    return;
+  }
+  const auto attributes = static_cast<uint8_t>((old | Options.SetMask) & Options.KeepMask);
+  const int error = platform::SetEntryAttributes(hostPath, attributes & kSettableMask);
+  if (error != 0) {
+    WriteLine(std::to_string(error) + " couldnt set attributes");
+    return;
+  }
+  if (!Options.Quiet) WriteLine(AttributeLetters(attributes) + " " + path);
+}
+
+std::string AttributeLetters(uint8_t attributes) {
+  static const char kLetters[] = "rhsvda";
+  std::string letters;
+  for (int bit = 0; bit < 6; ++bit) letters += (attributes & (1 << bit)) ? kLetters[bit] : '_';
+  return letters;
+}
+
+std::string DirectoryPart(std::string_view path) {
+  size_t cut = path.size();
+  while (cut > 0 && path[cut - 1] != '/' && path[cut - 1] != '\\' && !(cut == 2 && path[1] == ':')) --cut;
+  return std::string(path.substr(0, cut));
+}
+
+void Run() {
+  ParseCommandLine();
+  WalkSpec(Options.FileSpec);
+  platform::ExitWithCode(0);
+}
+
+const program_frame::Program kProgram = {
+    .texts =
+        {
+            .bannerText = "Flagmod (v1.4 1/12/92) (c) 1992 Pelko Software, England",
+            .usageLine = "Usage: flagmod filespec [±A] [±H] [±R] [±S] [/!DQS]",
+            .helpLines = {"Modifies file attributes similar to the DOS attrib command but allows",
+                          "setting of hidden (H) and system (S) attributes as well as archive (A)",
+                          "and read-only (R). Also allows modification of directory entries.",
+                          "The switches are interpreted as follows:",
+                          "",
+                          "/! - Display general program and Pelko information.",
+                          "/D - Modify directory entries also",
+                          "/Q - Quiet mode, dont display any output",
+                          "/S - Modify any files in subdirectories also"},
+        },
+    .moduleStarts = {},
+    .run = Run,
+};
+
+}  // namespace flagmod
+
+#ifndef SUITE_NO_MAIN
+int main(int argc, char** argv) { return program_frame::Main(argc, argv, flagmod::kProgram); }
+#endif

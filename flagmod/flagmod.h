@@ -1,0 +1,41 @@
+// flagmod's state and routines, shared with its tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/program_frame.h"
+
+namespace flagmod {
+
+// What the command line asks for.
+struct FlagmodOptions {
+  std::string FileSpec;  // the path and wildcard pattern of the entries to change, upper-cased
+  uint8_t SetMask = 0;      // bits to switch on
+  uint8_t KeepMask = 0xFF;  // bits to keep; a 0 bit is switched off
+  bool IncludeDirectories = false;
+  bool Quiet = false;
+  bool Recurse = false;
+};
+
+inline FlagmodOptions Options;
+
+// Fills Options from the command line, then CheckFileSpec; ends the program on a bad command line.
+void ParseCommandLine();
+// Returns only when the file specification matches at least one entry; ends the program otherwise.
+void CheckFileSpec();
+// Visits the entries that pattern (as the user typed it) matches, and with /S everything below the
+// matching directories.
+void WalkSpec(const std::string& pattern);
+// Reads, recomputes and writes the attributes of one entry (path as listed, hostPath as found) and
+// writes its line; a failure writes its own line and the walk goes on.
+void ChangeAttributes(const std::string& path, const std::string& hostPath);
+// Six characters "rhsvda", each "_" where its bit is clear.
+std::string AttributeLetters(uint8_t attributes);
+// Everything up to and including the last slash, backslash or drive colon; empty when there is none.
+std::string DirectoryPart(std::string_view path);
+
+extern const program_frame::Program kProgram;
+
+}  // namespace flagmod
