@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Processor time of "dayclock /R" redrawing its line in a pseudo-terminal for 3 seconds, as a share
+# of one core. Target: at most 5 %.
+set -euo pipefail
+build=${1:-build}
+dayclock=$(realpath "$build/dayclock")
+seconds=${2:-3}
+python3 - "$dayclock" "$seconds" <<'PYTHON'
+import os, pty, select, sys, time
+
+program, seconds = sys.argv[1], float(sys.argv[2])
+pid, master = pty.fork()
+if pid == 0:
+    os.execv(program, [program, "/R"])
+
+def cpu_seconds():
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+received = 0
+def drain(until):
+    global received
+    while (left := until - time.monotonic()) > 0:
+        if select.select([master], [], [], left)[0]:
+            try:
+                received += len(os.read(master, 65536))
+            except OSError:
+                return
+
+drain(time.monotonic() + 0.2)  # start-up is not part of the measure
+start_cpu, start = cpu_seconds(), time.monotonic()
+drain(start + seconds)
+used, elapsed = cpu_seconds() - start_cpu, time.monotonic() - start
+os.write(master, b"q")
+drain(time.monotonic() + 0.5)
+_, status = os.waitpid(pid, 0)
+print(f"dayclock /R: {used:.3f} s of processor time in {elapsed:.2f} s = {100 * used / elapsed:.1f} % of one core; "
+      f"{received} bytes to the terminal; exit status {os.waitstatus_to_exitcode(status)}")
+PYTHON

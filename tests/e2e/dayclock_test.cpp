@@ -1,0 +1,279 @@
+// dayclock as a process under a clock standing at 9 h 05 min 03.07 s on Saturday 8 May 2004: every
+// switch form, the errors and instructions on the console, the refresh loop on a terminal, with its
+// key, Ctrl-C and SIGTERM, and without one.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/pty_screen.h"
+#include "support/run_program.h"
+
+namespace {
+
+using test_support::PtyOptions;
+using test_support::PtySession;
+using test_support::RunOptions;
+using test_support::RunProgram;
+
+constexpr const char* kStandingClock = "2004-05-08 09:05:03.075";
+constexpr const char* kRunningClock = "@2004-05-08 09:05:03.075";
+
+RunOptions AtNineOFive(std::vector<std::string> arguments) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.frozenClock = kStandingClock;
+  return options;
+}
+
+std::string Repeated(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+const std::string kInstructionsTranscript =
+    "    ╓" + Repeated("─", 69) + "╖\n" +
+    "    ║ Dayclock (v2.7 8/5/04) Copyright (c) 1992 - 2004 Pelko Software Ltd ║\n" +
+    "    ╙" + Repeated("─", 69) + "╜\n" +
+    "\n"
+    "     Usage: dayclock [!?] [message] [/N] [/D] [/M[T/D]] [/R] [/S[T/D]] [/T]\n"
+    "\n"
+    "Displays the time and/or date prefixed by an optional message. Output can be\n"
+    "redirected (>). The switches are interpreted as follows:\n"
+    "\n"
+    "!       - Display general program and Pelko information.\n"
+    "?       - Display these instructions\n"
+    "/N      - Normal format\n"
+    "/D      - Date only\n"
+    "/M[T/D] - Mid sized format, T - Time only, D - Date only\n"
+    "/R      - Refresh display until a key is pressed\n"
+    "/S[T/D] - Short format, T - Time only, D - Date only\n"
+    "/T      - Time only\n";
+
+const std::string kGeneralInformationStart = "                            - GENERAL INFORMATION -\n\nThis program is one of many";
+
+int Count(const std::string& text, char wanted) {
+  int count = 0;
+  for (char c : text) count += c == wanted;
+  return count;
+}
+
+TEST(DayclockRun, EveryFormOfTheLineUnderAStandingClock) {
+  const std::string normal = " 9:05:03:07 am - Saturday May 8th, 2004";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string line;
+  } cases[] = {
+      // The examples of the command line.
+      {{}, normal + " (Enter \"dayclock ?\" for instructions)"},
+      {{"/S"}, " 9:05am -  8/ 5/04"},
+      {{"/M"}, " 9:05:03am - Sat  8/ 5/04"},
+      {{"/MD"}, " 9:05:03:07 am - Sat  8/ 5/04"},
+      {{"/T", "/MT"}, " 9:05:03am"},
+      {{"Time", "is", "/T", "/S"}, "Time is  9:05am"},
+      {{"Today", "is", "/D"}, "Today is Saturday May 8th, 2004"},
+      {{"/D", "/MT"}, " 9:05:03am - Saturday May 8th, 2004"},
+      // Message words alone: no hint; a word holding spaces stays one word.
+      {{"Hello", "world"}, "Hello world " + normal},
+      {{"two  spaces"}, "two  spaces " + normal},
+      // Neither time nor date.
+      {{"/D", "/T"}, ""},
+      {{"Note:", "/T", "/D"}, "Note: "},
+      // The normal formats back, whatever follows the N.
+      {{"/S", "/n"}, normal},
+      {{"/S", "/Normal"}, normal},
+      {{"/D", "/T", "/N"}, normal},
+      // Letter case and the characters after the third of /M and /S do not matter.
+      {{"/mtd"}, " 9:05:03am - Saturday May 8th, 2004"},
+      {{"/MTX"}, " 9:05:03am - Saturday May 8th, 2004"},
+      {{"/sd"}, normal.substr(0, 17) + " 8/ 5/04"},
+      {{"/m"}, " 9:05:03am - Sat  8/ 5/04"},
+      // A bare /M or /S keeps a part that is not shown hidden; with T or D it brings it back.
+      {{"/D", "/S"}, " 8/ 5/04"},
+      {{"/T", "/M"}, " 9:05:03am"},
+      {{"/D", "/ST"}, " 9:05am - Saturday May 8th, 2004"},
+      {{"/T", "/SD", "/MT"}, " 9:05:03am -  8/ 5/04"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto result = RunProgram("dayclock", AtNineOFive(c.arguments));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, c.line + "\r\n");
+    EXPECT_EQ(result.transcript, "");
+  }
+}
+
+TEST(DayclockRun, BadSwitchesAreReportedOnTheConsoleWithTheInstructions) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"/DX"}, "Invalid parameter - /DX"},   {{"/MX"}, "Invalid parameter - /MX"},
+      {{"/sx"}, "Invalid parameter - /sx"},   {{"/Rx"}, "Invalid parameter - /Rx"},
+      {{"/TT"}, "Invalid parameter - /TT"},   {{"/X"}, "Invalid switch /X"},
+      {{"/"}, "Invalid switch /"},            {{"/?"}, "Invalid switch /?"},
+      {{"/!"}, "Invalid switch /!"},          {{"//"}, "Invalid switch //"},
+      {{"/S", "Hello", "/x", "/D"}, "Invalid switch /x"},
+      {{"/R", "/mq"}, "Invalid parameter - /mq"},
+      {{"/X", "!"}, "Invalid switch /X"},     {{"/X", "?"}, "Invalid switch /X"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto result = RunProgram("dayclock", AtNineOFive(c.arguments));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "Error: " + c.message + "\n" + kInstructionsTranscript);
+  }
+}
+
+TEST(DayclockRun, BareQuestionMarkShowsTheInstructions) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"?"}, {"/S", "Hi", "?", "/X"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const auto result = RunProgram("dayclock", AtNineOFive(arguments));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, kInstructionsTranscript);
+  }
+}
+
+TEST(DayclockRun, ExclamationMarkShowsGeneralInformationWhenItIsReached) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"!"}, {"/S", "Hi", "!"}, {"!", "/X"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const auto result = RunProgram("dayclock", AtNineOFive(arguments));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript.substr(0, kGeneralInformationStart.size()), kGeneralInformationStart);
+    EXPECT_NE(result.transcript.find("\n   Telephone "), std::string::npos);
+  }
+}
+
+TEST(DayclockRun, RefreshWithStandardInputAtItsEndWritesOnlyTheLineEnd) {
+  for (const std::string& input : {std::string(), std::string("q")}) {
+    SCOPED_TRACE(input);
+    RunOptions options = AtNineOFive({"Now", "/R"});
+    options.standardInput = input;
+    const auto result = RunProgram("dayclock", options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "\r\n");
+    EXPECT_EQ(result.transcript, "");
+  }
+}
+
+// The refresh loop once redrew the line as fast as it could run: a processor kept busy, and a
+// redirected standard output growing by hundreds of megabytes a second. It now waits for the next
+// hundredth of a second between passes.
+TEST(DayclockRun, RefreshLoopWaitsForTheNextHundredthInsteadOfSpinning) {
+  RunOptions options;
+  // Standard input stays open, with nothing in it, for a second, then ends: the key that stops the loop.
+  options.arguments = {"-c", "sleep 1 | \"$0\" /R /T", test_support::ProgramPath("dayclock")};
+  const auto result = RunProgram("/bin/sh", options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.transcript, "");
+  const int passes = Count(result.standardOutput, '\r') - 1;
+  EXPECT_GE(passes, 10);
+  EXPECT_LE(passes, 150);
+  // Every pass is one whole line and its carriage return.
+  EXPECT_TRUE(std::regex_match(result.standardOutput, std::regex("(( \\d|1\\d):\\d\\d:\\d\\d:\\d\\d [ap]m\r)+\r\n")))
+      << result.standardOutput.substr(0, 200);
+}
+
+TEST(DayclockRun, StandingClockIsDrawnOnceUntilItMoves) {
+  RunOptions options = AtNineOFive({"/R", "/S"});
+  options.arguments = {"-c", "sleep 0.5 | \"$0\" /R /S", test_support::ProgramPath("dayclock")};
+  const auto result = RunProgram("/bin/sh", options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, " 9:05am -  8/ 5/04\r\r\n");
+  EXPECT_EQ(result.transcript, "");
+}
+
+TEST(DayclockRun, FailingStandardOutputEndsWithRuntimeError101) {
+  RunOptions options = AtNineOFive({"/S"});
+  options.standardOutputPath = "/dev/full";
+  const auto result = RunProgram("dayclock", options);
+  EXPECT_EQ(result.exitCode, 101);
+  EXPECT_EQ(result.transcript, "Runtime error 101\n");
+}
+
+const std::regex kRunningLine(" 9:05:0\\d:\\d\\d am - Saturday May 8th, 2004");
+
+TEST(DayclockTerminal, RefreshRedrawsOneLineInPlaceUntilAKeyIsPressed) {
+  PtySession session;
+  PtyOptions options;
+  options.arguments = {"/R"};
+  options.frozenClock = kRunningClock;
+  ASSERT_TRUE(session.Start("dayclock", options));
+  ASSERT_TRUE(session.WaitForText("Saturday May 8th, 2004", 10000));
+  EXPECT_FALSE(session.CursorVisible());
+  EXPECT_TRUE(std::regex_match(session.Row(25), kRunningLine)) << session.Row(25);
+  const std::string first = session.Row(25);
+  session.Pump(300);
+  EXPECT_TRUE(std::regex_match(session.Row(25), kRunningLine)) << session.Row(25);
+  EXPECT_NE(session.Row(25), first);
+  EXPECT_EQ(session.Row(24), "");
+  EXPECT_EQ(session.CursorRow(), 25);
+  EXPECT_EQ(session.CursorColumn(), 1);
+  EXPECT_GE(Count(session.RawOutput(), '\r'), 5);
+  EXPECT_FALSE(session.Exited());
+
+  session.SendKeys("q");
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_TRUE(session.CursorVisible());
+  // The last line stays, followed by a line end.
+  EXPECT_TRUE(std::regex_match(session.Row(24), kRunningLine)) << session.Row(24);
+  EXPECT_EQ(session.Row(25), "");
+  EXPECT_EQ(session.CursorRow(), 25);
+  EXPECT_EQ(session.CursorColumn(), 1);
+}
+
+TEST(DayclockTerminal, KeyThatEndsTheRefreshDoesNotReachTheShell) {
+  PtySession session;
+  PtyOptions options;
+  options.arguments = {"-c", "\"$0\" /R; echo READY; read -r x; echo \"[$x]\"", test_support::ProgramPath("dayclock")};
+  ASSERT_TRUE(session.Start("/bin/sh", options));
+  ASSERT_TRUE(session.WaitForText("m - ", 10000));
+  // An arrow key: an extended key of two codes, both taken from the keyboard.
+  session.SendKeys("\x1b[A");
+  ASSERT_TRUE(session.WaitForText("READY", 10000));
+  session.SendKeys("\r");
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 0);
+  const std::string screen = session.ScreenText();
+  EXPECT_NE(screen.find("READY\n\n[]"), std::string::npos) << screen;
+}
+
+TEST(DayclockTerminal, CtrlCLeavesTheCursorVisibleAndTheAttributeNormal) {
+  PtySession session;
+  PtyOptions options;
+  options.arguments = {"/R"};
+  ASSERT_TRUE(session.Start("dayclock", options));
+  ASSERT_TRUE(session.WaitForText("m - ", 10000));
+  EXPECT_FALSE(session.CursorVisible());
+  session.SendKeys("\x03");
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.Signal(), SIGINT);
+  EXPECT_TRUE(session.CursorVisible());
+  const std::string output = session.RawOutput();
+  EXPECT_EQ(output.substr(output.size() - 10), "\x1b[?25h\x1b[0m");
+}
+
+TEST(DayclockTerminal, SigtermPutsTheTerminalModeBack) {
+  PtySession session;
+  PtyOptions options;
+  options.arguments = {"-c", "\"$0\" /R & p=$!; sleep 1; kill -TERM $p; wait $p; echo \"status $?\"; stty -a",
+                       test_support::ProgramPath("dayclock")};
+  ASSERT_TRUE(session.Start("/bin/sh", options));
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_TRUE(session.CursorVisible());
+  const std::string screen = session.ScreenText();
+  EXPECT_NE(screen.find("status 143"), std::string::npos) << screen;
+  EXPECT_TRUE(std::regex_search(screen, std::regex("(^|[ \n])icanon([ \n]|$)"))) << screen;
+  EXPECT_TRUE(std::regex_search(screen, std::regex("(^|[ \n])echo([ \n]|$)"))) << screen;
+  EXPECT_EQ(screen.find("-icanon"), std::string::npos) << screen;
+}
+
+}  // namespace
