@@ -111,6 +111,14 @@ int MemoryHost::ReadKeyByte(int /*timeoutMilliseconds*/) {
 
 void MemoryHost::Sound(int hertz) { events.push_back(hertz > 0 ? "tone " + std::to_string(hertz) : "silence"); }
 void MemoryHost::Sleep(int milliseconds) { events.push_back("pause " + std::to_string(milliseconds)); }
+ClockReading MemoryHost::ReadClock() {
+  ++clockReadings;
+  if (laterClockReadings.empty()) return clock;
+  const ClockReading next = laterClockReadings.front();
+  laterClockReadings.pop_front();
+  return next;
+}
+
 void MemoryHost::Exit(int code) { throw ProgramExit{code}; }
 
 EntryFacts MemoryHost::Inspect(const std::string& path) {

@@ -34,6 +34,8 @@ class MemoryHost final : public Host {
   ConsoleFacts facts;  // a transcript of 80 x 25 unless a test says otherwise
   std::vector<std::string> arguments;
   ClockReading clock;
+  std::deque<ClockReading> laterClockReadings;  // each reading takes the next of these, then `clock` again
+  int clockReadings = 0;
   std::string console;         // every byte sent to the console device
   std::string standardOutput;  // every byte written to fd 1
   bool standardOutputFails = false;
@@ -60,7 +62,7 @@ class MemoryHost final : public Host {
   int ReadKeyByte(int timeoutMilliseconds) override;
   void Sound(int hertz) override;
   void Sleep(int milliseconds) override;
-  ClockReading ReadClock() override { return clock; }
+  ClockReading ReadClock() override;
   std::vector<std::string> Arguments() override { return arguments; }
   [[noreturn]] void Exit(int code) override;
 

@@ -121,3 +121,18 @@ TEST_F(TimegateTest, MessageIsCutToTwoHundredFiftyFiveCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TimegateTest, RunAcrossMidnightComparesOneReadingOfTheClock) {
+  // The clock passes midnight between two readings: a second reading would give Sunday's date.
+  const platform::ClockReading saturdayNight = {.year = 2004, .month = 5, .day = 8, .dayOfWeek = 6, .hour = 23,
+                                                .minute = 59, .second = 59, .hundredths = 99};
+  const platform::ClockReading sunday = {.year = 2004, .month = 5, .day = 9, .dayOfWeek = 0};
+  host.laterClockReadings = {saturdayNight, sunday};
+  host.clock = sunday;
+  EXPECT_EQ(Run({"T23:59:59:99", "D8/5/104"}), 2);
+  EXPECT_EQ(host.clockReadings, 1);
+}
+
+}  // namespace
