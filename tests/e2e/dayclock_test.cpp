@@ -3,7 +3,10 @@
 // key, Ctrl-C and SIGTERM, and without one.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -151,15 +154,25 @@ TEST(DayclockRun, ExclamationMarkShowsGeneralInformationWhenItIsReached) {
 }
 
 TEST(DayclockRun, RefreshWithStandardInputAtItsEndWritesOnlyTheLineEnd) {
-  for (const std::string& input : {std::string(), std::string("q")}) {
-    SCOPED_TRACE(input);
-    RunOptions options = AtNineOFive({"Now", "/R"});
-    options.standardInput = input;
-    const auto result = RunProgram("dayclock", options);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.standardOutput, "\r\n");
-    EXPECT_EQ(result.transcript, "");
+  // Standard input is /dev/null: at its end from the start, which counts as a key waiting.
+  const auto result = RunProgram("dayclock", AtNineOFive({"Now", "/R"}));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "\r\n");
+  EXPECT_EQ(result.transcript, "");
+}
+
+TEST(DayclockRun, RefreshWithKeysAlreadyWaitingOnStandardInputWritesOnlyTheLineEnd) {
+  const std::string keys = ::testing::TempDir() + "/dayclock_keys." + std::to_string(getpid());
+  {
+    std::ofstream file(keys, std::ios::binary);
+    file << "q\r";
   }
+  RunOptions options = AtNineOFive({"-c", "\"$0\" Now /R < \"$1\"", test_support::ProgramPath("dayclock"), keys});
+  const auto result = RunProgram("/bin/sh", options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "\r\n");
+  EXPECT_EQ(result.transcript, "");
+  std::remove(keys.c_str());
 }
 
 // The refresh loop once redrew the line as fast as it could run: a processor kept busy, and a
@@ -181,8 +194,7 @@ TEST(DayclockRun, RefreshLoopWaitsForTheNextHundredthInsteadOfSpinning) {
 }
 
 TEST(DayclockRun, StandingClockIsDrawnOnceUntilItMoves) {
-  RunOptions options = AtNineOFive({"/R", "/S"});
-  options.arguments = {"-c", "sleep 0.5 | \"$0\" /R /S", test_support::ProgramPath("dayclock")};
+  RunOptions options = AtNineOFive({"-c", "sleep 0.5 | \"$0\" /R /S", test_support::ProgramPath("dayclock")});
   const auto result = RunProgram("/bin/sh", options);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, " 9:05am -  8/ 5/04\r\r\n");
