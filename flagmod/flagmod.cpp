@@ -46,10 +46,10 @@ void WalkEntries(platform::EntrySearch& search, int found, const std::string& di
     if (!topLevel && entry.isSymbolicLink) continue;
     const bool isDirectory = (entry.attributes & platform::kDirectoryAttribute) != 0;
     const std::string path = dir + entry.name;
-    if (!isDirectory || Options.IncludeDirectories) ChangeAttributes(path, entry.hostPath);
+    if (!isDirectory || Options.IncludeDirectories) ChangeAttributes(path, entry.current);
     if (Options.Recurse && isDirectory && !entry.isSymbolicLink) {
       platform::EntrySearch inner;
-      const int innerFound = platform::FindFirstEntryInDirectory(entry.hostPath, "*.*", kSearchMask, inner);
+      const int innerFound = platform::FindFirstEntryInDirectory(entry.current.hostPath, "*.*", kSearchMask, inner);
       WalkEntries(inner, innerFound, path + "/", false);
     }
   }
@@ -99,14 +99,13 @@ void WalkSpec(const std::string& pattern) {
   WalkEntries(search, found, DirectoryPart(pattern), true);
 }
 
-void ChangeAttributes(const std::string& path, const std::string& hostPath) {
-  uint16_t old = 0;
-  if (platform::GetEntryAttributes(hostPath, old) != 0) {
+void ChangeAttributes(const std::string& path, const platform::EntryAttributes& current) {
+  if (current.error != 0) {
     WriteLine(path + ": couldnt get attributes");
     return;
   }
-  const auto attributes = static_cast<uint8_t>((old | Options.SetMask) & Options.KeepMask);
-  const int error = platform::SetEntryAttributes(hostPath, attributes & kSettableMask);
+  const auto attributes = static_cast<uint8_t>((current.attributes | Options.SetMask) & Options.KeepMask);
+  const int error = platform::SetEntryAttributes(current, attributes & kSettableMask);
   if (error != 0) {
     WriteLine(std::to_string(error) + " couldnt set attributes");
     return;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/platform/directory.h"
 #include "common/program_frame.h"
 
 namespace flagmod {
@@ -28,9 +29,9 @@ void CheckFileSpec();
 // Visits the entries that pattern (as the user typed it) matches, and with /S everything below the
 // matching directories.
 void WalkSpec(const std::string& pattern);
-// Reads, recomputes and writes the attributes of one entry (path as listed, hostPath as found) and
-// writes its line; a failure writes its own line and the walk goes on.
-void ChangeAttributes(const std::string& path, const std::string& hostPath);
+// Recomputes and writes the attributes of one entry (path as listed, current as the search read it)
+// and writes its line; a failure writes its own line and the walk goes on.
+void ChangeAttributes(const std::string& path, const platform::EntryAttributes& current);
 // Six characters "rhsvda", each "_" where its bit is clear.
 std::string AttributeLetters(uint8_t attributes);
 // Everything up to and including the last slash, backslash or drive colon; empty when there is none.

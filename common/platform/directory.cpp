@@ -100,12 +100,6 @@ std::string StoredValue(uint8_t bits) {
   return value;
 }
 
-// What the host holds of one entry's attributes.
-struct EntryState {
-  EntryFacts facts;
-  uint8_t storedBits = 0;  // the bits user.DOSATTRIB keeps, as stored or as derived without it
-};
-
 uint8_t StoredBitsOf(const EntryFacts& facts) {
   return static_cast<uint8_t>(kHiddenAttribute | kSystemAttribute | kArchiveAttribute |
                               (facts.isDirectory ? kReadOnlyAttribute : 0));
@@ -126,34 +120,37 @@ int MissingEntryError(const std::string& hostPath) {
   return parent.exists && parent.isDirectory ? kFileNotFound : kPathNotFound;
 }
 
-// The stored bits of an entry whose facts are known; 0 or the DOS error of reading them.
-int ReadStoredBits(const std::string& hostPath, EntryState& state) {
+// The stored bits of an entry whose facts are in read; 0 or the DOS error of reading them.
+int ReadStoredBits(EntryAttributes& read) {
   std::string value;
   int error = 0;
   uint32_t bits = 0;
-  if (CurrentHost().ReadExtendedAttribute(hostPath, kAttributeName, value, error) && ParseStoredValue(value, bits)) {
-    state.storedBits = static_cast<uint8_t>(bits & StoredBitsOf(state.facts));
+  if (CurrentHost().ReadExtendedAttribute(read.hostPath, kAttributeName, value, error) &&
+      ParseStoredValue(value, bits)) {
+    read.storedBits = static_cast<uint8_t>(bits & StoredBitsOf(read.facts));
     return 0;
   }
+  read.storedBits = DefaultBits(read.hostPath, read.facts);
   // Access denied here means the file system keeps no user attributes (or will not show them):
   // the entry has the bits it would have without one.
-  if (error != 0 && error != kAccessDenied) return error;
-  state.storedBits = DefaultBits(hostPath, state.facts);
-  return 0;
+  return error == kAccessDenied ? 0 : error;
 }
 
-int ReadEntryState(const std::string& hostPath, EntryState& state) {
-  state.facts = CurrentHost().Inspect(hostPath);
-  if (!state.facts.exists) return MissingEntryError(hostPath);
-  if (state.facts.isDangling) return kFileNotFound;
-  return ReadStoredBits(hostPath, state);
-}
-
-uint16_t AttributesOf(const EntryState& state) {
-  uint16_t attributes = state.storedBits;
-  if (state.facts.isDirectory) attributes |= kDirectoryAttribute;
-  else if ((state.facts.mode & 0222) == 0) attributes |= kReadOnlyAttribute;
+uint16_t AttributesOf(const EntryAttributes& read) {
+  uint16_t attributes = read.storedBits;
+  if (read.facts.isDirectory) attributes |= kDirectoryAttribute;
+  else if ((read.facts.mode & 0222) == 0) attributes |= kReadOnlyAttribute;
   return attributes;
+}
+
+// Reads an entry whose facts are in read.
+void CompleteReading(EntryAttributes& read) {
+  if (!read.facts.exists) read.error = MissingEntryError(read.hostPath);
+  else if (read.facts.isDangling) read.error = kFileNotFound;
+  else read.error = ReadStoredBits(read);
+  // A dangling link reads as a file with the bits of one that has no stored value.
+  if (read.error != 0) read.storedBits = DefaultBits(read.hostPath, read.facts);
+  read.attributes = AttributesOf(read);
 }
 
 }  // namespace
@@ -205,18 +202,17 @@ int FindNextEntry(EntrySearch& search) {
   const uint8_t excluded = static_cast<uint8_t>((kHiddenAttribute | kSystemAttribute | kDirectoryAttribute) & ~search.mask);
   while (search.next < search.names.size()) {
     std::string& name = search.names[search.next++];
-    const std::string hostPath = JoinPath(search.hostDirectory, name);
-    EntryState state;
-    state.facts = CurrentHost().Inspect(hostPath);
+    EntryAttributes read;
+    read.hostPath = JoinPath(search.hostDirectory, name);
+    read.facts = CurrentHost().Inspect(read.hostPath);
     // An entry that went away since the directory was read is not reported.
-    if (!state.facts.exists) continue;
-    if (ReadStoredBits(hostPath, state) != 0) state.storedBits = DefaultBits(hostPath, state.facts);
-    const uint16_t attributes = AttributesOf(state);
-    if (attributes & excluded) continue;
+    if (!read.facts.exists) continue;
+    CompleteReading(read);
+    if (read.attributes & excluded) continue;
     search.entry.name = std::move(name);
-    search.entry.attributes = static_cast<uint8_t>(attributes);
-    search.entry.isSymbolicLink = state.facts.isSymbolicLink;
-    search.entry.hostPath = hostPath;
+    search.entry.attributes = static_cast<uint8_t>(read.attributes);
+    search.entry.isSymbolicLink = read.facts.isSymbolicLink;
+    search.entry.current = std::move(read);
     return 0;
   }
   return kNoMoreFiles;
@@ -225,43 +221,47 @@ int FindNextEntry(EntrySearch& search) {
 int GetFileAttributes(std::string_view path, uint16_t& attributes) {
   const HostPath resolved = ResolveDosPath(path);
   if (resolved.error != 0) return resolved.error;
-  return GetEntryAttributes(resolved.path.empty() ? "." : resolved.path, attributes);
+  EntryAttributes read;
+  if (ReadEntryAttributes(resolved.path.empty() ? "." : resolved.path, read) == 0) attributes = read.attributes;
+  return read.error;
 }
 
 int SetFileAttributes(std::string_view path, uint16_t attributes) {
   const HostPath resolved = ResolveDosPath(path);
   if (resolved.error != 0) return resolved.error;
-  return SetEntryAttributes(resolved.path.empty() ? "." : resolved.path, attributes);
+  EntryAttributes read;
+  ReadEntryAttributes(resolved.path.empty() ? "." : resolved.path, read);
+  return SetEntryAttributes(read, attributes);
 }
 
-int GetEntryAttributes(const std::string& hostPath, uint16_t& attributes) {
-  EntryState state;
-  const int error = ReadEntryState(hostPath, state);
-  if (error != 0) return error;
-  attributes = AttributesOf(state);
-  return 0;
+int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read) {
+  read = EntryAttributes{};
+  read.hostPath = hostPath;
+  read.facts = CurrentHost().Inspect(hostPath);
+  CompleteReading(read);
+  return read.error;
 }
 
-int SetEntryAttributes(const std::string& hostPath, uint16_t attributes) {
+int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
+  if (read.error != 0) return read.error;
   if (attributes & (kVolumeLabelAttribute | kDirectoryAttribute)) return kAccessDenied;
-  EntryState state;
-  int error = ReadEntryState(hostPath, state);
-  if (error != 0) return error;
   Host& host = CurrentHost();
-  const uint8_t newBits = static_cast<uint8_t>(attributes & StoredBitsOf(state.facts));
-  const uint32_t mode = state.facts.mode;
+  const uint8_t newBits = static_cast<uint8_t>(attributes & StoredBitsOf(read.facts));
+  const uint32_t mode = read.facts.mode;
   uint32_t newMode = mode;
-  if (!state.facts.isDirectory) {
+  if (!read.facts.isDirectory) {
     const bool readOnly = (mode & 0222) == 0;
     if ((attributes & kReadOnlyAttribute) && !readOnly) newMode = mode & ~0222u;
     if (!(attributes & kReadOnlyAttribute) && readOnly)
       newMode = mode | 0600 | (((mode & 0444) >> 1) & ~host.FileCreationMask());
   }
-  if (newBits == state.storedBits && newMode == mode) return host.ChangeWouldFail(hostPath);
+  if (newBits == read.storedBits && newMode == mode) return host.ChangeWouldFail(read.hostPath);
   // The extended attribute first: where the file system keeps none, nothing has changed yet.
-  if (newBits != state.storedBits && !host.WriteExtendedAttribute(hostPath, kAttributeName, StoredValue(newBits), error))
+  int error = 0;
+  if (newBits != read.storedBits &&
+      !host.WriteExtendedAttribute(read.hostPath, kAttributeName, StoredValue(newBits), error))
     return error;
-  if (newMode != mode && !host.ChangeMode(hostPath, newMode, error)) return error;
+  if (newMode != mode && !host.ChangeMode(read.hostPath, newMode, error)) return error;
   return 0;
 }
 

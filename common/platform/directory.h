@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/platform/host.h"
+
 namespace platform {
 
 // The bits of a DOS attribute byte.
@@ -23,12 +25,22 @@ inline constexpr uint8_t kArchiveAttribute = 0x20;
 inline constexpr int kPathNotFound = 3;
 inline constexpr int kNoMoreFiles = 18;
 
+// One reading of an entry's attributes. A set given it compares with what was read instead of
+// reading the entry again, so a walk reads each entry once.
+struct EntryAttributes {
+  std::string hostPath;
+  int error = 0;            // 0, or the DOS error of reading (2 for a dangling symbolic link)
+  uint16_t attributes = 0;  // high byte 0
+  EntryFacts facts;
+  uint8_t storedBits = 0;   // what user.DOSATTRIB holds, or the bits derived without it
+};
+
 // One entry that a search found.
 struct FoundEntry {
-  std::string name;            // whole, as the host spells it
-  uint8_t attributes = 0;      // of what a symbolic link points to; a dangling link counts as a file
+  std::string name;          // whole, as the host spells it
+  uint8_t attributes = 0;    // of what a symbolic link points to; a dangling link counts as a file
   bool isSymbolicLink = false;
-  std::string hostPath;        // the host path of the entry, for GetEntryAttributes and the like
+  EntryAttributes current;   // the entry's attributes as read when it was found
 };
 
 // The state of one search. Each search is its own object, so searches nest.
@@ -65,8 +77,10 @@ int GetFileAttributes(std::string_view path, uint16_t& attributes);
 // attributes; 150 on a read-only medium. A set that changes nothing writes nothing but fails where
 // a real change would.
 int SetFileAttributes(std::string_view path, uint16_t attributes);
-// The same two for a host path that is already resolved (a search's entries).
-int GetEntryAttributes(const std::string& hostPath, uint16_t& attributes);
-int SetEntryAttributes(const std::string& hostPath, uint16_t attributes);
+// Reads the attributes of the entry at a host path that is already resolved; read.error.
+int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read);
+// Sets the attributes of the entry that read describes, as SetFileAttributes does, taking what was
+// read as what the entry holds now; read.error when the reading failed.
+int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes);
 
 }  // namespace platform

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# flagmod over a tree of 50,000 files (50 directories of 10 directories of 100 files) against
+# chmod -R u+w on the same tree, side by side. Target: flagmod at most 2 times chmod's time.
+set -euo pipefail
+build=${1:-build}
+flagmod=$(realpath "$build/flagmod")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+for top in $(seq -w 1 50); do
+  for middle in $(seq -w 1 10); do
+    mkdir -p "TREE/D$top/E$middle"
+    (cd "TREE/D$top/E$middle" && touch $(seq -f 'FILE%03g.TXT' 1 100))
+  done
+done
+echo "$(find TREE -type f | wc -l) files in $work/TREE"
+hyperfine --warmup 3 --runs 20 -N "$flagmod TREE/*.* /S /Q +A" "chmod -R u+w TREE"

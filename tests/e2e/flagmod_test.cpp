@@ -1,0 +1,382 @@
+// flagmod as a process over real trees made in a fresh directory: the command line and its errors,
+// the walk with /D, /S and /Q, the attributes as they are kept on disk (write bits and
+// user.DOSATTRIB), failures of single entries, letter case, symbolic links and escaped names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::RunOptions;
+using test_support::RunProgram;
+
+std::string Repeated(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+const std::string kInstructionsTranscript =
+    "          ╓" + Repeated("─", 57) + "╖\n" +
+    "          ║ Flagmod (v1.4 1/12/92) (c) 1992 Pelko Software, England ║\n" +
+    "          ╙" + Repeated("─", 57) + "╜\n" +
+    "\n"
+    "              Usage: flagmod filespec [±A] [±H] [±R] [±S] [/!DQS]\n"
+    "\n"
+    "Modifies file attributes similar to the DOS attrib command but allows\n"
+    "setting of hidden (H) and system (S) attributes as well as archive (A)\n"
+    "and read-only (R). Also allows modification of directory entries.\n"
+    "The switches are interpreted as follows:\n"
+    "\n"
+    "/! - Display general program and Pelko information.\n"
+    "/D - Modify directory entries also\n"
+    "/Q - Quiet mode, dont display any output\n"
+    "/S - Modify any files in subdirectories also\n";
+
+const std::string kGeneralInformationStart = "                            - GENERAL INFORMATION -\n\nThis program is one of many";
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+class FlagmodTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    umask(022);
+    char pattern[] = "/tmp/flagmod-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+  }
+  void TearDown() override {
+    for (const std::string& path : immutable) std::system(("chattr -i '" + path + "' 2>/dev/null").c_str());
+    fs::remove_all(root);
+  }
+
+  void File(const std::string& path, mode_t mode = 0644) {
+    fs::create_directories(fs::path(root + "/" + path).parent_path());
+    std::ofstream(root + "/" + path) << "x";
+    chmod((root + "/" + path).c_str(), mode);
+  }
+  void Directory(const std::string& path) { fs::create_directories(root + "/" + path); }
+  void Link(const std::string& path, const std::string& target) { fs::create_directory_symlink(target, root + "/" + path); }
+  // The file made immutable; false when the file system cannot do it.
+  bool MakeImmutable(const std::string& path) {
+    const std::string whole = root + "/" + path;
+    if (std::system(("chattr +i '" + whole + "' 2>/dev/null").c_str()) != 0) return false;
+    immutable.push_back(whole);
+    return true;
+  }
+
+  std::string Stored(const std::string& path) {
+    char value[256];
+    const ssize_t size = getxattr((root + "/" + path).c_str(), "user.DOSATTRIB", value, sizeof value);
+    return size < 0 ? "(none)" : std::string(value, static_cast<size_t>(size));
+  }
+  void Store(const std::string& path, const std::string& value) {
+    ASSERT_EQ(setxattr((root + "/" + path).c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0);
+  }
+  mode_t Mode(const std::string& path) {
+    struct stat facts {};
+    EXPECT_EQ(stat((root + "/" + path).c_str(), &facts), 0) << path;
+    return facts.st_mode & 07777;
+  }
+
+  test_support::RunResult Flagmod(std::vector<std::string> arguments) {
+    RunOptions options;
+    options.arguments = std::move(arguments);
+    options.workingDirectory = root;
+    return RunProgram("flagmod", options);
+  }
+
+  // Runs flagmod over the tree and expects exit code 0, nothing on standard output and these lines
+  // on the console.
+  void ExpectWalk(const std::vector<std::string>& arguments, const std::vector<std::string>& lines) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const auto result = Flagmod(arguments);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, Lines(lines));
+  }
+
+  // A small tree: two files at the top, a directory with a file and a directory below it, and a
+  // directory whose name matches *.TXT.
+  void SampleTree() {
+    File("A.TXT");
+    File("B.DAT");
+    File("SUB/NOTE.TXT");
+    File("SUB/DEEP/X.BIN");
+    File("OLD.TXT/Y.DAT");
+  }
+
+  std::string root;
+  std::vector<std::string> immutable;
+};
+
+TEST_F(FlagmodTest, CommandLineErrorsReportAndChangeNothing) {
+  File("A.TXT");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* error;  // nullptr: the instructions alone
+  } cases[] = {
+      {{}, nullptr},
+      {{"A.TXT", "/Q", "/Q", "/Q", "/Q", "/Q", "/Q", "/Q"}, "Too many parameters"},
+      {{"/D", "/D", "/D", "/D", "/D", "/D", "/D", "/!"}, "Too many parameters"},
+      {{"/S"}, "Invalid file specification"},
+      {{"+H", "/Q"}, "Invalid file specification"},
+      {{"A.TXT", "/DQ"}, "Invalid parameter: /DQ"},
+      {{"A.TXT", "+X"}, "Invalid parameter: +X"},
+      {{"A.TXT", "-ah"}, "Invalid parameter: -AH"},
+      {{"A.TXT", "+"}, "Invalid parameter: +"},
+      {{"A.TXT", "/"}, "Invalid parameter: /"},
+      {{"/x", "/!"}, "Invalid parameter: /X"},
+      {{"NOTHING.*", "+H"}, "No matching files found"},
+      {{"MISSING\\*.*"}, "No matching files found"},
+      {{"A:*.*"}, "No matching files found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto result = Flagmod(c.arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, (c.error ? "Error: " + std::string(c.error) + "\n" : "") + kInstructionsTranscript);
+    EXPECT_EQ(Stored("A.TXT"), "(none)");
+    EXPECT_EQ(Mode("A.TXT"), 0644u);
+  }
+}
+
+TEST_F(FlagmodTest, GeneralInformationWhenTheSwitchIsReached) {
+  File("A.TXT");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"/!"}, {"A.TXT", "+H", "/!", "+X"}, {"NOTHING", "/!"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const auto result = Flagmod(arguments);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript.substr(0, kGeneralInformationStart.size()), kGeneralInformationStart);
+    EXPECT_EQ(Stored("A.TXT"), "(none)");
+  }
+}
+
+TEST_F(FlagmodTest, WalksOfTheSampleTree) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // Two specifications: the last one counts.
+      {{"B.DAT", "*.TXT", "+H"}, {"_h___a A.TXT"}},
+      // OLD.TXT is entered because its name matches; SUB is not.
+      {{"*.TXT", "/S", "+H"}, {"_h___a A.TXT", "_h___a OLD.TXT/Y.DAT"}},
+      // A directory named without /D or /S matches but is neither changed nor listed.
+      {{"SUB", "+H"}, {}},
+      {{"SUB", "/S", "+R"}, {"r____a SUB/DEEP/X.BIN", "r____a SUB/NOTE.TXT"}},
+      {{"SUB", "/D", "+S"}, {"__s_d_ SUB"}},
+      {{"sub\\*.*", "/d", "/s"}, {"____d_ SUB\\DEEP", "_____a SUB\\DEEP/X.BIN", "_____a SUB\\NOTE.TXT"}},
+      {{"*.*", "/S", "/D", "-A"},
+       {"______ A.TXT", "______ B.DAT", "____d_ OLD.TXT", "______ OLD.TXT/Y.DAT", "____d_ SUB",
+        "____d_ SUB/DEEP", "______ SUB/DEEP/X.BIN", "______ SUB/NOTE.TXT"}},
+      {{"*.*", "/S", "/Q", "+H"}, {}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root);
+    fs::create_directory(root);
+    SampleTree();
+    ExpectWalk(c.arguments, c.lines);
+  }
+  // The last walk changed every file quietly, and no directory.
+  EXPECT_EQ(Stored("SUB/DEEP/X.BIN"), "0x22");
+  EXPECT_EQ(Stored("OLD.TXT/Y.DAT"), "0x22");
+  EXPECT_EQ(Stored("SUB"), "(none)");
+}
+
+TEST_F(FlagmodTest, SignsGivenTwiceOrBothWays) {
+  const struct {
+    std::vector<std::string> switches;
+    const char* fromSet;    // the line for a file that had the archive bit
+    const char* fromClear;  // and for one that had not
+  } cases[] = {
+      {{"+A", "-A"}, "______", "______"}, {{"-A", "+A"}, "______", "______"},
+      {{"-A", "-A"}, "_____a", "______"}, {{"+A", "+A"}, "_____a", "_____a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.switches));
+    fs::remove_all(root);
+    fs::create_directory(root);
+    File("SET");
+    File("CLEAR");
+    Store("CLEAR", "0x0");
+    std::vector<std::string> arguments = {"*.*"};
+    arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+    ExpectWalk(arguments, {std::string(c.fromClear) + " CLEAR", std::string(c.fromSet) + " SET"});
+  }
+}
+
+// Listing rewrote every entry with the attributes it had, touching its change time.
+TEST_F(FlagmodTest, ListingChangesNothingOnDiskNotEvenTheChangeTime) {
+  SampleTree();
+  Store("B.DAT", "0x2");
+  File("LOCKED", 0444);
+  std::map<std::string, struct timespec> before;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    struct stat facts {};
+    ASSERT_EQ(lstat(entry.path().c_str(), &facts), 0);
+    before[entry.path()] = facts.st_ctim;
+  }
+  usleep(20000);
+  const auto result = Flagmod({"*.*", "/S", "/D"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, Lines({"_____a A.TXT", "_h____ B.DAT", "r____a LOCKED", "____d_ OLD.TXT",
+                                      "_____a OLD.TXT/Y.DAT", "____d_ SUB", "____d_ SUB/DEEP",
+                                      "_____a SUB/DEEP/X.BIN", "_____a SUB/NOTE.TXT"}));
+  for (const auto& [path, time] : before) {
+    SCOPED_TRACE(path);
+    struct stat facts {};
+    ASSERT_EQ(lstat(path.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_ctim.tv_sec, time.tv_sec);
+    EXPECT_EQ(facts.st_ctim.tv_nsec, time.tv_nsec);
+  }
+  EXPECT_EQ(Stored("A.TXT"), "(none)");
+  EXPECT_EQ(Stored("B.DAT"), "0x2");
+}
+
+TEST_F(FlagmodTest, AttributesAsKeptOnDisk) {
+  File("F");
+  File("G");
+  File("RO", 0444);
+  Directory("DIR");
+  Store("G", "0x2");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* line;
+    const char* path;
+    const char* stored;
+    mode_t mode;
+  } cases[] = {
+      {{"F", "+H", "+S"}, "_hs__a F", "F", "0x26", 0644},
+      // A value written by another tool.
+      {{"G"}, "_h____ G", "G", "0x2", 0644},
+      {{"F", "+R"}, "rhs__a F", "F", "0x26", 0444},
+      {{"F", "-R", "-H", "-S", "-A"}, "______ F", "F", "0x0", 0644},
+      {{"RO", "-R"}, "_____a RO", "RO", "(none)", 0644},
+      // Read-only on a directory is kept in the extended attribute; its write permission stays.
+      {{"DIR", "/D", "+R"}, "r___d_ DIR", "DIR", "0x1", 0755},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto result = Flagmod(c.arguments);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, Lines({c.line}));
+    EXPECT_EQ(Stored(c.path), c.stored);
+    EXPECT_EQ(Mode(c.path), c.mode);
+  }
+}
+
+TEST_F(FlagmodTest, ImmutableFileFailsWithFiveAndTheWalkGoesOn) {
+  File("A.TXT");
+  File("B.TXT");
+  File("C.TXT");
+  if (!MakeImmutable("B.TXT")) GTEST_SKIP() << "chattr +i does not work here";
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"*.TXT", "+H"}, {"_h___a A.TXT", "5 couldnt set attributes", "_h___a C.TXT"}},
+      // Listing alone still fails where a change would.
+      {{"*.TXT"}, {"_h___a A.TXT", "5 couldnt set attributes", "_h___a C.TXT"}},
+      {{"*.TXT", "/Q", "+S"}, {"5 couldnt set attributes"}},
+  };
+  for (const auto& c : cases) ExpectWalk(c.arguments, c.lines);
+  EXPECT_EQ(Stored("B.TXT"), "(none)");
+}
+
+TEST_F(FlagmodTest, ExitCodeIsZeroWhenEveryEntryFailed) {
+  File("A.TXT");
+  File("B.TXT");
+  if (!MakeImmutable("A.TXT") || !MakeImmutable("B.TXT")) GTEST_SKIP() << "chattr +i does not work here";
+  ExpectWalk({"*.*", "/Q", "+R"}, {"5 couldnt set attributes", "5 couldnt set attributes"});
+  EXPECT_EQ(Mode("A.TXT"), 0644u);
+}
+
+TEST_F(FlagmodTest, DanglingLinkCannotBeRead) {
+  File("A.TXT");
+  fs::create_symlink("MISSING", root + "/DANGLING");
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"*.*"}, {"_____a A.TXT", "DANGLING: couldnt get attributes"}},
+      {{"*.*", "/Q", "+H"}, {"DANGLING: couldnt get attributes"}},
+      {{"dangling", "/S", "/D"}, {"DANGLING: couldnt get attributes"}},
+  };
+  for (const auto& c : cases) ExpectWalk(c.arguments, c.lines);
+}
+
+TEST_F(FlagmodTest, SpecificationInAnotherLetterCaseThanTheDisk) {
+  File("SUB/A.TXT");
+  File("low/b.txt");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* line;
+  } cases[] = {
+      {{"sub/*.txt"}, "_____a SUB/A.TXT"},
+      {{"LOW/*.TXT"}, "_____a LOW/b.txt"},
+      {{"low\\B.Txt", "+H"}, "_h___a LOW\\b.txt"},
+  };
+  for (const auto& c : cases) ExpectWalk(c.arguments, {c.line});
+  EXPECT_EQ(Stored("low/b.txt"), "0x22");
+}
+
+// A walk followed symbolic links it met below the top level: a link to its own directory never
+// ended, and a link out of the tree changed what lay outside it.
+TEST_F(FlagmodTest, SymbolicLinksBelowTheTopLevelAreNeitherEnteredNorChanged) {
+  File("SUB/NOTE.TXT");
+  File("OUTSIDE/SECRET");
+  Link("SUB/SELF", ".");
+  fs::create_symlink("../OUTSIDE/SECRET", root + "/SUB/OUT");
+  Link("LOOP", ".");
+  // At the top level the matched link LOOP is changed through (its target is the tree's root),
+  // but not entered.
+  ExpectWalk({"*.*", "/S", "/D", "+H"},
+             {"_h__d_ LOOP", "_h__d_ OUTSIDE", "_h___a OUTSIDE/SECRET", "_h__d_ SUB", "_h___a SUB/NOTE.TXT"});
+  EXPECT_EQ(Stored("."), "0x2");
+  ExpectWalk({"SUB", "/S", "-H"}, {"_____a SUB/NOTE.TXT"});
+  EXPECT_EQ(Stored("OUTSIDE/SECRET"), "0x22");
+}
+
+TEST_F(FlagmodTest, NameWithAnEscapeIsShownAsItsGlyph) {
+  File("A\x1b[2JB.TXT");
+  ExpectWalk({"*.TXT", "+S"}, {"__s__a A←[2JB.TXT"});
+  EXPECT_EQ(Stored("A\x1b[2JB.TXT"), "0x24");
+}
+
+TEST_F(FlagmodTest, DotEntriesAreNeverListedChangedOrEntered) {
+  File("SUB/A");
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"*.*", "/D", "+H"}, {"_h__d_ SUB"}},
+      {{"SUB\\*.*", "/D", "/S", "+S"}, {"__s__a SUB\\A"}},
+      {{".", "/D", "/S", "+R"}, {}},
+      {{"SUB\\..", "/D", "/S", "+R"}, {}},
+  };
+  for (const auto& c : cases) ExpectWalk(c.arguments, c.lines);
+  EXPECT_EQ(Stored("."), "(none)");
+  EXPECT_EQ(Mode("SUB/A"), 0644u);
+}
+
+}  // namespace

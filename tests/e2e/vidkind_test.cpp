@@ -1,0 +1,139 @@
+// vidkind as a process: the instructions and the type on a 256-colour terminal, the type without a
+// terminal, the silent arguments and the general information screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/pty_screen.h"
+#include "support/run_program.h"
+
+namespace {
+
+using test_support::PtyOptions;
+using test_support::PtySession;
+using test_support::RunOptions;
+using test_support::RunProgram;
+
+std::string Repeated(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+const std::vector<std::string> kInstructionRows = {
+    "           ╓" + Repeated("─", 56) + "╖",
+    "           ║ Vidkind (v1.3 1/12/92) (c) 1992 Pelko Software Limited ║",
+    "           ╙" + Repeated("─", 56) + "╜",
+    "                               Usage: vidkind [!]",
+    "",
+    "Determines the screen type in use and sets the error return code matching",
+    "one of the following:",
+    "                         0 - Monochrome or unknown",
+    "                         1 - CGA",
+    "                         2 - MCGA",
+    "                         3 - EGA",
+    "                         4 - EGA 64",
+    "                         5 - EGA Monochrome",
+    "                         6 - Reserved",
+    "                         7 - Hercules Monochrome",
+    "                         8 - AT&T 400 line",
+    "                         9 - VGA",
+    "                        10 - 3270 PC",
+    "",
+    "! - Display general program and Pelko information.",
+    "Enter any parameter other than ! to remove these instructions.",
+    "",
+};
+
+const std::string kGeneralInformationStart = "                            - GENERAL INFORMATION -\n\nThis program is one of many";
+
+TEST(VidkindTerminal, InstructionsEndWithTheTypeDetectedOnAVgaLikeTerminal) {
+  PtySession session;
+  PtyOptions options;
+  options.environment = {{"TERM", "xterm-256color"}};
+  ASSERT_TRUE(session.Start("vidkind", options));
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 9);
+  for (size_t i = 0; i < kInstructionRows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(session.Row(static_cast<int>(i) + 2), kInstructionRows[i]);
+  }
+  EXPECT_EQ(session.Row(24), "Type detected was 9");
+  EXPECT_EQ(session.Row(25), "");
+  EXPECT_EQ(session.CursorRow(), 25);
+  EXPECT_EQ(session.CursorColumn(), 1);
+  EXPECT_FALSE(session.AttributesAt(1, 24).bold);
+}
+
+TEST(VidkindTerminal, MonochromeTerminalGivesTypeZeroHighlighted) {
+  PtySession session;
+  PtyOptions options;
+  options.environment = {{"NO_COLOR", "1"}};
+  ASSERT_TRUE(session.Start("vidkind", options));
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(session.Row(24), "Type detected was 0");
+  EXPECT_TRUE(session.AttributesAt(1, 24).bold);
+  EXPECT_TRUE(session.AttributesAt(19, 24).bold);
+  EXPECT_FALSE(session.AttributesAt(1, 7).bold);
+}
+
+TEST(VidkindTerminal, AnyOtherArgumentIsSilent) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"x"}, {"/!"}, {"x", "!"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    PtySession session;
+    PtyOptions options;
+    options.arguments = arguments;
+    ASSERT_TRUE(session.Start("vidkind", options));
+    ASSERT_TRUE(session.WaitForExit(10000));
+    EXPECT_EQ(session.ExitCode(), 9);
+    EXPECT_EQ(session.ScreenText(), std::string(24, '\n'));
+  }
+}
+
+TEST(VidkindRun, WithoutATerminalTheTypeIsZero) {
+  const auto result = RunProgram("vidkind", RunOptions{});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  std::string transcript;
+  for (const std::string& row : kInstructionRows) transcript += row + "\n";
+  EXPECT_EQ(result.transcript, transcript + "Type detected was 0\n");
+}
+
+TEST(VidkindRun, ArgumentsOtherThanTheExclamationMarkAreSilent) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"x"}, {"/!"}, {"x", "!"}, {""}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    RunOptions options;
+    options.arguments = arguments;
+    const auto result = RunProgram("vidkind", options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+  }
+}
+
+TEST(VidkindRun, ExclamationMarkShowsGeneralInformation) {
+  RunOptions options;
+  options.arguments = {"!"};
+  const auto result = RunProgram("vidkind", options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript.substr(0, kGeneralInformationStart.size()), kGeneralInformationStart);
+  EXPECT_NE(result.transcript.find("\nentirely at your own risk.\n"), std::string::npos);
+}
+
+TEST(VidkindTerminal, ExclamationMarkShowsGeneralInformationWhateverTheAdapter) {
+  PtySession session;
+  PtyOptions options;
+  options.arguments = {"!"};
+  ASSERT_TRUE(session.Start("vidkind", options));
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(session.Row(1), "                            - GENERAL INFORMATION -");
+  EXPECT_EQ(session.Row(23), "entirely at your own risk.");
+}
+
+}  // namespace
