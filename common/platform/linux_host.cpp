@@ -112,7 +112,12 @@ class RealHost final : public Host {
     struct sigaction action {};
     action.sa_handler = OnFatalSignal;
     sigemptyset(&action.sa_mask);
-    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(number, &action, nullptr);
+    // A signal the program was started with ignored (nohup, a background job) stays ignored.
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+      struct sigaction inherited {};
+      if (sigaction(number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN && number != SIGPIPE) continue;
+      sigaction(number, &action, nullptr);
+    }
     FindFacts();
   }
 

@@ -132,6 +132,15 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
     CloseIfOpen(outputPipe[0]);
   }
 
+  // Input that fits in the pipe is there before the program starts, so a program that looks for
+  // waiting input at once finds it; the rest follows as the program reads.
+  std::string pendingInput = options.standardInput.value_or("");
+  if (inputPipe[1] >= 0) {
+    fcntl(inputPipe[1], F_SETFL, O_NONBLOCK);
+    const ssize_t written = write(inputPipe[1], pendingInput.data(), pendingInput.size());
+    if (written > 0) pendingInput.erase(0, static_cast<size_t>(written));
+  }
+
   pid_t child = fork();
   if (child < 0) {
     ADD_FAILURE() << "fork: " << strerror(errno);
@@ -156,11 +165,7 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   }
   CloseIfOpen(execPipe[0]);
 
-  std::string pendingInput = options.standardInput.value_or("");
-  if (inputPipe[1] >= 0) {
-    fcntl(inputPipe[1], F_SETFL, O_NONBLOCK);
-    if (pendingInput.empty()) CloseIfOpen(inputPipe[1]);
-  }
+  if (inputPipe[1] >= 0 && pendingInput.empty()) CloseIfOpen(inputPipe[1]);
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMilliseconds);
   bool exited = false, timedOut = false;
