@@ -1,22 +1,121 @@
-// Placeholder until the case-insensitive resolution lands: backslashes become slashes, C: the root.
+// DOS path syntax over the host's file names. A name is looked up exactly first; only when that
+// finds nothing is the directory read and searched without regard to ASCII letter case. The last
+// directory read is kept, so that resolving many names in one directory reads it once.
 #include "common/platform/dos_path.h"
+
+#include <algorithm>
+#include <vector>
 
 #include "common/platform/host.h"
 
 namespace platform {
+namespace {
+
+constexpr int kInvalidDrive = 15;
+
+struct DirectoryListing {
+  Host* host = nullptr;
+  std::string directory;
+  std::vector<std::string> names;  // in byte order
+  bool valid = false;
+};
+DirectoryListing lastListing;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+std::string Join(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  if (directory.back() == '/') return directory + std::string(name);
+  return directory + "/" + std::string(name);
+}
+
+// The names of a directory in byte order, from the kept listing when it is of that directory.
+const std::vector<std::string>* Listing(const std::string& directory, bool fresh) {
+  Host& host = CurrentHost();
+  if (!fresh && lastListing.valid && lastListing.host == &host && lastListing.directory == directory)
+    return &lastListing.names;
+  lastListing = DirectoryListing{};
+  int error = 0;
+  std::vector<std::string> names;
+  if (!host.ListDirectory(directory.empty() ? "." : directory, names, error)) return nullptr;
+  std::sort(names.begin(), names.end());
+  lastListing = {&host, directory, std::move(names), true};
+  return &lastListing.names;
+}
+
+// The first name in byte order equal to name ignoring case, or empty.
+std::string FindIgnoringCase(const std::vector<std::string>& names, std::string_view name) {
+  for (const std::string& candidate : names)
+    if (EqualIgnoringCase(candidate, name)) return candidate;
+  return {};
+}
+
+// The entry of directory whose name equals name in some letter case; empty when there is none.
+std::string MatchInDirectory(const std::string& directory, std::string_view name) {
+  Host& host = CurrentHost();
+  for (bool fresh : {false, true}) {
+    const std::vector<std::string>* names = Listing(directory, fresh);
+    if (names == nullptr) return {};
+    const std::string found = FindIgnoringCase(*names, name);
+    // A kept listing may be out of date: what it finds must still be there, and a miss is read again.
+    if (!found.empty() && host.Inspect(Join(directory, found)).exists) return found;
+    if (fresh) return {};
+  }
+  return {};
+}
+
+}  // namespace
 
 HostPath ResolveDosPath(std::string_view typed) {
-  std::string path(typed);
-  if (CurrentHost().Inspect(path).exists) return {path, 0};
-  if (path.size() >= 2 && path[1] == ':') {
-    if (path[0] != 'c' && path[0] != 'C') return {path, 15};
-    path = path.substr(2);
-    if (!path.empty() && (path[0] == '\\' || path[0] == '/')) path = "/" + path.substr(1);
+  Host& host = CurrentHost();
+  if (!typed.empty() && host.Inspect(std::string(typed)).exists) return {std::string(typed), 0};
+
+  std::string_view rest = typed;
+  if (rest.size() >= 2 && rest[1] == ':' && IsAsciiLetter(rest[0])) {
+    if (AsciiLower(rest[0]) != 'c') return {std::string(typed), kInvalidDrive};
+    rest.remove_prefix(2);
+    // "C:" alone is the current directory.
+    if (rest.empty()) return {".", 0};
   }
-  for (char& c : path)
-    if (c == '\\') c = '/';
+
+  std::string path = !rest.empty() && IsSeparator(rest[0]) ? "/" : "";
+  bool missing = false;  // once a component is missing, the rest is taken as typed
+  size_t at = 0;
+  while (at < rest.size()) {
+    if (IsSeparator(rest[at])) {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    const std::string_view name = rest.substr(at, end - at);
+    at = end;
+    std::string candidate = Join(path, name);
+    if (!missing && name != "." && name != ".." && !host.Inspect(candidate).exists) {
+      const std::string found = MatchInDirectory(path, name);
+      if (found.empty())
+        missing = true;
+      else
+        candidate = Join(path, found);
+    }
+    path = std::move(candidate);
+  }
+  if (!rest.empty() && IsSeparator(rest.back()) && !path.empty() && path.back() != '/') path += '/';
   return {path, 0};
 }
+
+void ForgetResolvedDirectory() { lastListing = DirectoryListing{}; }
 
 std::string CurrentDirectory() {
   std::string directory = CurrentHost().CurrentDirectory();
