@@ -379,4 +379,16 @@ TEST_F(FlagmodTest, DotEntriesAreNeverListedChangedOrEntered) {
   EXPECT_EQ(Mode("SUB/A"), 0644u);
 }
 
+TEST_F(FlagmodTest, WriteFailureOnTheConsoleIsTheExitCode) {
+  File("A.TXT");
+  RunOptions options;
+  options.arguments = {"-c", "exec \"$0\" A.TXT +H 2>/dev/full", test_support::ProgramPath("flagmod")};
+  options.workingDirectory = root;
+  const auto result = RunProgram("/bin/sh", options);
+  EXPECT_EQ(result.exitCode, 101);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+  EXPECT_EQ(Stored("A.TXT"), "0x22");
+}
+
 }  // namespace

@@ -136,4 +136,13 @@ TEST(VidkindTerminal, ExclamationMarkShowsGeneralInformationWhateverTheAdapter) 
   EXPECT_EQ(session.Row(23), "entirely at your own risk.");
 }
 
+TEST(VidkindRun, WriteFailureOnTheConsoleIsTheExitCode) {
+  RunOptions options;
+  options.arguments = {"-c", "exec \"$0\" 2>/dev/full", test_support::ProgramPath("vidkind")};
+  const auto result = RunProgram("/bin/sh", options);
+  EXPECT_EQ(result.exitCode, 101);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+}
+
 }  // namespace

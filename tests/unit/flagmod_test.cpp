@@ -106,7 +106,7 @@ TEST_F(FlagmodWalkTest, WithoutUserExtendedAttributesHiddenFailsAndReadOnlyWorks
   EXPECT_EQ(host.Find("/work/a.txt")->mode, 0444u);
 }
 
-TEST_F(FlagmodWalkTest, DepthFirstInByteOrderWithLinksBelowTheTopLevelLeftAlone) {
+TEST_F(FlagmodWalkTest, SymbolicLinksBelowTheTopLevelAreNeitherEnteredNorChanged) {
   host.AddFile("/work/top/b/inner.txt", "");
   host.AddFile("/work/top/a.txt", "");
   host.AddFile("/work/top/c.txt", "");
@@ -123,7 +123,7 @@ TEST_F(FlagmodWalkTest, DepthFirstInByteOrderWithLinksBelowTheTopLevelLeftAlone)
   EXPECT_EQ(Stored("/work/outside.txt"), "(none)");
 }
 
-TEST_F(FlagmodWalkTest, PathsLongerThanDosAllowsAreListedWhole) {
+TEST_F(FlagmodWalkTest, PathsAreNotCutToDosLengths) {
   const std::string deep = std::string(60, 'D') + "/" + std::string(40, 'E') + "/";
   const std::string name = std::string(30, 'F') + ".TXT";
   host.AddFile("/work/" + deep + name, "");
