@@ -1,0 +1,163 @@
+#include "common/platform/files.h"
+
+#include "common/platform/dos_path.h"
+#include "common/platform/platform.h"
+
+namespace platform {
+namespace {
+
+constexpr int kInvalidAccessCode = 12;
+constexpr int kDiskReadError = 100;
+constexpr int kDiskWriteError = 101;
+constexpr int kFileNotOpen = 103;
+constexpr int kNotOpenForInput = 104;
+constexpr int kNotOpenForOutput = 105;
+
+int lastIoError = 0;
+
+}  // namespace
+
+int LastIoError() {
+  const int error = lastIoError;
+  lastIoError = 0;
+  return error;
+}
+
+bool RecordFile::Finish(int error, IoCheck check) {
+  lastIoError = error;
+  if (error != 0 && check == IoCheck::Stop) IoCheckStop(error);
+  return error == 0;
+}
+
+bool RecordFile::Ready(IoCheck check, bool forReading, bool forWriting) {
+  if (!IsOpen()) return Finish(kFileNotOpen, check);
+  if (forReading && !readable_) return Finish(kNotOpenForInput, check);
+  if (forWriting && !writable_) return Finish(kNotOpenForOutput, check);
+  return true;
+}
+
+void RecordFile::Assign(std::string_view name) {
+  name_ = std::string(name);
+  nameIsHostPath_ = false;
+}
+
+void RecordFile::AssignHostPath(std::string_view path) {
+  name_ = std::string(path);
+  nameIsHostPath_ = true;
+}
+
+bool RecordFile::Open(uint16_t recordSize, IoCheck check) {
+  const int access = FileOpenMode & 0x07;
+  if (access > 2 || recordSize == 0) return Finish(kInvalidAccessCode, check);
+  if (IsOpen() && !Close(check)) return false;
+  platform::HostPath resolved{name_, 0};
+  if (!nameIsHostPath_) resolved = ResolveDosPath(name_);
+  if (resolved.error != 0) return Finish(resolved.error, check);
+  int error = 0;
+  const bool reading = access != 1, writing = access != 0;
+  const HostHandle handle = CurrentHost().OpenFile(resolved.path, writing, reading, error);
+  if (handle < 0) return Finish(error == 0 ? 2 : error, check);
+  handle_ = handle;
+  hostPath_ = resolved.path;
+  readable_ = reading;
+  writable_ = writing;
+  recordSize_ = recordSize;
+  position_ = 0;
+  return Finish(0, check);
+}
+
+bool RecordFile::Create(uint16_t recordSize, IoCheck check, uint32_t mode) {
+  if (recordSize == 0) return Finish(kInvalidAccessCode, check);
+  if (IsOpen() && !Close(check)) return false;
+  platform::HostPath resolved{name_, 0};
+  if (!nameIsHostPath_) resolved = ResolveDosPath(name_);
+  if (resolved.error != 0) return Finish(resolved.error, check);
+  int error = 0;
+  const HostHandle handle = CurrentHost().CreateFile(resolved.path, mode, error);
+  if (handle < 0) return Finish(error == 0 ? kDiskWriteError : error, check);
+  handle_ = handle;
+  hostPath_ = resolved.path;
+  readable_ = writable_ = true;
+  recordSize_ = recordSize;
+  position_ = 0;
+  return Finish(0, check);
+}
+
+bool RecordFile::ReadRecord(void* record, IoCheck check) {
+  if (!Ready(check, true, false)) return false;
+  int error = 0;
+  const int64_t got = CurrentHost().ReadFile(handle_, record, recordSize_, error);
+  if (got < 0) return Finish(error == 0 ? kDiskReadError : error, check);
+  position_ += got;
+  return Finish(got == recordSize_ ? 0 : kDiskReadError, check);
+}
+
+bool RecordFile::WriteRecord(const void* record, IoCheck check) {
+  if (!Ready(check, false, true)) return false;
+  int error = 0;
+  if (!CurrentHost().WriteFile(handle_, record, recordSize_, error)) {
+    // Part of the record may be on disk; where the file stands is no longer known.
+    int ignored = 0;
+    const int64_t size = CurrentHost().FileSize(handle_, ignored);
+    if (size >= 0) position_ = size;
+    return Finish(error == 0 ? kDiskWriteError : error, check);
+  }
+  position_ += recordSize_;
+  return Finish(0, check);
+}
+
+int64_t RecordFile::ReadBlock(void* buffer, int64_t count, IoCheck check) {
+  if (!Ready(check, true, false)) return 0;
+  if (count <= 0) {
+    Finish(0, check);
+    return 0;
+  }
+  int error = 0;
+  const int64_t got = CurrentHost().ReadFile(handle_, buffer, count * recordSize_, error);
+  if (got < 0) {
+    Finish(error == 0 ? kDiskReadError : error, check);
+    return 0;
+  }
+  position_ += got;
+  Finish(0, check);
+  return got / recordSize_;
+}
+
+bool RecordFile::Seek(int64_t position, IoCheck check) {
+  if (!Ready(check, false, false)) return false;
+  int error = 0;
+  if (position < 0) return Finish(kDiskReadError, check);
+  if (!CurrentHost().SeekFile(handle_, position * recordSize_, error))
+    return Finish(error == 0 ? kDiskReadError : error, check);
+  position_ = position * recordSize_;
+  return Finish(0, check);
+}
+
+int64_t RecordFile::Size(IoCheck check) {
+  if (!Ready(check, false, false)) return -1;
+  int error = 0;
+  const int64_t size = CurrentHost().FileSize(handle_, error);
+  if (size < 0) {
+    Finish(error == 0 ? kDiskReadError : error, check);
+    return -1;
+  }
+  Finish(0, check);
+  return size / recordSize_;
+}
+
+bool RecordFile::AtEnd(IoCheck check) {
+  const int64_t size = Size(check);
+  if (size < 0) return true;
+  return Position() >= size;
+}
+
+bool RecordFile::Close(IoCheck check) {
+  if (!Ready(check, false, false)) return false;
+  int error = 0;
+  const bool closed = CurrentHost().CloseFile(handle_, error);
+  handle_ = -1;
+  readable_ = writable_ = false;
+  return Finish(closed ? 0 : (error == 0 ? kDiskWriteError : error), check);
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+// DOS files as record files: a file bound to a name, opened with a record size and read and written
+// in whole records, with the result of the last operation kept for LastIoError. Positions and sizes
+// are 64-bit counts of records.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/platform/host.h"
+
+namespace platform {
+
+// The DOS access-and-sharing byte with which existing files are opened: access bits 0 to 2 are
+// 0 read, 1 write, 2 read and write (any other value fails with 12); the sharing and inheritance
+// bits have no meaning on the host and are ignored.
+inline uint8_t FileOpenMode = 2;
+
+// How an operation treats its failure: Stop ends the program through IoCheckStop with the code;
+// Tested leaves the code for the caller to read with LastIoError.
+enum class IoCheck { Stop, Tested };
+
+// The result of the last file operation (0, DOS codes 1 to 18, 100 to 106, 150 and above); reading
+// it clears it.
+int LastIoError();
+
+class RecordFile {
+ public:
+  // Binds a name typed the DOS way (C:, backslashes, any letter case), resolved when opened.
+  void Assign(std::string_view name);
+  // Binds a host path, used exactly as it is.
+  void AssignHostPath(std::string_view path);
+  const std::string& Name() const { return name_; }
+  // The host path the file was opened under (empty before).
+  const std::string& HostPath() const { return hostPath_; }
+  bool IsOpen() const { return handle_ >= 0; }
+
+  // Opens the existing file with FileOpenMode at its start; false on failure.
+  bool Open(uint16_t recordSize, IoCheck check = IoCheck::Stop);
+  // Creates the file, or truncates an existing one, for reading and writing; a new file gets mode
+  // less the creation mask. False on failure.
+  bool Create(uint16_t recordSize, IoCheck check = IoCheck::Stop, uint32_t mode = 0666);
+  // One whole record; a short one fails with 100 (read) or 101 (write).
+  bool ReadRecord(void* record, IoCheck check = IoCheck::Stop);
+  bool WriteRecord(const void* record, IoCheck check = IoCheck::Stop);
+  // Up to count records; the number of whole records read (0 at the end and on failure).
+  int64_t ReadBlock(void* buffer, int64_t count, IoCheck check = IoCheck::Stop);
+  // To record number position, 0-based.
+  bool Seek(int64_t position, IoCheck check = IoCheck::Stop);
+  // The size in whole records; -1 on failure.
+  int64_t Size(IoCheck check = IoCheck::Stop);
+  // The position, 0-based, in records.
+  int64_t Position() const { return position_ / recordSize_; }
+  // True when the position is at or past the last record (and on failure).
+  bool AtEnd(IoCheck check = IoCheck::Stop);
+  bool Close(IoCheck check = IoCheck::Stop);
+
+ private:
+  bool Finish(int error, IoCheck check);
+  bool Ready(IoCheck check, bool forReading, bool forWriting);
+
+  std::string name_;
+  bool nameIsHostPath_ = false;
+  std::string hostPath_;
+  HostHandle handle_ = -1;
+  bool readable_ = false;
+  bool writable_ = false;
+  uint32_t recordSize_ = 128;
+  int64_t position_ = 0;  // in bytes
+};
+
+}  // namespace platform
