@@ -189,7 +189,8 @@ int FindFirstEntryInDirectory(const std::string& hostDirectory, std::string_view
   search.mask = mask;
   std::vector<std::string> names;
   int error = 0;
-  if (!CurrentHost().ListDirectory(hostDirectory, names, error)) return error == 0 || error == kFileNotFound ? kPathNotFound : error;
+  if (!CurrentHost().ListDirectory(hostDirectory, names, error))
+    return error == 0 || error == kFileNotFound ? kPathNotFound : error;
   std::sort(names.begin(), names.end());
   for (const char* dots : {".", ".."})
     if (NameMatches(namePattern, dots)) search.names.emplace_back(dots);
@@ -199,7 +200,8 @@ int FindFirstEntryInDirectory(const std::string& hostDirectory, std::string_view
 }
 
 int FindNextEntry(EntrySearch& search) {
-  const uint8_t excluded = static_cast<uint8_t>((kHiddenAttribute | kSystemAttribute | kDirectoryAttribute) & ~search.mask);
+  const auto excluded =
+      static_cast<uint8_t>((kHiddenAttribute | kSystemAttribute | kDirectoryAttribute) & ~search.mask);
   while (search.next < search.names.size()) {
     std::string& name = search.names[search.next++];
     EntryAttributes read;

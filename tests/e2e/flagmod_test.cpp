@@ -44,7 +44,8 @@ const std::string kInstructionsTranscript =
     "/Q - Quiet mode, dont display any output\n"
     "/S - Modify any files in subdirectories also\n";
 
-const std::string kGeneralInformationStart = "                            - GENERAL INFORMATION -\n\nThis program is one of many";
+const std::string kGeneralInformationStart =
+    "                            - GENERAL INFORMATION -\n\nThis program is one of many";
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
@@ -71,7 +72,9 @@ class FlagmodTest : public ::testing::Test {
     chmod((root + "/" + path).c_str(), mode);
   }
   void Directory(const std::string& path) { fs::create_directories(root + "/" + path); }
-  void Link(const std::string& path, const std::string& target) { fs::create_directory_symlink(target, root + "/" + path); }
+  void Link(const std::string& path, const std::string& target) {
+    fs::create_directory_symlink(target, root + "/" + path);
+  }
   // The file made immutable; false when the file system cannot do it.
   bool MakeImmutable(const std::string& path) {
     const std::string whole = root + "/" + path;

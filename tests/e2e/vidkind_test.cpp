@@ -46,7 +46,8 @@ const std::vector<std::string> kInstructionRows = {
     "",
 };
 
-const std::string kGeneralInformationStart = "                            - GENERAL INFORMATION -\n\nThis program is one of many";
+const std::string kGeneralInformationStart =
+    "                            - GENERAL INFORMATION -\n\nThis program is one of many";
 
 TEST(VidkindTerminal, InstructionsEndWithTheTypeDetectedOnAVgaLikeTerminal) {
   PtySession session;
