@@ -18,13 +18,7 @@ class DayclockTest : public test_support::ScreenTest {
     host.clock = {.year = 2004, .month = 5, .day = 8, .dayOfWeek = 6, .hour = 9, .minute = 5, .second = 3,
                   .hundredths = 7};
   }
-  int Run(std::vector<std::string> arguments) {
-    host.arguments = std::move(arguments);
-    return ExitCodeOf([] {
-      program_frame::StartProgram(dayclock::kProgram);
-      dayclock::kProgram.run();
-    });
-  }
+  int Run(std::vector<std::string> arguments) { return RunProgram(dayclock::kProgram, std::move(arguments)); }
 };
 
 TEST_F(DayclockTest, BannerTextIsSixtySevenCharacters) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/platform/code_page.h"
 #include "common/platform/memory_host.h"
@@ -54,6 +55,16 @@ class ScreenTest : public ::testing::Test {
     }
     ADD_FAILURE() << "the program did not end";
     return -1;
+  }
+
+  // Starts a program as its main would and runs it with these arguments; the exit code it ends with.
+  int RunProgram(const program_frame::Program& program, std::vector<std::string> arguments) {
+    host.arguments = std::move(arguments);
+    return ExitCodeOf([&program] {
+      program_frame::StartProgram(program);
+      program.run();
+      platform::ExitWithCode(0);
+    });
   }
 
   platform::MemoryHost host;

@@ -19,13 +19,7 @@ class TimegateTest : public test_support::ScreenTest {
     host.clock = {.year = 2004, .month = 5, .day = 8, .dayOfWeek = 6, .hour = 9, .minute = 5, .second = 3,
                   .hundredths = 7};
   }
-  int Run(std::vector<std::string> arguments) {
-    host.arguments = std::move(arguments);
-    return ExitCodeOf([] {
-      program_frame::StartProgram(timegate::kProgram);
-      timegate::kProgram.run();
-    });
-  }
+  int Run(std::vector<std::string> arguments) { return RunProgram(timegate::kProgram, std::move(arguments)); }
   static bool ScreenHolds(const std::string& line) {
     for (int row = 1; row <= 25; ++row)
       if (Row(row) == line) return true;
