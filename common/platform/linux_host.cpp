@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 
 #include "common/platform/host.h"
 
@@ -351,17 +352,28 @@ class RealHost final : public Host {
   }
 
   int ChangeWouldFail(const std::string& path) override {
-    struct stat facts {};
-    if (stat(path.c_str(), &facts) != 0) return DosError(errno, path, true);
-    if (geteuid() != 0 && facts.st_uid != geteuid()) return 5;
-    struct statvfs medium {};
-    if (statvfs(path.c_str(), &medium) == 0 && (medium.f_flag & ST_RDONLY)) return 150;
+    // Called for every entry of a walk: one statx answers the owner and the immutable flags, and a
+    // medium's read-only state is asked once per device.
+    struct statx facts {};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_UID, &facts) != 0) return DosError(errno, path, true);
+    static const uid_t user = geteuid();
+    if (user != 0 && facts.stx_uid != user) return 5;
+    const uint64_t device = (static_cast<uint64_t>(facts.stx_dev_major) << 32) | facts.stx_dev_minor;
+    auto known = readOnlyMedia_.find(device);
+    if (known == readOnlyMedia_.end()) {
+      struct statvfs medium {};
+      const bool readOnly = statvfs(path.c_str(), &medium) == 0 && (medium.f_flag & ST_RDONLY);
+      known = readOnlyMedia_.emplace(device, readOnly).first;
+    }
+    if (known->second) return 150;
+    constexpr uint64_t kUnchangeable = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    if ((facts.stx_attributes_mask & kUnchangeable) == kUnchangeable) return facts.stx_attributes & kUnchangeable ? 5 : 0;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return 0;
     int flags = 0;
-    const bool known = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    const bool flagsRead = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     close(fd);
-    if (known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) return 5;
+    if (flagsRead && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) return 5;
     return 0;
   }
 
@@ -419,6 +431,7 @@ class RealHost final : public Host {
 
   std::vector<std::string> arguments_;
   ConsoleFacts facts_;
+  std::map<uint64_t, bool> readOnlyMedia_;
 };
 
 }  // namespace
