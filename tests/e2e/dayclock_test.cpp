@@ -13,6 +13,7 @@
 
 #include "support/pty_screen.h"
 #include "support/run_program.h"
+#include "support/repeated.h"
 
 namespace {
 
@@ -31,11 +32,7 @@ RunOptions AtNineOFive(std::vector<std::string> arguments) {
   return options;
 }
 
-std::string Repeated(const std::string& piece, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += piece;
-  return text;
-}
+using test_support::Repeated;
 
 const std::string kInstructionsTranscript =
     "    ╓" + Repeated("─", 69) + "╖\n" +

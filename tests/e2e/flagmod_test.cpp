@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/repeated.h"
 
 namespace {
 
@@ -21,11 +22,7 @@ namespace fs = std::filesystem;
 using test_support::RunOptions;
 using test_support::RunProgram;
 
-std::string Repeated(const std::string& piece, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += piece;
-  return text;
-}
+using test_support::Repeated;
 
 const std::string kInstructionsTranscript =
     "          ╓" + Repeated("─", 57) + "╖\n" +

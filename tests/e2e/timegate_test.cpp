@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/repeated.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ struct ExitCase {
   int exitCode;
 };
 
-std::string Repeated(const std::string& piece, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += piece;
-  return text;
-}
+using test_support::Repeated;
 
 // The banner box (62 wide, columns 10 to 71), the usage line and the help lines.
 const std::string kInstructions =

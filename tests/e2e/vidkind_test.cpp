@@ -7,6 +7,7 @@
 
 #include "support/pty_screen.h"
 #include "support/run_program.h"
+#include "support/repeated.h"
 
 namespace {
 
@@ -15,11 +16,7 @@ using test_support::PtySession;
 using test_support::RunOptions;
 using test_support::RunProgram;
 
-std::string Repeated(const std::string& piece, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += piece;
-  return text;
-}
+using test_support::Repeated;
 
 const std::vector<std::string> kInstructionRows = {
     "           ╓" + Repeated("─", 56) + "╖",

@@ -13,13 +13,7 @@ namespace {
 
 class VidkindTest : public test_support::ScreenTest {
  protected:
-  int Run(std::vector<std::string> arguments) {
-    host.arguments = std::move(arguments);
-    return ExitCodeOf([] {
-      program_frame::StartProgram(vidkind::kProgram);
-      vidkind::kProgram.run();
-    });
-  }
+  int Run(std::vector<std::string> arguments) { return RunProgram(vidkind::kProgram, std::move(arguments)); }
 };
 
 TEST_F(VidkindTest, BannerTextIsFiftyFourCharactersFollowedByOneLineEnd) {
