@@ -1,5 +1,7 @@
 #include "common/platform/files.h"
 
+#include <string.h>
+
 #include "common/platform/dos_path.h"
 #include "common/platform/platform.h"
 
@@ -16,6 +18,17 @@ constexpr int kNotOpenForOutput = 105;
 int lastIoError = 0;
 
 }  // namespace
+
+const uint8_t* LastByteIn(const uint8_t* begin, const uint8_t* end, uint8_t value) {
+  if (end <= begin) return nullptr;
+#if defined(__GLIBC__) || defined(__linux__)
+  return static_cast<const uint8_t*>(memrchr(begin, value, static_cast<size_t>(end - begin)));
+#else
+  while (end > begin)
+    if (*--end == value) return end;
+  return nullptr;
+#endif
+}
 
 int LastIoError() {
   const int error = lastIoError;

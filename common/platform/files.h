@@ -24,6 +24,10 @@ enum class IoCheck { Stop, Tested };
 // it clears it.
 int LastIoError();
 
+// The last byte equal to value in [begin, end), or nullptr: the C library's vectorised search where
+// the host has one, for the loops that read file buffers backwards.
+const uint8_t* LastByteIn(const uint8_t* begin, const uint8_t* end, uint8_t value);
+
 class RecordFile {
  public:
   // Binds a name typed the DOS way (C:, backslashes, any letter case), resolved when opened.

@@ -1,0 +1,44 @@
+#include "revlines/read_window.h"
+
+namespace revlines {
+
+void StartWindow(ReadWindow& window, platform::RecordFile& file) {
+  window.file = &file;
+  window.WindowStart = 0;
+  window.WindowEnd = -1;
+  window.BytesRead = 0;
+}
+
+void Refill(ReadWindow& window, int64_t position) {
+  window.WindowStart = position - kBytesBeforeRequested;
+  if (window.WindowStart < 0) window.WindowStart = 0;
+  if (!window.file->Seek(window.WindowStart, platform::IoCheck::Tested)) window.Failed(platform::LastIoError());
+  const int64_t got = window.file->ReadBlock(window.WindowBuffer, kWindowSize, platform::IoCheck::Tested);
+  const int error = platform::LastIoError();
+  if (error != 0) window.Failed(error);
+  window.BytesRead = static_cast<uint16_t>(got);
+  window.WindowEnd = window.WindowStart + got - 1;
+}
+
+int64_t ScanBackward(ReadWindow& window, int64_t scanPosition) {
+  while (scanPosition > 0) {
+    if (!Holds(window, scanPosition)) {
+      Refill(window, scanPosition);
+      if (!Holds(window, scanPosition)) {
+        if (window.WindowBuffer[scanPosition - window.WindowStart] == kCarriageReturn) return scanPosition;
+        --scanPosition;
+        continue;
+      }
+    }
+    const int64_t lowest = window.WindowStart > 1 ? window.WindowStart : 1;
+    const uint8_t* buffer = window.WindowBuffer;
+    if (const uint8_t* found = platform::LastByteIn(buffer + (lowest - window.WindowStart),
+                                                    buffer + (scanPosition - window.WindowStart) + 1,
+                                                    kCarriageReturn))
+      return window.WindowStart + (found - buffer);
+    scanPosition = lowest - 1;
+  }
+  return 0;
+}
+
+}  // namespace revlines

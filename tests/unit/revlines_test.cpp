@@ -1,0 +1,316 @@
+// revlines in process: the typed bytes of the design's example and edge cases, generated files
+// against a plain in-memory reversal, the window's refills against a byte-by-byte model of it, the
+// command line and its error reports, a failing standard output, and a file beyond 2 GiB.
+#include "revlines/revlines.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+
+#include "common/platform/dos_path.h"
+#include "revlines/read_window.h"
+#include "unit/screen_fixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// The file reversed in memory: each line from its carriage return (not one at position 0) to the
+// next, last line first, then a line break and the file's first line.
+std::string ReversedInMemory(const std::string& data) {
+  if (data.empty()) return {};
+  std::string out;
+  size_t end = data.size();
+  for (size_t at = data.size() - 1; at > 0; --at)
+    if (data[at] == '\r') {
+      out.append(data, at, end - at);
+      end = at;
+    }
+  return out + "\r\n" + data.substr(0, end);
+}
+
+// The window as the design walks it, one ByteAt per byte: the number of refills the typing takes.
+int ModelRefills(const std::string& data) {
+  const auto size = static_cast<int64_t>(data.size());
+  int64_t start = 0, end = -1;
+  int refills = 0;
+  auto byteAt = [&](int64_t position) {
+    if (position < start || position > end) {
+      start = std::max<int64_t>(0, position - 2048);
+      end = start + std::min<int64_t>(4096, size - start) - 1;
+      ++refills;
+    }
+    return data[static_cast<size_t>(position)];
+  };
+  if (size == 0) return 0;
+  int64_t scan = size - 1, lineEnd = size - 1, lineStart = 0;
+  do {
+    while (scan > 0 && byteAt(scan) != '\r') --scan;
+    lineStart = scan;
+    for (int64_t at = lineStart; at <= lineEnd; ++at) byteAt(at);
+    scan = lineEnd = lineStart - 1;
+  } while (lineStart != 0);
+  return refills;
+}
+
+class RevlinesTest : public test_support::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    host.AddDirectory("/texts");
+    host.currentDirectory = "/texts";
+    platform::ForgetResolvedDirectory();
+  }
+  void TearDown() override { platform::FileOpenMode = 2; }
+
+  int Type(const std::string& data) {
+    host.AddFile("/texts/input.txt", data);
+    host.reads = host.seeks = 0;
+    return RunProgram(revlines::kProgram, {"input.txt"});
+  }
+};
+
+TEST_F(RevlinesTest, BannerIsSixtyThreeCharactersLong) {
+  EXPECT_EQ(revlines::kProgram.texts.bannerText.size(), 63u);
+  EXPECT_EQ(revlines::kProgram.texts.bannerText.rfind("Revlines (v1.3 1/12/92) ", 0), 0u);
+  EXPECT_EQ(revlines::kProgram.texts.usageLine, "Usage: revlines [file] [/!]");
+}
+
+TEST_F(RevlinesTest, ExampleAndEdgeCasesByteForByte) {
+  const struct {
+    std::string file;
+    std::string typed;
+  } cases[] = {
+      {"A\r\nB\r\n", "\r\n\r\nB\r\nA"},
+      {"A\r\nB", "\r\nB\r\nA"},
+      {"", ""},
+      {"X", "\r\nX"},
+      {"\r\n", "\r\n\r\n"},
+      {"\r\nA", "\r\n\r\nA"},
+      {"A\r", "\r\r\nA"},
+      {"A\r\rB", "\rB\r\r\nA"},
+      {"one\ntwo\nthree\n", "\r\none\ntwo\nthree\n"},
+      {"\r", "\r\n\r"},
+      {"a\0b\r\xff\x1b"s, "\r\xff\x1b\r\na\0b"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.file));
+    host.standardOutput.clear();
+    host.console.clear();
+    EXPECT_EQ(Type(c.file), 0);
+    EXPECT_EQ(host.standardOutput, c.typed);
+    EXPECT_EQ(host.console, "");
+  }
+}
+
+TEST_F(RevlinesTest, GeneratedFilesTypeAsTheirReversalInMemoryWithTheDesignsRefills) {
+  std::mt19937 random(1992);
+  const char* const breaks[] = {"\r", "\n", "\r\n"};
+  for (int file = 0; file < 6; ++file) {
+    std::string data;
+    while (data.size() < 60000) {
+      // Mostly short lines, some longer than the window, now and then one that ends just at a window edge.
+      const int kind = static_cast<int>(random() % 10);
+      size_t length = kind < 7 ? random() % 80 : kind < 9 ? 4000 + random() % 9000 : 2047 - data.size() % 2048;
+      for (size_t i = 0; i < length; ++i) data += static_cast<char>('a' + random() % 26);
+      data += breaks[random() % 3];
+    }
+    if (file % 2) data.pop_back();
+    SCOPED_TRACE(file);
+    host.standardOutput.clear();
+    ASSERT_EQ(Type(data), 0);
+    EXPECT_TRUE(host.standardOutput == ReversedInMemory(data));
+    EXPECT_EQ(host.seeks, ModelRefills(data));
+    EXPECT_EQ(host.reads, ModelRefills(data));
+  }
+}
+
+TEST_F(RevlinesTest, LineOfTenThousandBytesRefillsFiveTimesBackAndThreeTimesForward) {
+  // Back from 9999: windows from 7951, 5902, 3853, 1804 and 0; forward from 4096, 6144 and 8192.
+  const std::string line(10000, 'x');
+  EXPECT_EQ(Type(line), 0);
+  EXPECT_TRUE(host.standardOutput == "\r\n" + line);
+  EXPECT_EQ(host.seeks, 8);
+  EXPECT_EQ(host.reads, 8);
+  EXPECT_EQ(ModelRefills(line), 8);
+}
+
+TEST_F(RevlinesTest, CommandLineAndErrorReports) {
+  host.AddFile("/texts/exists.txt", "x");
+  host.AddFile("/texts/Locked.TXT", "A\r\nB", 0444);
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string shown;  // a line of the transcript
+    std::string typed;
+  } cases[] = {
+      {{}, 1, "                          Usage: revlines [file] [/!]", ""},
+      {{"exists.txt", "more"}, 1, "Error: Too many parameters", ""},
+      {{"/!"}, 0, "                            - GENERAL INFORMATION -", ""},
+      {{"!"}, 1, "Error: File not found - !", ""},
+      {{"/?"}, 1, "Error: File not found - /?", ""},
+      {{"NOWHERE\\NOTES.TXT"}, 1, "Error: Path not found - NOWHERE\\NOTES.TXT", ""},
+      {{"locked.txt"}, 0, "", "\r\nB\r\nA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    host.console.clear();
+    host.standardOutput.clear();
+    host.events.clear();
+    EXPECT_EQ(RunProgram(revlines::kProgram, c.arguments), c.exitCode);
+    if (c.shown.empty()) {
+      EXPECT_EQ(host.console, "");
+    } else {
+      EXPECT_NE(host.console.find(c.shown + "\n"), std::string::npos) << host.console;
+    }
+    EXPECT_EQ(host.standardOutput, c.typed);
+    EXPECT_EQ(!host.events.empty() && host.events[0] == "tone 900", c.shown.rfind("Error", 0) == 0);
+  }
+}
+
+TEST_F(RevlinesTest, OpenFailureNamesTheFileAsTypedAndShowsTheInstructions) {
+  EXPECT_EQ(RunProgram(revlines::kProgram, {"NOTES.TXT"}), 1);
+  EXPECT_EQ(host.standardOutput, "");
+  EXPECT_NE(host.console.find("Error: File not found - NOTES.TXT\n"), std::string::npos);
+  EXPECT_NE(host.console.find("Usage: revlines [file] [/!]\n"), std::string::npos);
+  EXPECT_NE(host.console.find("/! - Display general program and Pelko information."), std::string::npos);
+}
+
+TEST_F(RevlinesTest, FailingStandardOutputEndsWithTheRunTimeErrorReport) {
+  host.standardOutputFails = true;
+  EXPECT_EQ(Type("A\r\nB"), 101);
+  EXPECT_EQ(host.console, "Runtime error 101\n");
+}
+
+// A host whose one file is larger than 2 GiB: letters x, with a few marks, made as they are read.
+// Standard output is kept as its length and the bytes at a few places.
+class LargeFileHost final : public platform::Host {
+ public:
+  static constexpr int64_t kSize = (int64_t{1} << 31) + 4096 + 10;
+  static constexpr int64_t kHighReturn = (int64_t{1} << 31) + 5;  // beyond every 32-bit position
+
+  platform::MemoryHost inner;
+  int64_t written = 0;
+  std::map<int64_t, std::string> probes;  // output offset -> the 8 bytes found there
+
+  static char ByteAt(int64_t at) {
+    if (at < 5) return "AB\rCD"[at];
+    if (at == kHighReturn) return '\r';
+    if (at >= kSize - 4) return "\rEND"[at - (kSize - 4)];
+    return 'x';
+  }
+
+  platform::ConsoleFacts Console() override { return inner.Console(); }
+  bool WriteConsole(std::string_view bytes) override { return inner.WriteConsole(bytes); }
+  bool WriteStandardOutput(std::string_view bytes) override {
+    for (auto& [offset, found] : probes)
+      for (int64_t at = std::max(offset, written); at < offset + 8 && at < written + int64_t(bytes.size()); ++at)
+        found += bytes[static_cast<size_t>(at - written)];
+    written += static_cast<int64_t>(bytes.size());
+    return true;
+  }
+  int ReadKeyByte(int timeout) override { return inner.ReadKeyByte(timeout); }
+  void Sound(int hertz) override { inner.Sound(hertz); }
+  void Sleep(int milliseconds) override { inner.Sleep(milliseconds); }
+  platform::ClockReading ReadClock() override { return inner.ReadClock(); }
+  std::vector<std::string> Arguments() override { return {"BIG.TXT"}; }
+  [[noreturn]] void Exit(int code) override { inner.Exit(code); }
+  platform::EntryFacts Inspect(const std::string& path) override {
+    platform::EntryFacts facts;
+    facts.exists = path == "BIG.TXT";
+    facts.size = kSize;
+    return facts;
+  }
+  bool ListDirectory(const std::string&, std::vector<std::string>& names, int& error) override {
+    names = {"BIG.TXT"};
+    error = 0;
+    return true;
+  }
+  std::string CurrentDirectory() override { return "/"; }
+  platform::HostHandle OpenFile(const std::string& path, bool, bool, int& error) override {
+    error = path == "BIG.TXT" ? 0 : 2;
+    return error == 0 ? 3 : -1;
+  }
+  platform::HostHandle CreateFile(const std::string&, uint32_t, int& error) override {
+    error = 5;
+    return -1;
+  }
+  int64_t ReadFile(platform::HostHandle, void* buffer, int64_t count, int& error) override {
+    const int64_t got = std::max<int64_t>(0, std::min(count, kSize - position_));
+    auto* bytes = static_cast<char*>(buffer);
+    std::memset(bytes, 'x', static_cast<size_t>(got));
+    for (int64_t at : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{3}, int64_t{4}, kHighReturn, kSize - 4, kSize - 3,
+                       kSize - 2, kSize - 1})
+      if (at >= position_ && at < position_ + got) bytes[at - position_] = ByteAt(at);
+    position_ += got;
+    error = 0;
+    return got;
+  }
+  bool WriteFile(platform::HostHandle, const void*, int64_t, int& error) override {
+    error = 5;
+    return false;
+  }
+  bool SeekFile(platform::HostHandle, int64_t position, int& error) override {
+    position_ = position;
+    error = 0;
+    return true;
+  }
+  int64_t FileSize(platform::HostHandle, int& error) override {
+    error = 0;
+    return kSize;
+  }
+  bool CloseFile(platform::HostHandle, int& error) override {
+    error = 0;
+    return true;
+  }
+  bool RenameFile(const std::string&, const std::string&, int& error) override { return Refuse(error); }
+  bool RemoveFile(const std::string&, int& error) override { return Refuse(error); }
+  bool ChangeMode(const std::string&, uint32_t, int& error) override { return Refuse(error); }
+  uint32_t FileCreationMask() override { return 022; }
+  bool ReadExtendedAttribute(const std::string&, const std::string&, std::string&, int& error) override {
+    return Refuse(error);
+  }
+  bool WriteExtendedAttribute(const std::string&, const std::string&, const std::string&, int& error) override {
+    return Refuse(error);
+  }
+  int ChangeWouldFail(const std::string&) override { return 5; }
+
+ private:
+  static bool Refuse(int& error) {
+    error = 5;
+    return false;
+  }
+  int64_t position_ = 0;
+};
+
+TEST(RevlinesLargeFile, FileBeyondTwoGibibytesIsTypedWhole) {
+  LargeFileHost host;
+  constexpr int64_t kSize = LargeFileHost::kSize;
+  constexpr int64_t kHigh = LargeFileHost::kHighReturn;
+  // Typed: "\rEND", the line from the high carriage return, the line from position 2, "\r\n" "AB".
+  const int64_t middleLine = 4;
+  const int64_t firstLine = middleLine + (kSize - 4 - kHigh);
+  const int64_t lastBreak = firstLine + (kHigh - 2);
+  host.probes = {{0, ""}, {middleLine, ""}, {firstLine, ""}, {lastBreak - 6, ""}};
+  platform::UseHost(host);
+  int code = -1;
+  try {
+    program_frame::StartProgram(revlines::kProgram);
+    revlines::Run();
+  } catch (const platform::ProgramExit& exit) {
+    code = exit.code;
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(host.written, kSize + 2);
+  EXPECT_EQ(host.probes[0], "\rEND\rxxx");
+  EXPECT_EQ(host.probes[middleLine], "\rxxxxxxx");
+  EXPECT_EQ(host.probes[firstLine], "\rCDxxxxx");
+  EXPECT_EQ(host.probes[lastBreak - 6], "xxxxxx\r\n");
+  EXPECT_EQ(host.inner.console, "");
+}
+
+}  // namespace
