@@ -1,0 +1,143 @@
+// revlines as a process: typed bytes on standard output (a pipe and a file), the instructions and
+// error reports in the transcript with nothing typed, a full disk, a closed pipe, and names found
+// whatever their letter case.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/repeated.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Repeated;
+using test_support::RunOptions;
+using test_support::RunProgram;
+
+const std::string kInstructionsTranscript =
+    "      ╓" + Repeated("─", 65) + "╖\n" +
+    "      ║ Revlines (v1.3 1/12/92) Copyright (c) 1992, Pelko Software Ltd. ║\n" +
+    "      ╙" + Repeated("─", 65) + "╜\n" +
+    "\n"
+    "                          Usage: revlines [file] [/!]\n"
+    "\n"
+    "Types the text file specified line by line backwards.\n"
+    "/! - Display general program and Pelko information.\n";
+
+class RevlinesRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/revlines-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  void File(const std::string& name, const std::string& data) {
+    fs::create_directories(fs::path(root + "/" + name).parent_path());
+    std::ofstream(root + "/" + name, std::ios::binary) << data;
+  }
+  static std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+  }
+  test_support::RunResult Revlines(std::vector<std::string> arguments, RunOptions options = {}) {
+    options.arguments = std::move(arguments);
+    options.workingDirectory = root;
+    return RunProgram("revlines", options);
+  }
+
+  std::string root;
+};
+
+TEST_F(RevlinesRun, TypesTheFileBackwardsOnStandardOutput) {
+  File("Sub/Notes.Txt", "A\r\nB\r\n");
+  for (const char* name : {"Sub/Notes.Txt", "SUB\\NOTES.TXT", "c:sub/notes.txt"}) {
+    SCOPED_TRACE(name);
+    const auto result = Revlines({name});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "\r\n\r\nB\r\nA");
+    EXPECT_EQ(result.transcript, "");
+  }
+}
+
+TEST_F(RevlinesRun, RedirectedFileReceivesExactlyTheTypedBytes) {
+  std::string data;
+  for (int i = 0; i < 3000; ++i) data += "line " + std::to_string(i) + (i % 3 ? "\r\n" : i % 2 ? "\n" : "\r");
+  File("big.txt", data);
+  chmod((root + "/big.txt").c_str(), 0444);
+  RunOptions options;
+  options.standardOutputPath = root + "/out.txt";
+  const auto result = Revlines({"big.txt"}, options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.transcript, "");
+  std::string expected;
+  size_t end = data.size();
+  for (size_t at = data.size() - 1; at > 0; --at)
+    if (data[at] == '\r') expected += data.substr(at, end - at), end = at;
+  expected += "\r\n" + data.substr(0, end);
+  EXPECT_TRUE(Contents(root + "/out.txt") == expected);
+}
+
+TEST_F(RevlinesRun, InstructionsAndErrorReportsGoToTheScreenWithNothingTyped) {
+  File("exists.txt", "x\r\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string transcript;
+  } cases[] = {
+      {{}, 1, kInstructionsTranscript},
+      {{"exists.txt", "exists.txt"}, 1, "Error: Too many parameters\n" + kInstructionsTranscript},
+      {{"!"}, 1, "Error: File not found - !\n" + kInstructionsTranscript},
+      {{"NOTES.TXT"}, 1, "Error: File not found - NOTES.TXT\n" + kInstructionsTranscript},
+      {{"NOWHERE\\NOTES.TXT"}, 1, "Error: Path not found - NOWHERE\\NOTES.TXT\n" + kInstructionsTranscript},
+      {{"A:NOTES.TXT"}, 1, "Error: Invalid drive number - A:NOTES.TXT\n" + kInstructionsTranscript},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto result = Revlines(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, c.transcript);
+  }
+}
+
+TEST_F(RevlinesRun, SlashExclamationMarkShowsGeneralInformation) {
+  const auto result = Revlines({"/!"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript.rfind("                            - GENERAL INFORMATION -\n\nThis program is one", 0), 0u);
+}
+
+TEST_F(RevlinesRun, FullDiskEndsWithTheRunTimeErrorReport) {
+  File("notes.txt", "A\r\nB");
+  RunOptions options;
+  options.standardOutputPath = "/dev/full";
+  const auto result = Revlines({"notes.txt"}, options);
+  EXPECT_EQ(result.exitCode, 101);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "Runtime error 101\n");
+}
+
+TEST_F(RevlinesRun, ClosedPipeEndsItQuietly) {
+  File("notes.txt", std::string(200000, 'x') + "\r\nlast");
+  RunOptions options;
+  options.closedStandardOutput = true;
+  const auto result = Revlines({"notes.txt"}, options);
+  EXPECT_EQ(result.signal, SIGPIPE);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+}
+
+}  // namespace
