@@ -1,0 +1,91 @@
+// ebctext as a process: a document typed into the transcript, the usage and open-failure lines,
+// and standard output left empty even when it is redirected to a file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::RunOptions;
+using test_support::RunProgram;
+using namespace std::string_literals;
+
+class EbctextRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ebctext-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  void File(const std::string& name, const std::string& data) {
+    std::ofstream(root + "/" + name, std::ios::binary) << data;
+  }
+  test_support::RunResult Ebctext(std::vector<std::string> arguments, RunOptions options = {}) {
+    options.arguments = std::move(arguments);
+    options.workingDirectory = root;
+    return RunProgram("ebctext", options);
+  }
+
+  std::string root;
+};
+
+TEST_F(EbctextRun, DocumentIsTypedOnTheConsoleOnly) {
+  // "Dear Ann," line end, "Thanks!" paragraph end, then a last line without an end.
+  File("Letter.DW4", std::string(4096, '\0') + "\xC4\x85\x81\x99\x40\xC1\x95\x95\x6B\x15\x0D\x25"s +
+                         "\xE3\x88\x81\x95\x92\xA2\x4F\x06\xC5\x95\x84"s);
+  for (const std::string& output : {""s, root + "/out.txt"}) {
+    SCOPED_TRACE(output);
+    RunOptions options;
+    options.standardOutputPath = output;
+    const auto result = Ebctext({"LETTER.DW4"}, options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "4096\nDear Ann,\nThanks!\nEnd");
+    if (!output.empty()) {
+      EXPECT_EQ(fs::file_size(output), 0u);
+    }
+  }
+}
+
+TEST_F(EbctextRun, UsageAndOpenFailureLines) {
+  File("a.dw4", "x");
+  const std::string usage = "Usage: ebctext [file]\nTypes the Displaywrite 4 EBCDIC file specified.\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string transcript;
+  } cases[] = {
+      {{}, usage},
+      {{"a.dw4", "b.dw4"}, usage},
+      {{"!"}, "File not found - !\n"},
+      {{"missing\\a.dw4"}, "Path not found - missing\\a.dw4\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto result = Ebctext(c.arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, c.transcript);
+  }
+}
+
+TEST_F(EbctextRun, UnreadableConsoleEndsWithItsExitCode) {
+  File("a.dw4", std::string(4097, '\xC1'));
+  RunOptions options;
+  options.arguments = {"-c", "cd \"$1\" && exec \"$0\" a.dw4 2>/dev/full", test_support::ProgramPath("ebctext"), root};
+  const auto result = RunProgram("/bin/sh", options);
+  EXPECT_EQ(result.exitCode, 101);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+}
+
+}  // namespace
