@@ -15,7 +15,16 @@ constexpr int kFileNotOpen = 103;
 constexpr int kNotOpenForInput = 104;
 constexpr int kNotOpenForOutput = 105;
 
+constexpr int kAccessDenied = 5;
+
 int lastIoError = 0;
+
+// A file without any write permission bit carries the DOS read-only attribute, which refuses
+// writing to everyone, the superuser included.
+bool HasReadOnlyAttribute(const std::string& path) {
+  const EntryFacts facts = CurrentHost().Inspect(path);
+  return facts.exists && !facts.isDangling && !facts.isDirectory && (facts.mode & 0222) == 0;
+}
 
 }  // namespace
 
@@ -59,8 +68,10 @@ void RecordFile::AssignHostPath(std::string_view path) {
   nameIsHostPath_ = true;
 }
 
-bool RecordFile::Open(uint16_t recordSize, IoCheck check) {
-  const int access = FileOpenMode & 0x07;
+bool RecordFile::Open(uint16_t recordSize, IoCheck check) { return Open(recordSize, check, FileOpenMode); }
+
+bool RecordFile::Open(uint16_t recordSize, IoCheck check, uint8_t openMode) {
+  const int access = openMode & 0x07;
   if (access > 2 || recordSize == 0) return Finish(kInvalidAccessCode, check);
   if (IsOpen() && !Close(check)) return false;
   platform::HostPath resolved{name_, 0};
@@ -68,6 +79,7 @@ bool RecordFile::Open(uint16_t recordSize, IoCheck check) {
   if (resolved.error != 0) return Finish(resolved.error, check);
   int error = 0;
   const bool reading = access != 1, writing = access != 0;
+  if (writing && HasReadOnlyAttribute(resolved.path)) return Finish(kAccessDenied, check);
   const HostHandle handle = CurrentHost().OpenFile(resolved.path, writing, reading, error);
   if (handle < 0) return Finish(error == 0 ? 2 : error, check);
   handle_ = handle;
@@ -85,6 +97,7 @@ bool RecordFile::Create(uint16_t recordSize, IoCheck check, uint32_t mode) {
   platform::HostPath resolved{name_, 0};
   if (!nameIsHostPath_) resolved = ResolveDosPath(name_);
   if (resolved.error != 0) return Finish(resolved.error, check);
+  if (HasReadOnlyAttribute(resolved.path)) return Finish(kAccessDenied, check);
   int error = 0;
   const HostHandle handle = CurrentHost().CreateFile(resolved.path, mode, error);
   if (handle < 0) return Finish(error == 0 ? kDiskWriteError : error, check);

@@ -41,6 +41,8 @@ class RecordFile {
 
   // Opens the existing file with FileOpenMode at its start; false on failure.
   bool Open(uint16_t recordSize, IoCheck check = IoCheck::Stop);
+  // The same with an open mode of the caller's instead of FileOpenMode.
+  bool Open(uint16_t recordSize, IoCheck check, uint8_t openMode);
   // Creates the file, or truncates an existing one, for reading and writing; a new file gets mode
   // less the creation mask. False on failure.
   bool Create(uint16_t recordSize, IoCheck check = IoCheck::Stop, uint32_t mode = 0666);
