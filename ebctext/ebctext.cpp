@@ -31,14 +31,15 @@ void WriteLine(std::string_view text) {
 void ReadBlock() { BlockLength = static_cast<uint16_t>(Document.ReadBlock(BlockBuffer, kBlockSize)); }
 
 // Converts the block and shows it; the characters between two line ends go to the console at once.
+// Every converted character is stored, and kept only when it is in the shown set.
 void ShowBlock() {
-  char shown[kBlockSize];
+  char shown[kBlockSize + 1];
   size_t count = 0;
   for (uint16_t index = 0; index < BlockLength; ++index) {
     const uint8_t character = EbcdicToAscii(BlockBuffer[index]);
-    if (character >= 32 && character <= 127) {
-      shown[count++] = static_cast<char>(character);
-    } else if (character == kLineEnd) {
+    shown[count] = static_cast<char>(character);
+    count += static_cast<uint8_t>(character - 32) < 96 ? 1 : 0;
+    if (character == kLineEnd) {
       platform::ConsoleWrite(std::string_view(shown, count));
       platform::ConsoleLineEnd();
       count = 0;

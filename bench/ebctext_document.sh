@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# ebctext against iconv -f IBM500 -t ISO-8859-1 on a 64 MiB DisplayWrite 4 document (a 4096-byte
+# lead block, then EBCDIC lines of 10 to 75 characters ended by 15h or 06h), output to /dev/null,
+# side by side. Target: ebctext at most 1.0 times iconv's time. ebctext writes to the console, so it
+# runs without a terminal (setsid) and its transcript, standard error, carries the text to /dev/null.
+set -euo pipefail
+build=${1:-build}
+ebctext=$(realpath "$build/ebctext")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 - "$work/document.dw4" <<'PYTHON'
+import random, sys
+random.seed(4)
+text = "The quick brown fox jumps over the lazy dog, 0123456789 times! (Really?) [yes] {no} <a>".encode("cp500") * 2
+target, size, parts = 64 * 1024 * 1024, 4096, [random.randbytes(4096)]
+while size < target:
+    start = random.randint(0, len(text) // 2)
+    line = text[start:start + random.randint(10, 75)] + (b"\x15" if random.random() < 0.9 else b"\x06")
+    parts.append(line)
+    size += len(line)
+open(sys.argv[1], "wb").write(b"".join(parts)[:target])
+PYTHON
+hyperfine --warmup 1 --runs 10 --output=null \
+  "setsid -w $ebctext $work/document.dw4 2>/dev/null </dev/null" \
+  "iconv -f IBM500 -t ISO-8859-1 $work/document.dw4"
