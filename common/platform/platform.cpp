@@ -76,13 +76,10 @@ void WriteToScreen(std::string_view text, bool expandTabs) {
   // Printable ASCII goes straight to the screen; everything else through the decoder.
   size_t at = 0;
   while (at < text.size()) {
+    at += screen.PutAscii(text.substr(at));
     size_t end = at;
-    while (end < text.size() && static_cast<unsigned char>(text[end]) - 0x20u < 0x5Fu) ++end;
-    for (size_t i = at; i < end; ++i) screen.Put(static_cast<unsigned char>(text[i]));
-    if (end == text.size()) break;
-    at = end;
     while (end < text.size() && static_cast<unsigned char>(text[end]) - 0x20u >= 0x5Fu) ++end;
-    WriteDecoded(screen, text.substr(at, end - at), expandTabs);
+    if (end > at) WriteDecoded(screen, text.substr(at, end - at), expandTabs);
     at = end;
   }
   FlushConsoleIfLarge();
@@ -260,7 +257,7 @@ void SetCursorShape(uint8_t start, uint8_t /*end*/) { Screen().SetCursorVisible(
 Cell ReadCellAtCursor() {
   VirtualScreen& screen = Screen();
   const ScreenCell& cell = screen.At(screen.cursorColumn, screen.cursorRow);
-  return {UnicodeToCp437(cell.character), cell.attribute};
+  return {UnicodeToCp437(cell.character()), cell.attribute()};
 }
 
 void WriteCellsAtCursor(uint8_t character, uint8_t attribute, int count) {
@@ -274,7 +271,7 @@ uint8_t ReadVideoByte(int offset) {
   const int cell = offset / 2;
   if (offset < 0 || cell >= screen.Columns() * screen.Rows()) return 0;
   const ScreenCell& c = screen.At(cell % screen.Columns(), cell / screen.Columns());
-  return offset % 2 ? c.attribute : UnicodeToCp437(c.character);
+  return offset % 2 ? c.attribute() : UnicodeToCp437(c.character());
 }
 
 void WriteVideoByte(int offset, uint8_t value) {
@@ -283,12 +280,8 @@ void WriteVideoByte(int offset, uint8_t value) {
   if (offset < 0 || cell >= screen.Columns() * screen.Rows()) return;
   const int column = cell % screen.Columns();
   const int row = cell / screen.Columns();
-  ScreenCell c = screen.At(column, row);
-  if (offset % 2)
-    c.attribute = value;
-  else
-    c.character = Cp437ToUnicode(value);
-  screen.SetCell(column, row, c);
+  const ScreenCell c = screen.At(column, row);
+  screen.SetCell(column, row, offset % 2 ? ScreenCell(c.character(), value) : ScreenCell(Cp437ToUnicode(value), c.attribute()));
 }
 
 uint8_t MachineModelByte() { return 0xFC; }

@@ -24,7 +24,7 @@ std::string AttributeSequence(uint8_t attribute) {
 
 VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t normalAttribute)
     : columns_(columns), rows_(rows), terminal_(terminal),
-      cells_(static_cast<size_t>(columns) * rows, ScreenCell{U' ', normalAttribute}), rowStart_(rows) {
+      cells_(static_cast<size_t>(columns) * rows, ScreenCell{U' ', normalAttribute}), rowStart_(rows), extent_(rows, 0) {
   for (int row = 0; row < rows; ++row) rowStart_[row] = static_cast<size_t>(row) * columns;
   window = {0, 0, columns - 1, rows - 1};
   attribute = normalAttribute;
@@ -39,6 +39,48 @@ void VirtualScreen::Put(char32_t character) {
     cursorColumn = window.left;
     LineFeed();
   }
+}
+
+size_t VirtualScreen::PutAscii(std::string_view text) {
+  const auto printable = [](unsigned char c) { return c - 0x20u < 0x5Fu; };
+  if (terminal_) {
+    size_t count = 0;
+    while (count < text.size() && printable(static_cast<unsigned char>(text[count])))
+      Put(static_cast<unsigned char>(text[count++]));
+    return count;
+  }
+  // A transcript: the cells of a row are filled in one pass, and the row marked once.
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t limit = std::min(static_cast<size_t>(window.right - cursorColumn + 1), text.size() - at);
+    ScreenCell* cells = &Mutable(cursorColumn, cursorRow);
+    const uint8_t cellAttribute = attribute;
+    const bool pending = pendingTop_ >= 0 && cursorRow >= pendingTop_ && cursorRow <= pendingBottom_;
+    unsigned changed = 0;
+    size_t count = 0;
+    if (pending) {
+      for (; count < limit && printable(static_cast<unsigned char>(text[at + count])); ++count)
+        cells[count] = ScreenCell{static_cast<unsigned char>(text[at + count]), cellAttribute};
+    } else {
+      for (; count < limit; ++count) {
+        const auto c = static_cast<unsigned char>(text[at + count]);
+        if (!printable(c)) break;
+        const ScreenCell cell{c, cellAttribute};
+        changed |= static_cast<unsigned>(!(cells[count] == cell));
+        cells[count] = cell;
+      }
+      if (changed) Changed(cursorColumn, cursorRow);
+    }
+    extent_[cursorRow] = std::max(extent_[cursorRow], cursorColumn + static_cast<int>(count));
+    cursorColumn += static_cast<int>(count);
+    at += count;
+    if (cursorColumn > window.right) {
+      cursorColumn = window.left;
+      LineFeed();
+    }
+    if (count < limit) break;
+  }
+  return at;
 }
 
 void VirtualScreen::LineFeed() {
@@ -60,6 +102,7 @@ void VirtualScreen::SetCell(int column, int row, ScreenCell cell) {
   ScreenCell& target = Mutable(column, row);
   if (target == cell) return;
   target = cell;
+  if (cell.character() != U' ') extent_[row] = std::max(extent_[row], column + 1);
   Changed(column, row);
 }
 
@@ -71,8 +114,8 @@ void VirtualScreen::Changed(int column, int row) {
   }
   const ScreenCell& cell = At(column, row);
   MoveTerminalCursor(column, row);
-  SendAttribute(cell.attribute);
-  AppendUtf8(out_, cell.character);
+  SendAttribute(cell.attribute());
+  AppendUtf8(out_, cell.character());
   if (++realColumn_ >= columns_) {
     realColumn_ = columns_ - 1;
     pendingWrap_ = true;
@@ -104,16 +147,28 @@ void VirtualScreen::SendAttribute(uint8_t value) {
   sentAttribute_ = value;
 }
 
-std::string VirtualScreen::RowText(int row) const {
-  std::string text;
-  int end = columns_;
-  while (end > 0 && At(end - 1, row).character == U' ') --end;
-  for (int column = 0; column < end; ++column) AppendUtf8(text, At(column, row).character);
-  return text;
+// The row's text without its trailing blanks.
+void VirtualScreen::AppendRowText(std::string& text, int row) const {
+  const ScreenCell* cells = &At(0, row);
+  int end = extent_[row];
+  while (end > 0 && cells[end - 1].character() == U' ') --end;
+  char buffer[255 * 4];
+  char* out = buffer;
+  for (int column = 0; column < end; ++column) {
+    const char32_t character = cells[column].character();
+    if (character < 0x80) {
+      *out++ = static_cast<char>(character);
+      continue;
+    }
+    std::string encoded;
+    AppendUtf8(encoded, character);
+    for (char byte : encoded) *out++ = byte;
+  }
+  text.append(buffer, static_cast<size_t>(out - buffer));
 }
 
 void VirtualScreen::SendRow(int row) {
-  out_ += RowText(row);
+  AppendRowText(out_, row);
   out_ += '\n';
 }
 
@@ -121,12 +176,21 @@ void VirtualScreen::ScrollUp(ScreenRectangle area) {
   const bool wholeWidth = area.left == 0 && area.right == columns_ - 1;
   if (!terminal_ && area.top == 0 && pendingTop_ == 0) SendRow(0);
   if (wholeWidth) {
-    std::rotate(rowStart_.begin() + area.top, rowStart_.begin() + area.top + 1, rowStart_.begin() + area.bottom + 1);
+    const size_t first = rowStart_[area.top];
+    for (int row = area.top; row < area.bottom; ++row) {
+      rowStart_[row] = rowStart_[row + 1];
+      extent_[row] = extent_[row + 1];
+    }
+    rowStart_[area.bottom] = first;
+    extent_[area.bottom] = 0;
   } else {
-    for (int row = area.top; row < area.bottom; ++row)
+    for (int row = area.top; row < area.bottom; ++row) {
       for (int column = area.left; column <= area.right; ++column) Mutable(column, row) = At(column, row + 1);
+      extent_[row] = std::max(extent_[row], extent_[row + 1]);
+    }
   }
-  for (int column = area.left; column <= area.right; ++column) Mutable(column, area.bottom) = {U' ', attribute};
+  ScreenCell* bottom = &Mutable(area.left, area.bottom);
+  std::fill(bottom, bottom + (area.right - area.left + 1), ScreenCell{U' ', attribute});
   if (!terminal_) {
     if (area.top == 0 && pendingTop_ >= 0) {
       pendingTop_ = std::max(0, pendingTop_ - 1);
@@ -161,6 +225,7 @@ void VirtualScreen::ClearRectangle(ScreenRectangle area) {
       pendingTop_ = pendingBottom_ = -1;
     }
     std::fill(cells_.begin(), cells_.end(), blank);
+    std::fill(extent_.begin(), extent_.end(), 0);
     return;
   }
   for (int row = area.top; row <= area.bottom; ++row) {
@@ -201,7 +266,7 @@ std::string VirtualScreen::Finish() {
     const int last = std::max(pendingBottom_, cursorRow);
     for (int row = pendingTop_; row <= last; ++row) {
       if (row == cursorRow && row >= pendingBottom_) {
-        out_ += RowText(row);
+        AppendRowText(out_, row);
         break;
       }
       SendRow(row);

@@ -10,10 +10,19 @@
 
 namespace platform {
 
-struct ScreenCell {
-  char32_t character = U' ';
-  uint8_t attribute = 7;
+// One cell, a Unicode character and its attribute, in four bytes, so that rows are filled, copied
+// and compared quickly.
+class ScreenCell {
+ public:
+  constexpr ScreenCell() = default;
+  constexpr ScreenCell(char32_t character, uint8_t attribute)
+      : packed_(static_cast<uint32_t>(character) | static_cast<uint32_t>(attribute) << 24) {}
+  constexpr char32_t character() const { return packed_ & 0xFFFFFF; }
+  constexpr uint8_t attribute() const { return static_cast<uint8_t>(packed_ >> 24); }
   bool operator==(const ScreenCell&) const = default;
+
+ private:
+  uint32_t packed_ = U' ' | 7u << 24;
 };
 
 // Screen coordinates here are 0-based.
@@ -37,6 +46,9 @@ class VirtualScreen {
 
   // Writes a character at the cursor and advances, wrapping and scrolling inside the window.
   void Put(char32_t character);
+  // Writes the printable ASCII characters at the start of text as Put would, a row at a time;
+  // how many it wrote.
+  size_t PutAscii(std::string_view text);
   void CarriageReturn() { cursorColumn = window.left; }
   void LineFeed();
   void Backspace();
@@ -60,7 +72,7 @@ class VirtualScreen {
   void MoveTerminalCursor(int column, int row);
   void SendAttribute(uint8_t attribute);
   void SendRow(int row);  // transcript
-  std::string RowText(int row) const;
+  void AppendRowText(std::string& text, int row) const;
 
   int columns_;
   int rows_;
@@ -71,6 +83,8 @@ class VirtualScreen {
   // Where each screen row's cells begin in cells_: scrolling the whole screen turns this list
   // instead of moving every cell.
   std::vector<size_t> rowStart_;
+  // Per screen row, the column after which every cell is sure to be blank.
+  std::vector<int> extent_;
   std::string out_;
   bool cursorVisible_ = true;
   int sentCursorVisible_ = -1;
