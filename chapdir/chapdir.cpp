@@ -49,14 +49,18 @@ void ReadDefaults(const std::string& inputName) {
   input.Close();
 }
 
-// A name beside the target that nothing has yet.
-std::string TemporaryName(const std::string& target) {
+// The temporary file beside the target, under a name that nothing had: it is created only where no
+// entry (not even a symbolic link) of that name exists, so it can never stand for another file.
+void CreateTemporaryBeside(const std::string& target, const std::string& outputName) {
+  constexpr int kNameTaken = 80;
   const size_t slash = target.find_last_of('/');
   const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   for (int attempt = 0;; ++attempt) {
-    const std::string candidate = directory + "." + name + ".new" + (attempt ? std::to_string(attempt) : "");
-    if (!platform::CurrentHost().Inspect(candidate).exists) return candidate;
+    NewVpInf.file.AssignHostPath(directory + "." + name + ".new" + (attempt ? std::to_string(attempt) : ""));
+    NewVpInf.file.CreateNew(kRecordSize, platform::IoCheck::Tested);
+    if (!io_error_text::IoFailed()) return;
+    if (io_error_text::IoErrorCode != kNameTaken) ReportFileError(outputName);
   }
 }
 
@@ -80,8 +84,7 @@ void StartReplacement(const std::string& outputName) {
     NewVpInf.targetExists = true;
     NewVpInf.targetMode = old.mode;
   }
-  NewVpInf.file.AssignHostPath(TemporaryName(resolved.path));
-  if (!io_error_text::CreateRecordFile(NewVpInf.file, kRecordSize)) ReportFileError(outputName);
+  CreateTemporaryBeside(resolved.path, outputName);
 }
 
 // Ends through the run-time error report, the old vp.inf untouched and the temporary file gone.

@@ -92,6 +92,14 @@ bool RecordFile::Open(uint16_t recordSize, IoCheck check, uint8_t openMode) {
 }
 
 bool RecordFile::Create(uint16_t recordSize, IoCheck check, uint32_t mode) {
+  return Create(recordSize, check, mode, false);
+}
+
+bool RecordFile::CreateNew(uint16_t recordSize, IoCheck check, uint32_t mode) {
+  return Create(recordSize, check, mode, true);
+}
+
+bool RecordFile::Create(uint16_t recordSize, IoCheck check, uint32_t mode, bool mustBeNew) {
   if (recordSize == 0) return Finish(kInvalidAccessCode, check);
   if (IsOpen() && !Close(check)) return false;
   platform::HostPath resolved{name_, 0};
@@ -99,7 +107,8 @@ bool RecordFile::Create(uint16_t recordSize, IoCheck check, uint32_t mode) {
   if (resolved.error != 0) return Finish(resolved.error, check);
   if (HasReadOnlyAttribute(resolved.path)) return Finish(kAccessDenied, check);
   int error = 0;
-  const HostHandle handle = CurrentHost().CreateFile(resolved.path, mode, error);
+  const HostHandle handle = mustBeNew ? CurrentHost().CreateNewFile(resolved.path, mode, error)
+                                      : CurrentHost().CreateFile(resolved.path, mode, error);
   if (handle < 0) return Finish(error == 0 ? kDiskWriteError : error, check);
   handle_ = handle;
   hostPath_ = resolved.path;

@@ -46,6 +46,9 @@ class RecordFile {
   // Creates the file, or truncates an existing one, for reading and writing; a new file gets mode
   // less the creation mask. False on failure.
   bool Create(uint16_t recordSize, IoCheck check = IoCheck::Stop, uint32_t mode = 0666);
+  // Creates a file of a name that nothing has yet (a symbolic link of that name counts); error 80
+  // when the name is taken.
+  bool CreateNew(uint16_t recordSize, IoCheck check = IoCheck::Stop, uint32_t mode = 0666);
   // One whole record; a short one fails with 100 (read) or 101 (write).
   bool ReadRecord(void* record, IoCheck check = IoCheck::Stop);
   bool WriteRecord(const void* record, IoCheck check = IoCheck::Stop);
@@ -62,6 +65,7 @@ class RecordFile {
   bool Close(IoCheck check = IoCheck::Stop);
 
  private:
+  bool Create(uint16_t recordSize, IoCheck check, uint32_t mode, bool mustBeNew);
   bool Finish(int error, IoCheck check);
   bool Ready(IoCheck check, bool forReading, bool forWriting);
 

@@ -81,6 +81,8 @@ class Host {
   virtual HostHandle OpenFile(const std::string& path, bool forWriting, bool forReading, int& error) = 0;
   // Creates or truncates a file for reading and writing; mode is used for a new file (less the umask).
   virtual HostHandle CreateFile(const std::string& path, uint32_t mode, int& error) = 0;
+  // Creates a file that must not exist yet, not even as a symbolic link; error 80 when it does.
+  virtual HostHandle CreateNewFile(const std::string& path, uint32_t mode, int& error) = 0;
   // Reads up to count bytes; the count read (0 at the end), or -1 and error.
   virtual int64_t ReadFile(HostHandle file, void* buffer, int64_t count, int& error) = 0;
   // Writes all bytes; false and error when fewer could be written.

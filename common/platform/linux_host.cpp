@@ -258,6 +258,12 @@ class RealHost final : public Host {
     return fd;
   }
 
+  HostHandle CreateNewFile(const std::string& path, uint32_t mode, int& error) override {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    error = fd >= 0 ? 0 : errno == EEXIST ? 80 : DosError(errno, path, true);
+    return fd;
+  }
+
   int64_t ReadFile(HostHandle file, void* buffer, int64_t count, int& error) override {
     int64_t total = 0;
     auto* bytes = static_cast<char*>(buffer);

@@ -122,6 +122,16 @@ ClockReading MemoryHost::ReadClock() {
 void MemoryHost::Exit(int code) { throw ProgramExit{code}; }
 
 EntryFacts MemoryHost::Inspect(const std::string& path) {
+  const EntryFacts facts = InspectNow(path);
+  auto racing = linksMadeAfterLookup.find(Absolute(path));
+  if (!facts.exists && racing != linksMadeAfterLookup.end()) {
+    AddLink(racing->first, racing->second);
+    linksMadeAfterLookup.erase(racing);
+  }
+  return facts;
+}
+
+EntryFacts MemoryHost::InspectNow(const std::string& path) {
   EntryFacts facts;
   const std::string absolute = Absolute(path);
   auto own = nodes.find(Join(FollowLinks(Parent(absolute), 0), absolute.substr(absolute.find_last_of('/') + 1)));
@@ -197,6 +207,14 @@ HostHandle MemoryHost::CreateFile(const std::string& path, uint32_t mode, int& e
   const HostHandle handle = nextHandle_++;
   openFiles[handle] = {absolute, 0, true, true};
   return handle;
+}
+
+HostHandle MemoryHost::CreateNewFile(const std::string& path, uint32_t mode, int& error) {
+  if (nodes.count(Absolute(path)) != 0) {
+    error = 80;
+    return -1;
+  }
+  return CreateFile(path, mode, error);
 }
 
 int64_t MemoryHost::ReadFile(HostHandle file, void* buffer, int64_t count, int& error) {

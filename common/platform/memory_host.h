@@ -47,6 +47,8 @@ class MemoryHost final : public Host {
   uint32_t creationMask = 022;
   bool extendedAttributesSupported = true;
   int64_t spaceLeft = -1;  // bytes that writes may still add; -1 without limit
+  // Symbolic links (path to target) that another user makes just after a lookup finds the path free.
+  std::map<std::string, std::string> linksMadeAfterLookup;
 
   void AddDirectory(const std::string& path);
   void AddFile(const std::string& path, const std::string& data, uint32_t mode = 0644);
@@ -71,6 +73,7 @@ class MemoryHost final : public Host {
   std::string CurrentDirectory() override { return currentDirectory; }
   HostHandle OpenFile(const std::string& path, bool forWriting, bool forReading, int& error) override;
   HostHandle CreateFile(const std::string& path, uint32_t mode, int& error) override;
+  HostHandle CreateNewFile(const std::string& path, uint32_t mode, int& error) override;
   int64_t ReadFile(HostHandle file, void* buffer, int64_t count, int& error) override;
   bool WriteFile(HostHandle file, const void* buffer, int64_t count, int& error) override;
   bool SeekFile(HostHandle file, int64_t position, int& error) override;
@@ -97,6 +100,7 @@ class MemoryHost final : public Host {
   int seeks = 0;  // SeekFile calls
 
  private:
+  EntryFacts InspectNow(const std::string& path);
   std::string FollowLinks(const std::string& absolute, int depth) const;
   int MissingError(const std::string& absolute) const;
   HostHandle nextHandle_ = 3;

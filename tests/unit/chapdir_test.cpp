@@ -187,6 +187,19 @@ TEST_F(ChapdirTest, VpInfInAnotherLetterCaseIsTheOneReplacedWithItsPermissions) 
   EXPECT_EQ(Files().size(), 2u);
 }
 
+TEST_F(ChapdirTest, TemporaryNameTakenAfterItWasLookedUpIsNotWrittenThrough) {
+  // Another user links the temporary name to a file of theirs choosing just after it was found free:
+  // that file stays as it was, and vp.inf becomes a plain file of its own.
+  host.currentDirectory = "/";
+  host.AddFile("/elsewhere/victim", "precious");
+  host.linksMadeAfterLookup["/ventura/.vp.inf.new"] = "/elsewhere/victim";
+  EXPECT_EQ(Chapdir({"C:\\VENTURA\\"}), 0);
+  EXPECT_EQ(host.Find("/elsewhere/victim")->data, "precious");
+  ASSERT_NE(host.Find("/ventura/vp.inf"), nullptr);
+  EXPECT_TRUE(host.nodes["/ventura/vp.inf"].linkTarget.empty());
+  EXPECT_EQ(host.Find("/ventura/vp.inf")->data, Expected(Defaults(), "C:\\"));
+}
+
 TEST(ChapdirPutField, CutsAtTheWidthAndFillsWithZeros) {
   uint8_t field[6] = {9, 9, 9, 9, 9, 9};
   chapdir::PutField("ab", field, 5);

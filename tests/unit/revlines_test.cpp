@@ -239,6 +239,10 @@ class LargeFileHost final : public platform::Host {
     error = 5;
     return -1;
   }
+  platform::HostHandle CreateNewFile(const std::string&, uint32_t, int& error) override {
+    error = 5;
+    return -1;
+  }
   int64_t ReadFile(platform::HostHandle, void* buffer, int64_t count, int& error) override {
     const int64_t got = std::max<int64_t>(0, std::min(count, kSize - position_));
     auto* bytes = static_cast<char*>(buffer);
