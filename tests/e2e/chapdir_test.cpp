@@ -13,6 +13,7 @@
 
 #include "support/repeated.h"
 #include "support/run_program.h"
+#include "support/temporary_tree.h"
 
 namespace {
 
@@ -38,25 +39,17 @@ const std::string kInstructionsTranscript =
     "\n"
     "/! - Display general program and Pelko information.\n";
 
-class ChapdirRun : public ::testing::Test {
+class ChapdirRun : public test_support::TemporaryTree {
  protected:
   void SetUp() override {
-    umask(022);
-    char pattern[] = "/tmp/chapdir-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    TemporaryTree::SetUp();
     fs::create_directories(root + "/Ventura");
     fs::create_directories(root + "/work");
     defaults.assign(1532, '\0');
     for (size_t i = 0; i < defaults.size(); ++i) defaults[i] = static_cast<char>('A' + i % 26);
     File("Ventura/DEF_VP.INF", defaults);
   }
-  void TearDown() override { fs::remove_all(root); }
-
-  void File(const std::string& name, const std::string& data, mode_t mode = 0644) {
-    std::ofstream(root + "/" + name, std::ios::binary) << data;
-    chmod((root + "/" + name).c_str(), mode);
-  }
+  void File(const std::string& name, const std::string& data, mode_t mode = 0644) { WriteFile(name, data, mode); }
   std::string Contents(const std::string& name) {
     std::ifstream in(root + "/" + name, std::ios::binary);
     std::ostringstream data;
@@ -76,7 +69,6 @@ class ChapdirRun : public ::testing::Test {
     return RunProgram("chapdir", options);
   }
 
-  std::string root;
   std::string defaults;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/temporary_tree.h"
 
 namespace {
 
@@ -18,25 +19,15 @@ using test_support::RunOptions;
 using test_support::RunProgram;
 using namespace std::string_literals;
 
-class EbctextRun : public ::testing::Test {
+class EbctextRun : public test_support::TemporaryTree {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ebctext-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-  }
-  void TearDown() override { fs::remove_all(root); }
-
-  void File(const std::string& name, const std::string& data) {
-    std::ofstream(root + "/" + name, std::ios::binary) << data;
-  }
+  void File(const std::string& name, const std::string& data) { WriteFile(name, data); }
   test_support::RunResult Ebctext(std::vector<std::string> arguments, RunOptions options = {}) {
     options.arguments = std::move(arguments);
     options.workingDirectory = root;
     return RunProgram("ebctext", options);
   }
 
-  std::string root;
 };
 
 TEST_F(EbctextRun, DocumentIsTypedOnTheConsoleOnly) {

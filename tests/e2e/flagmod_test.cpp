@@ -15,6 +15,7 @@
 
 #include "support/run_program.h"
 #include "support/repeated.h"
+#include "support/temporary_tree.h"
 
 namespace {
 
@@ -50,24 +51,14 @@ std::string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
-class FlagmodTest : public ::testing::Test {
+class FlagmodTest : public test_support::TemporaryTree {
  protected:
-  void SetUp() override {
-    umask(022);
-    char pattern[] = "/tmp/flagmod-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-  }
   void TearDown() override {
     for (const std::string& path : immutable) std::system(("chattr -i '" + path + "' 2>/dev/null").c_str());
-    fs::remove_all(root);
+    TemporaryTree::TearDown();
   }
 
-  void File(const std::string& path, mode_t mode = 0644) {
-    fs::create_directories(fs::path(root + "/" + path).parent_path());
-    std::ofstream(root + "/" + path) << "x";
-    chmod((root + "/" + path).c_str(), mode);
-  }
+  void File(const std::string& path, mode_t mode = 0644) { WriteFile(path, "x", mode); }
   void Directory(const std::string& path) { fs::create_directories(root + "/" + path); }
   void Link(const std::string& path, const std::string& target) {
     fs::create_directory_symlink(target, root + "/" + path);
@@ -121,7 +112,6 @@ class FlagmodTest : public ::testing::Test {
     File("OLD.TXT/Y.DAT");
   }
 
-  std::string root;
   std::vector<std::string> immutable;
 };
 

@@ -15,6 +15,7 @@
 
 #include "support/repeated.h"
 #include "support/run_program.h"
+#include "support/temporary_tree.h"
 
 namespace {
 
@@ -33,19 +34,9 @@ const std::string kInstructionsTranscript =
     "Types the text file specified line by line backwards.\n"
     "/! - Display general program and Pelko information.\n";
 
-class RevlinesRun : public ::testing::Test {
+class RevlinesRun : public test_support::TemporaryTree {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/revlines-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-  }
-  void TearDown() override { fs::remove_all(root); }
-
-  void File(const std::string& name, const std::string& data) {
-    fs::create_directories(fs::path(root + "/" + name).parent_path());
-    std::ofstream(root + "/" + name, std::ios::binary) << data;
-  }
+  void File(const std::string& name, const std::string& data) { WriteFile(name, data); }
   static std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream data;
@@ -58,7 +49,6 @@ class RevlinesRun : public ::testing::Test {
     return RunProgram("revlines", options);
   }
 
-  std::string root;
 };
 
 TEST_F(RevlinesRun, TypesTheFileBackwardsOnStandardOutput) {
