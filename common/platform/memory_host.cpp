@@ -311,17 +311,16 @@ bool MemoryHost::ChangeMode(const std::string& path, uint32_t mode, int& error) 
   return true;
 }
 
+MemoryHost::Node* MemoryHost::AttributeNode(const std::string& path, int& error) {
+  Node* node = Find(path);
+  error = node == nullptr ? MissingError(Absolute(path)) : !extendedAttributesSupported ? 5 : 0;
+  return error == 0 ? node : nullptr;
+}
+
 bool MemoryHost::ReadExtendedAttribute(const std::string& path, const std::string& name, std::string& value,
                                        int& error) {
-  Node* node = Find(path);
-  if (node == nullptr) {
-    error = MissingError(Absolute(path));
-    return false;
-  }
-  if (!extendedAttributesSupported) {
-    error = 5;
-    return false;
-  }
+  Node* node = AttributeNode(path, error);
+  if (node == nullptr) return false;
   auto found = node->extendedAttributes.find(name);
   error = 0;
   if (found == node->extendedAttributes.end()) return false;
@@ -331,15 +330,8 @@ bool MemoryHost::ReadExtendedAttribute(const std::string& path, const std::strin
 
 bool MemoryHost::WriteExtendedAttribute(const std::string& path, const std::string& name, const std::string& value,
                                         int& error) {
-  Node* node = Find(path);
-  if (node == nullptr) {
-    error = MissingError(Absolute(path));
-    return false;
-  }
-  if (!extendedAttributesSupported) {
-    error = 5;
-    return false;
-  }
+  Node* node = AttributeNode(path, error);
+  if (node == nullptr) return false;
   if (node->changeFailure) {
     error = node->changeFailure;
     return false;

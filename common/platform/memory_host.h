@@ -101,6 +101,8 @@ class MemoryHost final : public Host {
 
  private:
   EntryFacts InspectNow(const std::string& path);
+  // The node whose extended attributes a call reads or writes; nullptr and the error when there is none.
+  Node* AttributeNode(const std::string& path, int& error);
   std::string FollowLinks(const std::string& absolute, int depth) const;
   int MissingError(const std::string& absolute) const;
   HostHandle nextHandle_ = 3;
