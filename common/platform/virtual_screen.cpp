@@ -1,6 +1,7 @@
 #include "common/platform/virtual_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/platform/code_page.h"
 
@@ -41,6 +42,25 @@ void VirtualScreen::Put(char32_t character) {
   }
 }
 
+namespace {
+
+// How many of the first limit bytes of text are printable ASCII (20h to 7Eh), eight at a time.
+size_t PrintableRun(const char* text, size_t limit) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x8080808080808080u;
+  size_t count = 0;
+  for (; count + 8 <= limit; count += 8) {
+    uint64_t bytes;
+    std::memcpy(&bytes, text + count, sizeof bytes);
+    const uint64_t belowSpace = (bytes - kOnes * 0x20) & ~bytes & kHighBits;
+    const uint64_t aboveTilde = ((bytes + kOnes * (0x7F - 0x7E)) | bytes) & kHighBits;
+    if ((belowSpace | aboveTilde) != 0) break;
+  }
+  while (count < limit && static_cast<unsigned char>(text[count]) - 0x20u < 0x5Fu) ++count;
+  return count;
+}
+
+}  // namespace
+
 size_t VirtualScreen::PutAscii(std::string_view text) {
   const auto printable = [](unsigned char c) { return c - 0x20u < 0x5Fu; };
   if (terminal_) {
@@ -55,22 +75,17 @@ size_t VirtualScreen::PutAscii(std::string_view text) {
     const size_t limit = std::min(static_cast<size_t>(window.right - cursorColumn + 1), text.size() - at);
     ScreenCell* cells = &Mutable(cursorColumn, cursorRow);
     const uint8_t cellAttribute = attribute;
-    const bool pending = pendingTop_ >= 0 && cursorRow >= pendingTop_ && cursorRow <= pendingBottom_;
-    unsigned changed = 0;
-    size_t count = 0;
-    if (pending) {
-      for (; count < limit && printable(static_cast<unsigned char>(text[at + count])); ++count)
-        cells[count] = ScreenCell{static_cast<unsigned char>(text[at + count]), cellAttribute};
-    } else {
-      for (; count < limit; ++count) {
-        const auto c = static_cast<unsigned char>(text[at + count]);
-        if (!printable(c)) break;
-        const ScreenCell cell{c, cellAttribute};
-        changed |= static_cast<unsigned>(!(cells[count] == cell));
-        cells[count] = cell;
+    const size_t count = PrintableRun(text.data() + at, limit);
+    // The row needs marking only when a cell really changes; after the first change, just store.
+    size_t i = 0;
+    for (; i < count; ++i) {
+      const ScreenCell cell{static_cast<unsigned char>(text[at + i]), cellAttribute};
+      if (cells[i] != cell) {
+        Changed(cursorColumn, cursorRow);
+        break;
       }
-      if (changed) Changed(cursorColumn, cursorRow);
     }
+    for (; i < count; ++i) cells[i] = ScreenCell{static_cast<unsigned char>(text[at + i]), cellAttribute};
     extent_[cursorRow] = std::max(extent_[cursorRow], cursorColumn + static_cast<int>(count));
     cursorColumn += static_cast<int>(count);
     at += count;
@@ -153,6 +168,17 @@ void VirtualScreen::AppendRowText(std::string& text, int row) const {
   int end = extent_[row];
   while (end > 0 && cells[end - 1].character() == U' ') --end;
   char buffer[255 * 4];
+  // Most rows are plain ASCII: copy them as bytes, and encode only a row that is not.
+  uint32_t wide = 0;
+  for (int column = 0; column < end; ++column) {
+    const char32_t character = cells[column].character();
+    wide |= character;
+    buffer[column] = static_cast<char>(character);
+  }
+  if (wide < 0x80) {
+    text.append(buffer, static_cast<size_t>(end));
+    return;
+  }
   char* out = buffer;
   for (int column = 0; column < end; ++column) {
     const char32_t character = cells[column].character();
@@ -189,8 +215,9 @@ void VirtualScreen::ScrollUp(ScreenRectangle area) {
       extent_[row] = std::max(extent_[row], extent_[row + 1]);
     }
   }
-  ScreenCell* bottom = &Mutable(area.left, area.bottom);
-  std::fill(bottom, bottom + (area.right - area.left + 1), ScreenCell{U' ', attribute});
+  const ScreenCell blank{U' ', attribute};
+  if (blankRow_.empty() || !(blankRow_[0] == blank)) blankRow_.assign(static_cast<size_t>(columns_), blank);
+  std::copy_n(blankRow_.data(), area.right - area.left + 1, &Mutable(area.left, area.bottom));
   if (!terminal_) {
     if (area.top == 0 && pendingTop_ >= 0) {
       pendingTop_ = std::max(0, pendingTop_ - 1);

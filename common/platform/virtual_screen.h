@@ -85,6 +85,7 @@ class VirtualScreen {
   std::vector<size_t> rowStart_;
   // Per screen row, the column after which every cell is sure to be blank.
   std::vector<int> extent_;
+  std::vector<ScreenCell> blankRow_;  // a row of blanks in the last attribute a scroll used
   std::string out_;
   bool cursorVisible_ = true;
   int sentCursorVisible_ = -1;

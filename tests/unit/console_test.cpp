@@ -182,3 +182,26 @@ TEST_F(ConsoleTest, CharacterWrittenByteByByteToStandardOutputOnTheConsoleShowsW
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, LongRunsStopAtEveryKindOfByteThatIsNotPrintableAscii) {
+  // Printable runs are taken eight bytes at a time; a byte of another kind at any place of a block
+  // still shows as its glyph, with the text around it in place.
+  const struct {
+    char byte;
+    const char* glyph;
+  } kinds[] = {{'\x1f', "▼"}, {'\x7f', "⌂"}, {'\x80', "Ç"}, {'\xff', "\u00a0"}, {'\t', "○"}, {'\x1b', "←"}};
+  for (const auto& kind : kinds) {
+    for (int position = 0; position < 20; ++position) {
+      SCOPED_TRACE(testing::Message() << "byte " << int(static_cast<unsigned char>(kind.byte)) << " at " << position);
+      StartScreen();
+      std::string text(20, 'a');
+      text[position] = kind.byte;
+      platform::ConsoleWrite(text);
+      EXPECT_EQ(Row(25), std::string(position, 'a') + kind.glyph + std::string(19 - position, 'a'));
+    }
+  }
+}
+
+}  // namespace
