@@ -165,7 +165,7 @@ TEST_F(FlagmodTest, WalksOfTheSampleTree) {
     std::vector<std::string> arguments;
     std::vector<std::string> lines;
   } cases[] = {
-      // Two specifications: the last one counts.
+      // Two file specifications: the last one counts.
       {{"B.DAT", "*.TXT", "+H"}, {"_h___a A.TXT"}},
       // OLD.TXT is entered because its name matches; SUB is not.
       {{"*.TXT", "/S", "+H"}, {"_h___a A.TXT", "_h___a OLD.TXT/Y.DAT"}},

@@ -24,7 +24,7 @@ std::string Defaults(size_t size = kRecordSize) {
   return data;
 }
 
-// The record the design gives for a work directory (which ends with a backslash).
+// The record expected for a work directory (which ends with a backslash).
 std::string Expected(const std::string& defaults, const std::string& work) {
   std::string record = defaults.substr(0, kRecordSize);
   const struct {

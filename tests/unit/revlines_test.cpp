@@ -1,4 +1,4 @@
-// revlines in process: the typed bytes of the design's example and edge cases, generated files
+// revlines in process: the typed bytes of the worked example and the edge cases, generated files
 // against a plain in-memory reversal, the window's refills against a byte-by-byte model of it, the
 // command line and its error reports, a failing standard output, and a file beyond 2 GiB.
 #include "revlines/revlines.h"
@@ -33,7 +33,7 @@ std::string ReversedInMemory(const std::string& data) {
   return out + "\r\n" + data.substr(0, end);
 }
 
-// The window as the design walks it, one ByteAt per byte: the number of refills the typing takes.
+// The window walked one ByteAt per byte, the simple way: the number of refills the typing takes.
 int ModelRefills(const std::string& data) {
   const auto size = static_cast<int64_t>(data.size());
   int64_t start = 0, end = -1;
@@ -107,7 +107,7 @@ TEST_F(RevlinesTest, ExampleAndEdgeCasesByteForByte) {
   }
 }
 
-TEST_F(RevlinesTest, GeneratedFilesTypeAsTheirReversalInMemoryWithTheDesignsRefills) {
+TEST_F(RevlinesTest, GeneratedFilesTypeAsTheirReversalInMemoryWithTheWindowsRefills) {
   std::mt19937 random(1992);
   const char* const breaks[] = {"\r", "\n", "\r\n"};
   for (int file = 0; file < 6; ++file) {
