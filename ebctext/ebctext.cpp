@@ -33,19 +33,19 @@ void ReadBlock() { BlockLength = static_cast<uint16_t>(Document.ReadBlock(BlockB
 // Converts the block and shows it; the characters between two line ends go to the console at once.
 // Every converted character is stored, and kept only when it is in the shown set.
 void ShowBlock() {
-  char shown[kBlockSize + 1];
-  size_t count = 0;
-  for (uint16_t index = 0; index < BlockLength; ++index) {
-    const uint8_t character = EbcdicToAscii(BlockBuffer[index]);
-    shown[count] = static_cast<char>(character);
-    count += static_cast<uint8_t>(character - 32) < 96 ? 1 : 0;
+  char shown[kBlockSize];
+  char* kept = shown;
+  for (const uint8_t* byte = BlockBuffer; byte < BlockBuffer + BlockLength; ++byte) {
+    const uint8_t character = EbcdicToAscii(*byte);
+    *kept = static_cast<char>(character);
+    kept += static_cast<unsigned>(character) - 32u < 96u;
     if (character == kLineEnd) {
-      platform::ConsoleWrite(std::string_view(shown, count));
+      platform::ConsoleWrite(std::string_view(shown, static_cast<size_t>(kept - shown)));
       platform::ConsoleLineEnd();
-      count = 0;
+      kept = shown;
     }
   }
-  platform::ConsoleWrite(std::string_view(shown, count));
+  platform::ConsoleWrite(std::string_view(shown, static_cast<size_t>(kept - shown)));
 }
 
 }  // namespace

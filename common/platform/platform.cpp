@@ -40,8 +40,10 @@ VirtualScreen& Screen() {
 // Sends pending console bytes; a console that cannot be written ends the program.
 void FlushConsole() {
   if (!console.screen) return;
-  const std::string bytes = console.screen->TakeOutput();
-  if (!bytes.empty() && !CurrentHost().WriteConsole(bytes) && !console.stopping) IoCheckStop(101);
+  const std::string& bytes = console.screen->PendingOutput();
+  const bool sent = bytes.empty() || CurrentHost().WriteConsole(bytes);
+  console.screen->OutputSent();
+  if (!sent && !console.stopping) IoCheckStop(101);
 }
 
 // Console output is sent in pieces, so that a long listing appears as it is written.

@@ -203,10 +203,8 @@ void VirtualScreen::ScrollUp(ScreenRectangle area) {
   if (!terminal_ && area.top == 0 && pendingTop_ == 0) SendRow(0);
   if (wholeWidth) {
     const size_t first = rowStart_[area.top];
-    for (int row = area.top; row < area.bottom; ++row) {
-      rowStart_[row] = rowStart_[row + 1];
-      extent_[row] = extent_[row + 1];
-    }
+    std::copy(rowStart_.begin() + area.top + 1, rowStart_.begin() + area.bottom + 1, rowStart_.begin() + area.top);
+    std::copy(extent_.begin() + area.top + 1, extent_.begin() + area.bottom + 1, extent_.begin() + area.top);
     rowStart_[area.bottom] = first;
     extent_[area.bottom] = 0;
   } else {
@@ -274,7 +272,7 @@ void VirtualScreen::ClearRectangle(ScreenRectangle area) {
 
 void VirtualScreen::SetCursorVisible(bool visible) { cursorVisible_ = visible; }
 
-std::string VirtualScreen::TakeOutput() {
+const std::string& VirtualScreen::PendingOutput() {
   if (terminal_) {
     if (sentCursorVisible_ != static_cast<int>(cursorVisible_)) {
       out_ += cursorVisible_ ? "\x1b[?25h" : "\x1b[?25l";
@@ -283,8 +281,12 @@ std::string VirtualScreen::TakeOutput() {
     if (!out_.empty() || pendingWrap_ || realColumn_ != cursorColumn || realRow_ != cursorRow)
       MoveTerminalCursor(cursorColumn, cursorRow);
   }
-  std::string taken;
-  taken.swap(out_);
+  return out_;
+}
+
+std::string VirtualScreen::TakeOutput() {
+  std::string taken = PendingOutput();
+  out_.clear();
   return taken;
 }
 

@@ -62,6 +62,9 @@ class VirtualScreen {
   // Bytes for the console device that bring it up to date; the terminal's cursor is put where the
   // virtual one is. Clears what it returns.
   std::string TakeOutput();
+  // The same bytes without taking them: they stay until OutputSent, and the buffer keeps its room.
+  const std::string& PendingOutput();
+  void OutputSent() { out_.clear(); }
   // The transcript's last rows (or a terminal's final cursor placement), once, at exit.
   std::string Finish();
   size_t OutputSize() const { return out_.size(); }
