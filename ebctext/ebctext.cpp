@@ -6,6 +6,7 @@
 // after the usage lines or a file that cannot be opened, the failure's code when a read fails.
 #include "ebctext/ebctext.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,22 +31,35 @@ void WriteLine(std::string_view text) {
 
 void ReadBlock() { BlockLength = static_cast<uint16_t>(Document.ReadBlock(BlockBuffer, kBlockSize)); }
 
-// Converts the block and shows it; the characters between two line ends go to the console at once.
-// Every converted character is stored, and kept only when it is in the shown set.
-void ShowBlock() {
-  char shown[kBlockSize];
-  char* kept = shown;
-  for (const uint8_t* byte = BlockBuffer; byte < BlockBuffer + BlockLength; ++byte) {
-    const uint8_t character = EbcdicToAscii(*byte);
-    *kept = static_cast<char>(character);
-    kept += static_cast<unsigned>(character) - 32u < 96u;
-    if (character == kLineEnd) {
-      platform::ConsoleWrite(std::string_view(shown, static_cast<size_t>(kept - shown)));
-      platform::ConsoleLineEnd();
-      kept = shown;
-    }
+// Shows the converted characters of one line that are in the shown set (32 to 127).
+void ShowLine(const uint8_t* begin, const uint8_t* end) {
+  const auto length = static_cast<size_t>(end - begin);
+  // The table gives nothing but 0, 13 and shown characters, so a line without a 0 is shown whole.
+  if (std::memchr(begin, kNoCharacter, length) == nullptr) {
+    platform::ConsoleWrite(std::string_view(reinterpret_cast<const char*>(begin), length));
+    return;
   }
-  platform::ConsoleWrite(std::string_view(shown, static_cast<size_t>(kept - shown)));
+  char shown[kBlockSize];
+  size_t count = 0;
+  for (const uint8_t* character = begin; character < end; ++character)
+    if (*character >= 32 && *character <= 127) shown[count++] = static_cast<char>(*character);
+  platform::ConsoleWrite(std::string_view(shown, count));
+}
+
+// Converts the block, then shows it line by line: each line's characters go to the console at once,
+// and 06h and 15h (converted to 13) end the line.
+void ShowBlock() {
+  uint8_t converted[kBlockSize];
+  for (uint16_t index = 0; index < BlockLength; ++index) converted[index] = EbcdicToAscii(BlockBuffer[index]);
+  const uint8_t* line = converted;
+  const uint8_t* const end = converted + BlockLength;
+  for (;;) {
+    const auto* lineEnd = static_cast<const uint8_t*>(std::memchr(line, kLineEnd, static_cast<size_t>(end - line)));
+    ShowLine(line, lineEnd != nullptr ? lineEnd : end);
+    if (lineEnd == nullptr) return;
+    platform::ConsoleLineEnd();
+    line = lineEnd + 1;
+  }
 }
 
 }  // namespace
