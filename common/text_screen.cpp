@@ -280,7 +280,6 @@ void UseScreenStreams() {
 }
 
 void UseStandardStreams() { standardStreams = true; }
-bool UsingStandardStreams() { return standardStreams; }
 
 void FlushKeyboard() {
   while (platform::KeyWaiting()) platform::ReadKeyCode();

@@ -73,7 +73,6 @@ void DrawDoubleSidedBox(int16_t x, int16_t y, int16_t width, int16_t height);
 
 void UseScreenStreams();
 void UseStandardStreams();
-bool UsingStandardStreams();
 void FlushKeyboard();
 
 void InitTextScreen();
