@@ -30,7 +30,7 @@ uint8_t VpInfRecord[kRecordSize];
 // The new vp.inf while it is being written.
 struct Replacement {
   platform::RecordFile file;
-  std::string target;     // the host path of vp.inf
+  std::string target;  // the host path of vp.inf
   bool targetExists = false;
   uint32_t targetMode = 0;
 };

@@ -32,9 +32,13 @@ std::string TwoPlaces(int number, char pad) {
 
 std::string DaySuffix(int day) {
   switch (day) {
-    case 1: case 21: case 31: return "st, ";
-    case 2: case 22: return "nd, ";
-    case 3: case 23: return "rd, ";
+    case 1:
+    case 21:
+    case 31: return "st, ";
+    case 2:
+    case 22: return "nd, ";
+    case 3:
+    case 23: return "rd, ";
     default: return "th, ";
   }
 }
@@ -100,8 +104,17 @@ int DayOfWeek(ClockValue value) { return (DayCount(value) + 2) % 7; }
 
 int DaysInMonth(int month, int year) {
   switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12: return 31;
-    case 4: case 6: case 9: case 11: return 30;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12: return 31;
+    case 4:
+    case 6:
+    case 9:
+    case 11: return 30;
     default: return month == 2 && IsLeapYear(year) ? 29 : 28;
   }
 }

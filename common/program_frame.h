@@ -35,7 +35,7 @@ void StartProgram(const Program& program);
 inline uint16_t SignalFrequency = 900;
 inline uint16_t SignalDuration = 30;  // in 10 ms
 inline uint8_t SignalCount = 1;
-inline uint16_t SignalGap = 10;       // in 10 ms
+inline uint16_t SignalGap = 10;  // in 10 ms
 inline bool SignalAsBell = false;
 
 uint16_t BannerWidth();

@@ -33,7 +33,9 @@ int ShownLength(std::string_view text) {
 
 void WriteLineChar(BoxChar character) { WriteBoxChar(JoinLines ? JoinBoxChar(character) : character); }
 
-int RoundHalfAway(double value) { return static_cast<int>(value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5)); }
+int RoundHalfAway(double value) {
+  return static_cast<int>(value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5));
+}
 
 // The rectangle cut to the screen; false when nothing of it is on the screen.
 bool ClipToScreen(int& left, int& top, int& right, int& bottom) {
@@ -252,8 +254,8 @@ void DrawBox(int16_t x, int16_t y, int16_t width, int16_t height, BoxChar top, B
   const auto sides = static_cast<uint8_t>(height - 2);
   platform::MoveCursor(bx, by);
   WriteBoxChar(topLeft);
-  DrawHorizontalLine(static_cast<uint8_t>(platform::CursorColumn()), static_cast<uint8_t>(platform::CursorRow()),
-                     inner, top);
+  DrawHorizontalLine(static_cast<uint8_t>(platform::CursorColumn()), static_cast<uint8_t>(platform::CursorRow()), inner,
+                     top);
   WriteBoxChar(topRight);
   if (platform::CursorColumn() > 1) LineEnd();
   DrawVerticalLine(static_cast<uint8_t>(bx), static_cast<uint8_t>(platform::CursorRow()), sides, left);
@@ -262,8 +264,8 @@ void DrawBox(int16_t x, int16_t y, int16_t width, int16_t height, BoxChar top, B
   if (platform::CursorColumn() > 1) LineEnd();
   platform::MoveCursor(bx, platform::CursorRow());
   WriteBoxChar(bottomLeft);
-  DrawHorizontalLine(static_cast<uint8_t>(platform::CursorColumn()), static_cast<uint8_t>(platform::CursorRow()),
-                     inner, bottom);
+  DrawHorizontalLine(static_cast<uint8_t>(platform::CursorColumn()), static_cast<uint8_t>(platform::CursorRow()), inner,
+                     bottom);
   if (AdvanceAfterLastCorner)
     WriteBoxChar(bottomRight);
   else
@@ -294,7 +296,10 @@ void InitTextScreen() {
   SetCursorMode(0);
   Explode = ExplodeDefault;
   switch (platform::MachineModelByte()) {
-    case 0xFF: case 0xFE: case 0xFD: case 0xF9: MachineExplodeSteps = 7; break;
+    case 0xFF:
+    case 0xFE:
+    case 0xFD:
+    case 0xF9: MachineExplodeSteps = 7; break;
     case 0xFC: MachineExplodeSteps = 30; break;
     default: MachineExplodeSteps = 20; break;
   }

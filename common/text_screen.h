@@ -27,11 +27,11 @@ inline uint8_t LastCentredColumn = 0;
 inline uint8_t LastCentredRow = 0;
 inline BoxCorners LastBox;
 inline bool JoinLines = false;
-inline bool ClearInterior = ClearInteriorDefault;    // one-shot
+inline bool ClearInterior = ClearInteriorDefault;      // one-shot
 inline bool PaintBackground = PaintBackgroundDefault;  // one-shot
 inline bool AdvanceAfterLastCorner = true;
-inline bool Explode = ExplodeDefault;                // one-shot
-inline uint8_t ExplodeSteps = 20;                    // one-shot
+inline bool Explode = ExplodeDefault;  // one-shot
+inline uint8_t ExplodeSteps = 20;      // one-shot
 inline uint8_t MachineExplodeSteps = 20;
 
 // The code of each box character 179 to 218: single strokes left, down, right, up in bits 0 to 3,

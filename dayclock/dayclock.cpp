@@ -62,7 +62,8 @@ void ExamineArgument(const std::string& argument) {
     return;
   }
   const bool bare = argument.size() == 2;
-  const char letter = argument.size() < 2 ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(argument[1])));
+  const char letter =
+      argument.size() < 2 ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(argument[1])));
   switch (letter) {
     case 'N':
       Options.TimeStyle = kNormal;

@@ -19,11 +19,10 @@ struct Run {
 
 // The bytes with a character, in runs of consecutive bytes.
 inline constexpr Run kRuns[] = {
-    {0x06, "\r"},         {0x15, "\r"},         {0x40, " "},         {0x4A, "[.<(+!&"},
-    {0x5A, "]$*);^-/"},   {0x6B, ",%_>?"},      {0x79, "`:#@'=\""},  {0x81, "abcdefghi<>"},
-    {0x91, "jklmnopqr"},  {0xA1, "~stuvwxyz"},  {0xBB, "|"},         {0xBF, "="},
-    {0xC0, "{ABCDEFGHI"}, {0xD0, "}JKLMNOPQR"}, {0xE0, "\\"},        {0xE2, "STUVWXYZ"},
-    {0xF0, "0123456789"},
+    {0x06, "\r"},       {0x15, "\r"},         {0x40, " "},           {0x4A, "[.<(+!&"},    {0x5A, "]$*);^-/"},
+    {0x6B, ",%_>?"},    {0x79, "`:#@'=\""},   {0x81, "abcdefghi<>"}, {0x91, "jklmnopqr"},  {0xA1, "~stuvwxyz"},
+    {0xBB, "|"},        {0xBF, "="},          {0xC0, "{ABCDEFGHI"},  {0xD0, "}JKLMNOPQR"}, {0xE0, "\\"},
+    {0xE2, "STUVWXYZ"}, {0xF0, "0123456789"},
 };
 
 constexpr std::array<uint8_t, 256> MakeTable() {

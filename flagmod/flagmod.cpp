@@ -14,7 +14,7 @@
 namespace flagmod {
 namespace {
 
-constexpr uint8_t kSearchMask = 0x3F;  // read-only, hidden, system, volume label, directory, archive
+constexpr uint8_t kSearchMask = 0x3F;    // read-only, hidden, system, volume label, directory, archive
 constexpr uint8_t kSettableMask = 0xE7;  // every bit but volume label and directory
 
 [[noreturn]] void InvalidParameter(const std::string& argument) {
@@ -79,8 +79,10 @@ void ParseCommandLine() {
     } else if (first == '+' || first == '-') {
       const uint8_t bit = argument.size() == 2 ? AttributeSwitchBit(argument[1]) : 0;
       if (bit == 0) InvalidParameter(argument);
-      if (first == '+') Options.SetMask |= bit;
-      else Options.KeepMask ^= bit;
+      if (first == '+')
+        Options.SetMask |= bit;
+      else
+        Options.KeepMask ^= bit;
     } else {
       Options.FileSpec = argument;
     }
@@ -142,12 +144,9 @@ const program_frame::Program kProgram = {
             .helpLines = {"Modifies file attributes similar to the DOS attrib command but allows",
                           "setting of hidden (H) and system (S) attributes as well as archive (A)",
                           "and read-only (R). Also allows modification of directory entries.",
-                          "The switches are interpreted as follows:",
-                          "",
-                          "/! - Display general program and Pelko information.",
-                          "/D - Modify directory entries also",
-                          "/Q - Quiet mode, dont display any output",
-                          "/S - Modify any files in subdirectories also"},
+                          "The switches are interpreted as follows:", "",
+                          "/! - Display general program and Pelko information.", "/D - Modify directory entries also",
+                          "/Q - Quiet mode, dont display any output", "/S - Modify any files in subdirectories also"},
         },
     .moduleStarts = {},
     .run = Run,

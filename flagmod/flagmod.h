@@ -12,7 +12,7 @@ namespace flagmod {
 
 // What the command line asks for.
 struct FlagmodOptions {
-  std::string FileSpec;  // the path and wildcard pattern of the entries to change, upper-cased
+  std::string FileSpec;     // the path and wildcard pattern of the entries to change, upper-cased
   uint8_t SetMask = 0;      // bits to switch on
   uint8_t KeepMask = 0xFF;  // bits to keep; a 0 bit is switched off
   bool IncludeDirectories = false;

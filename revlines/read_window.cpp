@@ -33,8 +33,7 @@ int64_t ScanBackward(ReadWindow& window, int64_t scanPosition) {
     const int64_t lowest = window.WindowStart > 1 ? window.WindowStart : 1;
     const uint8_t* buffer = window.WindowBuffer;
     if (const uint8_t* found = platform::LastByteIn(buffer + (lowest - window.WindowStart),
-                                                    buffer + (scanPosition - window.WindowStart) + 1,
-                                                    kCarriageReturn))
+                                                    buffer + (scanPosition - window.WindowStart) + 1, kCarriageReturn))
       return window.WindowStart + (found - buffer);
     scanPosition = lowest - 1;
   }

@@ -24,8 +24,7 @@ bool ParseTime(std::string_view text, date_time::ClockValue& time) {
     const int position = text_helpers::NthPosition(n, ":", text);
     if (position != 0) fields[n - 1] = FieldAfter(position, text);
   }
-  if (!InRange(hour, 0, 23) || !InRange(fields[0], 0, 59) || !InRange(fields[1], 0, 59) ||
-      !InRange(fields[2], 0, 99))
+  if (!InRange(hour, 0, 23) || !InRange(fields[0], 0, 59) || !InRange(fields[1], 0, 59) || !InRange(fields[2], 0, 99))
     return false;
   time = date_time::TimeValue(static_cast<uint16_t>(hour), static_cast<uint16_t>(fields[0]),
                               static_cast<uint16_t>(fields[1]), static_cast<uint16_t>(fields[2]));
@@ -48,8 +47,7 @@ bool DateIsValid(int32_t year, int32_t month, int32_t day) {
 }
 
 bool DayNumber(std::string_view argument, int& day) {
-  static const char* const kDayNames[] = {"SUNDAY",   "MONDAY", "TUESDAY",  "WEDNESDAY",
-                                          "THURSDAY", "FRIDAY", "SATURDAY"};
+  static const char* const kDayNames[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
   const std::string upper = text_helpers::UpperCaseText(argument);
   for (int number = 0; number < 7; ++number) {
     if (upper == kDayNames[number]) {

@@ -15,8 +15,8 @@ namespace {
 
 // The adapter types, by number.
 const char* const kTypeNames[] = {
-    "Monochrome or unknown", "CGA", "MCGA", "EGA", "EGA 64", "EGA Monochrome", "Reserved",
-    "Hercules Monochrome", "AT&T 400 line", "VGA", "3270 PC",
+    "Monochrome or unknown", "CGA",           "MCGA", "EGA",     "EGA 64", "EGA Monochrome", "Reserved",
+    "Hercules Monochrome",   "AT&T 400 line", "VGA",  "3270 PC",
 };
 
 constexpr char kUsageLine[] = "Usage: vidkind [!]";

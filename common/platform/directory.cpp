@@ -22,9 +22,8 @@ unsigned char Folded(char c) {
 // or a single byte that is not UTF-8.
 size_t NextCharacter(std::string_view text, size_t at) {
   ++at;
-  for (int continuation = 0; continuation < 3 && at < text.size() &&
-                             (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
-       ++continuation)
+  for (int continuation = 0;
+       continuation < 3 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; ++continuation)
     ++at;
   return at;
 }
@@ -82,9 +81,12 @@ bool ParseStoredValue(const std::string& value, uint32_t& bits) {
   for (; at < value.size(); ++at) {
     const char c = value[at];
     int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
     if (digit < 0) break;
     bits = (bits << 4 | static_cast<uint32_t>(digit)) & 0xFFFFFF;
   }
@@ -138,16 +140,21 @@ int ReadStoredBits(EntryAttributes& read) {
 
 uint16_t AttributesOf(const EntryAttributes& read) {
   uint16_t attributes = read.storedBits;
-  if (read.facts.isDirectory) attributes |= kDirectoryAttribute;
-  else if ((read.facts.mode & 0222) == 0) attributes |= kReadOnlyAttribute;
+  if (read.facts.isDirectory)
+    attributes |= kDirectoryAttribute;
+  else if ((read.facts.mode & 0222) == 0)
+    attributes |= kReadOnlyAttribute;
   return attributes;
 }
 
 // Reads an entry whose facts are in read.
 void CompleteReading(EntryAttributes& read) {
-  if (!read.facts.exists) read.error = MissingEntryError(read.hostPath);
-  else if (read.facts.isDangling) read.error = kFileNotFound;
-  else read.error = ReadStoredBits(read);
+  if (!read.facts.exists)
+    read.error = MissingEntryError(read.hostPath);
+  else if (read.facts.isDangling)
+    read.error = kFileNotFound;
+  else
+    read.error = ReadStoredBits(read);
   // A dangling link reads as a file with the bits of one that has no stored value.
   if (read.error != 0) read.storedBits = DefaultBits(read.hostPath, read.facts);
   read.attributes = AttributesOf(read);

@@ -32,15 +32,15 @@ struct EntryAttributes {
   int error = 0;            // 0, or the DOS error of reading (2 for a dangling symbolic link)
   uint16_t attributes = 0;  // high byte 0
   EntryFacts facts;
-  uint8_t storedBits = 0;   // what user.DOSATTRIB holds, or the bits derived without it
+  uint8_t storedBits = 0;  // what user.DOSATTRIB holds, or the bits derived without it
 };
 
 // One entry that a search found.
 struct FoundEntry {
-  std::string name;          // whole, as the host spells it
-  uint8_t attributes = 0;    // of what a symbolic link points to; a dangling link counts as a file
+  std::string name;        // whole, as the host spells it
+  uint8_t attributes = 0;  // of what a symbolic link points to; a dangling link counts as a file
   bool isSymbolicLink = false;
-  EntryAttributes current;   // the entry's attributes as read when it was found
+  EntryAttributes current;  // the entry's attributes as read when it was found
 };
 
 // The state of one search. Each search is its own object, so searches nest.

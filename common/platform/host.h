@@ -13,9 +13,9 @@ namespace platform {
 // The date and time as the clock gives them.
 struct ClockReading {
   uint16_t year = 1980;
-  uint8_t month = 1;       // 1 to 12
-  uint8_t day = 1;         // 1 to 31
-  uint8_t dayOfWeek = 2;   // 0 Sunday to 6 Saturday
+  uint8_t month = 1;      // 1 to 12
+  uint8_t day = 1;        // 1 to 31
+  uint8_t dayOfWeek = 2;  // 0 Sunday to 6 Saturday
   uint8_t hour = 0;
   uint8_t minute = 0;
   uint8_t second = 0;
@@ -24,26 +24,26 @@ struct ClockReading {
 
 // What the console device is and what it can show.
 struct ConsoleFacts {
-  bool isTerminal = false;         // false: standard error, written as a transcript
+  bool isTerminal = false;  // false: standard error, written as a transcript
   bool isLinuxVirtualConsole = false;
   int columns = 80;
   int rows = 25;
-  int colours = 0;                 // colours the terminal shows; 0 when none or not a terminal
-  bool noColour = false;           // the user asked for no colour (NO_COLOR, TERM=dumb)
+  int colours = 0;        // colours the terminal shows; 0 when none or not a terminal
+  bool noColour = false;  // the user asked for no colour (NO_COLOR, TERM=dumb)
   bool standardOutputIsConsole = false;
 };
 
 // Results of Host::ReadKeyByte besides a byte value.
-inline constexpr int kNoKeyByte = -1;     // nothing arrived within the timeout
-inline constexpr int kEndOfKeyInput = -2; // the keyboard (standard input) is at its end
+inline constexpr int kNoKeyByte = -1;      // nothing arrived within the timeout
+inline constexpr int kEndOfKeyInput = -2;  // the keyboard (standard input) is at its end
 
 // What the host knows of one directory entry.
 struct EntryFacts {
   bool exists = false;
-  bool isDirectory = false;   // of what the entry points to, for a symbolic link
+  bool isDirectory = false;  // of what the entry points to, for a symbolic link
   bool isSymbolicLink = false;
-  bool isDangling = false;    // a symbolic link whose target does not exist
-  uint32_t mode = 0;          // permission bits (07777) of what the entry points to
+  bool isDangling = false;  // a symbolic link whose target does not exist
+  uint32_t mode = 0;        // permission bits (07777) of what the entry points to
   int64_t size = 0;
 };
 
@@ -98,8 +98,8 @@ class Host {
   // system keeps no user attributes.
   virtual bool ReadExtendedAttribute(const std::string& path, const std::string& name, std::string& value,
                                      int& error) = 0;
-  virtual bool WriteExtendedAttribute(const std::string& path, const std::string& name,
-                                      const std::string& value, int& error) = 0;
+  virtual bool WriteExtendedAttribute(const std::string& path, const std::string& name, const std::string& value,
+                                      int& error) = 0;
   // Checks that the entry could be changed (not immutable, not another user's, not on a read-only
   // medium) without changing it; the DOS error a change would get, or 0.
   virtual int ChangeWouldFail(const std::string& path) = 0;

@@ -35,13 +35,22 @@ int DosError(int error, const std::string& path, bool writing) {
       struct stat facts {};
       return stat(parent.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode) ? 2 : 3;
     }
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EISDIR: case ETXTBSY: case EBUSY: return 5;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY: return 5;
     case EBADF: return 6;
     case ENOMEM: return 8;
     case EROFS: return 150;
-    case ENOSPC: case EDQUOT: case EFBIG: return 101;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return 101;
     default: return writing ? 101 : 100;
   }
 }
@@ -137,7 +146,9 @@ class RealHost final : public Host {
       fd = terminalFd;
       EnterRawMode();
     }
-    struct pollfd waiting {fd, POLLIN, 0};
+    struct pollfd waiting {
+      fd, POLLIN, 0
+    };
     for (;;) {
       const int ready = poll(&waiting, 1, timeoutMilliseconds < 0 ? -1 : timeoutMilliseconds);
       if (ready < 0 && errno == EINTR) continue;
@@ -161,7 +172,9 @@ class RealHost final : public Host {
   }
 
   void Sleep(int milliseconds) override {
-    struct timespec rest {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    struct timespec rest {
+      milliseconds / 1000, (milliseconds % 1000) * 1000000L
+    };
     while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
     }
   }
@@ -373,7 +386,8 @@ class RealHost final : public Host {
     }
     if (known->second) return 150;
     constexpr uint64_t kUnchangeable = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    if ((facts.stx_attributes_mask & kUnchangeable) == kUnchangeable) return facts.stx_attributes & kUnchangeable ? 5 : 0;
+    if ((facts.stx_attributes_mask & kUnchangeable) == kUnchangeable)
+      return facts.stx_attributes & kUnchangeable ? 5 : 0;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return 0;
     int flags = 0;
@@ -422,17 +436,17 @@ class RealHost final : public Host {
     facts_.isLinuxVirtualConsole = ioctl(terminalFd, KDGKBTYPE, &keyboardType) == 0;
     const char* term = std::getenv("TERM");
     const char* noColour = std::getenv("NO_COLOR");
-    facts_.noColour = (noColour != nullptr && *noColour != '\0') || term == nullptr ||
-                      std::strcmp(term, "dumb") == 0;
+    facts_.noColour = (noColour != nullptr && *noColour != '\0') || term == nullptr || std::strcmp(term, "dumb") == 0;
     int colours = TerminfoColours(term);
     if (colours < 0) colours = facts_.isLinuxVirtualConsole ? 8 : 0;
     const char* colourTerm = std::getenv("COLORTERM");
     if (colourTerm != nullptr && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0))
       colours = std::max(colours, 1 << 24);
     facts_.colours = colours;
-    struct stat out {}, tty {};
-    facts_.standardOutputIsConsole = fstat(1, &out) == 0 && fstat(terminalFd, &tty) == 0 && S_ISCHR(out.st_mode) &&
-                                     out.st_rdev == tty.st_rdev;
+    struct stat out {
+    }, tty{};
+    facts_.standardOutputIsConsole =
+        fstat(1, &out) == 0 && fstat(terminalFd, &tty) == 0 && S_ISCHR(out.st_mode) && out.st_rdev == tty.st_rdev;
   }
 
   std::vector<std::string> arguments_;

@@ -39,9 +39,9 @@ class MemoryHost final : public Host {
   std::string console;         // every byte sent to the console device
   std::string standardOutput;  // every byte written to fd 1
   bool standardOutputFails = false;
-  std::deque<int> keyBytes;    // what the keyboard will give, byte by byte
-  bool keyboardEnds = false;   // after keyBytes, the keyboard is at its end (else nothing arrives)
-  std::vector<std::string> events;  // "tone 900", "silence", "pause 300", in order
+  std::deque<int> keyBytes;           // what the keyboard will give, byte by byte
+  bool keyboardEnds = false;          // after keyBytes, the keyboard is at its end (else nothing arrives)
+  std::vector<std::string> events;    // "tone 900", "silence", "pause 300", in order
   std::map<std::string, Node> nodes;  // by absolute path; "/" always exists
   std::string currentDirectory = "/";
   uint32_t creationMask = 022;
@@ -83,8 +83,7 @@ class MemoryHost final : public Host {
   bool RemoveFile(const std::string& path, int& error) override;
   bool ChangeMode(const std::string& path, uint32_t mode, int& error) override;
   uint32_t FileCreationMask() override { return creationMask; }
-  bool ReadExtendedAttribute(const std::string& path, const std::string& name, std::string& value,
-                             int& error) override;
+  bool ReadExtendedAttribute(const std::string& path, const std::string& name, std::string& value, int& error) override;
   bool WriteExtendedAttribute(const std::string& path, const std::string& name, const std::string& value,
                               int& error) override;
   int ChangeWouldFail(const std::string& path) override;

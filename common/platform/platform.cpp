@@ -146,8 +146,8 @@ void StartConsole() {
   const bool colour = facts.isTerminal && !facts.noColour && facts.colours >= 8;
   console.startVideoMode = colour ? 3 : 7;
   console.normalAttribute = 7;
-  console.screen = std::make_unique<VirtualScreen>(facts.columns, facts.rows, facts.isTerminal,
-                                                    console.normalAttribute);
+  console.screen =
+      std::make_unique<VirtualScreen>(facts.columns, facts.rows, facts.isTerminal, console.normalAttribute);
   console.keys.clear();
   console.keyboardEnded = false;
   console.stopping = false;
@@ -187,8 +187,7 @@ void RestoreWindow(Window window) {
 
 void SetWindow(int left, int top, int right, int bottom) {
   VirtualScreen& screen = Screen();
-  if (left < 1 || top < 1 || right > screen.Columns() || bottom > screen.Rows() || left > right || top > bottom)
-    return;
+  if (left < 1 || top < 1 || right > screen.Columns() || bottom > screen.Rows() || left > right || top > bottom) return;
   screen.window = {left - 1, top - 1, right - 1, bottom - 1};
   screen.cursorColumn = left - 1;
   screen.cursorRow = top - 1;
@@ -248,9 +247,7 @@ void Pause(int milliseconds) {
   CurrentHost().Sleep(milliseconds);
 }
 
-VideoMode VideoModeInfo() {
-  return {StartVideoMode(), static_cast<uint8_t>(Screen().Columns())};
-}
+VideoMode VideoModeInfo() { return {StartVideoMode(), static_cast<uint8_t>(Screen().Columns())}; }
 
 int ScreenRows() { return Screen().Rows(); }
 
@@ -283,7 +280,8 @@ void WriteVideoByte(int offset, uint8_t value) {
   const int column = cell % screen.Columns();
   const int row = cell / screen.Columns();
   const ScreenCell c = screen.At(column, row);
-  screen.SetCell(column, row, offset % 2 ? ScreenCell(c.character(), value) : ScreenCell(Cp437ToUnicode(value), c.attribute()));
+  screen.SetCell(column, row,
+                 offset % 2 ? ScreenCell(c.character(), value) : ScreenCell(Cp437ToUnicode(value), c.attribute()));
 }
 
 uint8_t MachineModelByte() { return 0xFC; }

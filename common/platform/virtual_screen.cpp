@@ -24,8 +24,12 @@ std::string AttributeSequence(uint8_t attribute) {
 }
 
 VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t normalAttribute)
-    : columns_(columns), rows_(rows), terminal_(terminal),
-      cells_(static_cast<size_t>(columns) * rows, ScreenCell{U' ', normalAttribute}), rowStart_(rows), extent_(rows, 0) {
+    : columns_(columns),
+      rows_(rows),
+      terminal_(terminal),
+      cells_(static_cast<size_t>(columns) * rows, ScreenCell{U' ', normalAttribute}),
+      rowStart_(rows),
+      extent_(rows, 0) {
   for (int row = 0; row < rows; ++row) rowStart_[row] = static_cast<size_t>(row) * columns;
   window = {0, 0, columns - 1, rows - 1};
   attribute = normalAttribute;
@@ -237,8 +241,7 @@ void VirtualScreen::ScrollUp(ScreenRectangle area) {
 
 void VirtualScreen::ClearRectangle(ScreenRectangle area) {
   const ScreenCell blank{U' ', attribute};
-  const bool wholeScreen = area.left == 0 && area.top == 0 && area.right == columns_ - 1 &&
-                           area.bottom == rows_ - 1;
+  const bool wholeScreen = area.left == 0 && area.top == 0 && area.right == columns_ - 1 && area.bottom == rows_ - 1;
   if (wholeScreen) {
     if (terminal_) {
       SendAttribute(attribute);
@@ -256,8 +259,7 @@ void VirtualScreen::ClearRectangle(ScreenRectangle area) {
   for (int row = area.top; row <= area.bottom; ++row) {
     const bool toRightEdge = area.right == columns_ - 1;
     bool anyChange = false;
-    for (int column = area.left; column <= area.right; ++column)
-      anyChange = anyChange || !(At(column, row) == blank);
+    for (int column = area.left; column <= area.right; ++column) anyChange = anyChange || !(At(column, row) == blank);
     if (!anyChange) continue;
     if (terminal_ && toRightEdge) {
       for (int column = area.left; column <= area.right; ++column) Mutable(column, row) = blank;

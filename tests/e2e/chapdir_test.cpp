@@ -24,8 +24,8 @@ using test_support::RunProgram;
 
 const std::string kInstructionsTranscript =
     "           ╓" + Repeated("─", 55) + "╖\n" +
-    "           ║ Chapdir (v1.7 1/12/92) (c) 1992 by Pelko Software Ltd ║\n" +
-    "           ╙" + Repeated("─", 55) + "╜\n" +
+    "           ║ Chapdir (v1.7 1/12/92) (c) 1992 by Pelko Software Ltd ║\n" + "           ╙" + Repeated("─", 55) +
+    "╜\n" +
     "\n"
     "                            Usage: chapdir path [/!]\n"
     "\n"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "support/pty_screen.h"
-#include "support/run_program.h"
 #include "support/repeated.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ using test_support::Repeated;
 
 const std::string kInstructionsTranscript =
     "    ╓" + Repeated("─", 69) + "╖\n" +
-    "    ║ Dayclock (v2.7 8/5/04) Copyright (c) 1992 - 2004 Pelko Software Ltd ║\n" +
-    "    ╙" + Repeated("─", 69) + "╜\n" +
+    "    ║ Dayclock (v2.7 8/5/04) Copyright (c) 1992 - 2004 Pelko Software Ltd ║\n" + "    ╙" + Repeated("─", 69) +
+    "╜\n" +
     "\n"
     "     Usage: dayclock [!?] [message] [/N] [/D] [/M[T/D]] [/R] [/S[T/D]] [/T]\n"
     "\n"
@@ -53,7 +53,8 @@ const std::string kInstructionsTranscript =
     "/S[T/D] - Short format, T - Time only, D - Date only\n"
     "/T      - Time only\n";
 
-const std::string kGeneralInformationStart = "                            - GENERAL INFORMATION -\n\nThis program is one of many";
+const std::string kGeneralInformationStart =
+    "                            - GENERAL INFORMATION -\n\nThis program is one of many";
 
 int Count(const std::string& text, char wanted) {
   int count = 0;
@@ -111,14 +112,20 @@ TEST(DayclockRun, BadSwitchesAreReportedOnTheConsoleWithTheInstructions) {
     std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
-      {{"/DX"}, "Invalid parameter - /DX"},   {{"/MX"}, "Invalid parameter - /MX"},
-      {{"/sx"}, "Invalid parameter - /sx"},   {{"/Rx"}, "Invalid parameter - /Rx"},
-      {{"/TT"}, "Invalid parameter - /TT"},   {{"/X"}, "Invalid switch /X"},
-      {{"/"}, "Invalid switch /"},            {{"/?"}, "Invalid switch /?"},
-      {{"/!"}, "Invalid switch /!"},          {{"//"}, "Invalid switch //"},
+      {{"/DX"}, "Invalid parameter - /DX"},
+      {{"/MX"}, "Invalid parameter - /MX"},
+      {{"/sx"}, "Invalid parameter - /sx"},
+      {{"/Rx"}, "Invalid parameter - /Rx"},
+      {{"/TT"}, "Invalid parameter - /TT"},
+      {{"/X"}, "Invalid switch /X"},
+      {{"/"}, "Invalid switch /"},
+      {{"/?"}, "Invalid switch /?"},
+      {{"/!"}, "Invalid switch /!"},
+      {{"//"}, "Invalid switch //"},
       {{"/S", "Hello", "/x", "/D"}, "Invalid switch /x"},
       {{"/R", "/mq"}, "Invalid parameter - /mq"},
-      {{"/X", "!"}, "Invalid switch /X"},     {{"/X", "?"}, "Invalid switch /X"},
+      {{"/X", "!"}, "Invalid switch /X"},
+      {{"/X", "?"}, "Invalid switch /X"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));

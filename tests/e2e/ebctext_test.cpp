@@ -27,7 +27,6 @@ class EbctextRun : public test_support::TemporaryTree {
     options.workingDirectory = root;
     return RunProgram("ebctext", options);
   }
-
 };
 
 TEST_F(EbctextRun, DocumentIsTypedOnTheConsoleOnly) {

@@ -25,9 +25,8 @@ const std::string kBoxTop = "        ╓" + [] {
 }() + "╖";
 
 const std::string kInstructionsTranscript =
-    kBoxTop + "\n" +
-    "        ║ Exitset (v1.3 1/12/92) Copyright (c) 1992 Pelko Software Ltd ║\n" +
-    "        ╙" + kBoxTop.substr(kBoxTop.find("─"), kBoxTop.rfind("╖") - kBoxTop.find("─")) + "╜\n" +
+    kBoxTop + "\n" + "        ║ Exitset (v1.3 1/12/92) Copyright (c) 1992 Pelko Software Ltd ║\n" + "        ╙" +
+    kBoxTop.substr(kBoxTop.find("─"), kBoxTop.rfind("╖") - kBoxTop.find("─")) + "╜\n" +
     "\n"
     "                              Usage: exitset n [!]\n"
     "\n"
@@ -40,10 +39,9 @@ TEST(ExitsetRun, ExitCodeIsTheFirstRunOfDigitsModulo256) {
     std::vector<std::string> arguments;
     int exitCode;
   } cases[] = {
-      {{"0"}, 0},     {{"7"}, 7},           {{"255"}, 255},       {{"256"}, 0},   {{"300"}, 44},
-      {{"-5"}, 5},    {{"x12y34"}, 12},     {{"007"}, 7},         {{"abc"}, 255}, {{"/!"}, 255},
-      {{"2147483648"}, 255}, {{"99999999999"}, 255}, {{"65535"}, 255}, {{"65536"}, 0}, {{"5", "7"}, 5},
-      {{""}, 255},
+      {{"0"}, 0},       {{"7"}, 7},     {{"255"}, 255},  {{"256"}, 0},  {{"300"}, 44},         {{"-5"}, 5},
+      {{"x12y34"}, 12}, {{"007"}, 7},   {{"abc"}, 255},  {{"/!"}, 255}, {{"2147483648"}, 255}, {{"99999999999"}, 255},
+      {{"65535"}, 255}, {{"65536"}, 0}, {{"5", "7"}, 5}, {{""}, 255},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -73,7 +71,8 @@ TEST(ExitsetRun, ExclamationMarkShowsGeneralInformationWhateverFollows) {
 
 TEST(ExitsetRun, WriteFailureOnTheConsoleIsTheExitCode) {
   // The transcript cannot be written: the instructions are lost, and the exit code says so.
-  const auto result = RunProgram("/bin/sh", WithArguments({"-c", "exec \"$0\" 2>/dev/full", test_support::ProgramPath("exitset")}));
+  const auto result =
+      RunProgram("/bin/sh", WithArguments({"-c", "exec \"$0\" 2>/dev/full", test_support::ProgramPath("exitset")}));
   EXPECT_EQ(result.exitCode, 101);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.transcript, "");

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "support/run_program.h"
 #include "support/repeated.h"
+#include "support/run_program.h"
 #include "support/temporary_tree.h"
 
 namespace {
@@ -25,22 +25,21 @@ using test_support::RunProgram;
 
 using test_support::Repeated;
 
-const std::string kInstructionsTranscript =
-    "          ╓" + Repeated("─", 57) + "╖\n" +
-    "          ║ Flagmod (v1.4 1/12/92) (c) 1992 Pelko Software, England ║\n" +
-    "          ╙" + Repeated("─", 57) + "╜\n" +
-    "\n"
-    "              Usage: flagmod filespec [±A] [±H] [±R] [±S] [/!DQS]\n"
-    "\n"
-    "Modifies file attributes similar to the DOS attrib command but allows\n"
-    "setting of hidden (H) and system (S) attributes as well as archive (A)\n"
-    "and read-only (R). Also allows modification of directory entries.\n"
-    "The switches are interpreted as follows:\n"
-    "\n"
-    "/! - Display general program and Pelko information.\n"
-    "/D - Modify directory entries also\n"
-    "/Q - Quiet mode, dont display any output\n"
-    "/S - Modify any files in subdirectories also\n";
+const std::string kInstructionsTranscript = "          ╓" + Repeated("─", 57) + "╖\n" +
+                                            "          ║ Flagmod (v1.4 1/12/92) (c) 1992 Pelko Software, England ║\n" +
+                                            "          ╙" + Repeated("─", 57) + "╜\n" +
+                                            "\n"
+                                            "              Usage: flagmod filespec [±A] [±H] [±R] [±S] [/!DQS]\n"
+                                            "\n"
+                                            "Modifies file attributes similar to the DOS attrib command but allows\n"
+                                            "setting of hidden (H) and system (S) attributes as well as archive (A)\n"
+                                            "and read-only (R). Also allows modification of directory entries.\n"
+                                            "The switches are interpreted as follows:\n"
+                                            "\n"
+                                            "/! - Display general program and Pelko information.\n"
+                                            "/D - Modify directory entries also\n"
+                                            "/Q - Quiet mode, dont display any output\n"
+                                            "/S - Modify any files in subdirectories also\n";
 
 const std::string kGeneralInformationStart =
     "                            - GENERAL INFORMATION -\n\nThis program is one of many";
@@ -175,8 +174,8 @@ TEST_F(FlagmodTest, WalksOfTheSampleTree) {
       {{"SUB", "/D", "+S"}, {"__s_d_ SUB"}},
       {{"sub\\*.*", "/d", "/s"}, {"____d_ SUB\\DEEP", "_____a SUB\\DEEP/X.BIN", "_____a SUB\\NOTE.TXT"}},
       {{"*.*", "/S", "/D", "-A"},
-       {"______ A.TXT", "______ B.DAT", "____d_ OLD.TXT", "______ OLD.TXT/Y.DAT", "____d_ SUB",
-        "____d_ SUB/DEEP", "______ SUB/DEEP/X.BIN", "______ SUB/NOTE.TXT"}},
+       {"______ A.TXT", "______ B.DAT", "____d_ OLD.TXT", "______ OLD.TXT/Y.DAT", "____d_ SUB", "____d_ SUB/DEEP",
+        "______ SUB/DEEP/X.BIN", "______ SUB/NOTE.TXT"}},
       {{"*.*", "/S", "/Q", "+H"}, {}},
   };
   for (const auto& c : cases) {
@@ -197,8 +196,10 @@ TEST_F(FlagmodTest, SignsGivenTwiceOrBothWays) {
     const char* fromSet;    // the line for a file that had the archive bit
     const char* fromClear;  // and for one that had not
   } cases[] = {
-      {{"+A", "-A"}, "______", "______"}, {{"-A", "+A"}, "______", "______"},
-      {{"-A", "-A"}, "_____a", "______"}, {{"+A", "+A"}, "_____a", "_____a"},
+      {{"+A", "-A"}, "______", "______"},
+      {{"-A", "+A"}, "______", "______"},
+      {{"-A", "-A"}, "_____a", "______"},
+      {{"+A", "+A"}, "_____a", "_____a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.switches));
@@ -228,9 +229,9 @@ TEST_F(FlagmodTest, ListingChangesNothingOnDiskNotEvenTheChangeTime) {
   const auto result = Flagmod({"*.*", "/S", "/D"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.transcript, Lines({"_____a A.TXT", "_h____ B.DAT", "r____a LOCKED", "____d_ OLD.TXT",
-                                      "_____a OLD.TXT/Y.DAT", "____d_ SUB", "____d_ SUB/DEEP",
-                                      "_____a SUB/DEEP/X.BIN", "_____a SUB/NOTE.TXT"}));
+  EXPECT_EQ(result.transcript,
+            Lines({"_____a A.TXT", "_h____ B.DAT", "r____a LOCKED", "____d_ OLD.TXT", "_____a OLD.TXT/Y.DAT",
+                   "____d_ SUB", "____d_ SUB/DEEP", "_____a SUB/DEEP/X.BIN", "_____a SUB/NOTE.TXT"}));
   for (const auto& [path, time] : before) {
     SCOPED_TRACE(path);
     struct stat facts {};

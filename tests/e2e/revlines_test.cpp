@@ -26,8 +26,8 @@ using test_support::RunProgram;
 
 const std::string kInstructionsTranscript =
     "      ╓" + Repeated("─", 65) + "╖\n" +
-    "      ║ Revlines (v1.3 1/12/92) Copyright (c) 1992, Pelko Software Ltd. ║\n" +
-    "      ╙" + Repeated("─", 65) + "╜\n" +
+    "      ║ Revlines (v1.3 1/12/92) Copyright (c) 1992, Pelko Software Ltd. ║\n" + "      ╙" + Repeated("─", 65) +
+    "╜\n" +
     "\n"
     "                          Usage: revlines [file] [/!]\n"
     "\n"
@@ -48,7 +48,6 @@ class RevlinesRun : public test_support::TemporaryTree {
     options.workingDirectory = root;
     return RunProgram("revlines", options);
   }
-
 };
 
 TEST_F(RevlinesRun, TypesTheFileBackwardsOnStandardOutput) {
@@ -107,7 +106,8 @@ TEST_F(RevlinesRun, SlashExclamationMarkShowsGeneralInformation) {
   const auto result = Revlines({"/!"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.transcript.rfind("                            - GENERAL INFORMATION -\n\nThis program is one", 0), 0u);
+  EXPECT_EQ(result.transcript.rfind("                            - GENERAL INFORMATION -\n\nThis program is one", 0),
+            0u);
 }
 
 TEST_F(RevlinesRun, FullDiskEndsWithTheRunTimeErrorReport) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/run_program.h"
 #include "support/repeated.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -28,24 +28,23 @@ struct ExitCase {
 using test_support::Repeated;
 
 // The banner box (62 wide, columns 10 to 71), the usage line and the help lines.
-const std::string kInstructions =
-    "         ╓" + Repeated("─", 60) + "╖\n" +
-    "         ║ Timegate (v1.5 1/12/92) Copyright (c) 1992, Pelko Software ║\n" +
-    "         ╙" + Repeated("─", 60) + "╜\n" +
-    "\n"
-    "           Usage: timegate [Thh:mm[:ss:hd]] [Ddd/mm/yr] [\"Day\"] [/!D]\n"
-    "\n"
-    "Checks the time and/or date passed and returns with an error return code set\n"
-    "to 2 if it is equal to, 1 if equal or before, or 0 if after the current time\n"
-    "and/or date. If \"day\" is entered instead of or as well as time/date then a\n"
-    "check is made to see if the current day matches. ie. Monday, Tuesday, etc.\n"
-    "\n"
-    "Note: If seconds and/or hundredths of seconds are not entered then they\n"
-    "      default to 00. Therefore exact time check (=2) is virtually\n"
-    "      impossible to achieve.\n"
-    "\n"
-    "/! - Display general program and Pelko information.\n"
-    "/D - Display result.\n";
+const std::string kInstructions = "         ╓" + Repeated("─", 60) + "╖\n" +
+                                  "         ║ Timegate (v1.5 1/12/92) Copyright (c) 1992, Pelko Software ║\n" +
+                                  "         ╙" + Repeated("─", 60) + "╜\n" +
+                                  "\n"
+                                  "           Usage: timegate [Thh:mm[:ss:hd]] [Ddd/mm/yr] [\"Day\"] [/!D]\n"
+                                  "\n"
+                                  "Checks the time and/or date passed and returns with an error return code set\n"
+                                  "to 2 if it is equal to, 1 if equal or before, or 0 if after the current time\n"
+                                  "and/or date. If \"day\" is entered instead of or as well as time/date then a\n"
+                                  "check is made to see if the current day matches. ie. Monday, Tuesday, etc.\n"
+                                  "\n"
+                                  "Note: If seconds and/or hundredths of seconds are not entered then they\n"
+                                  "      default to 00. Therefore exact time check (=2) is virtually\n"
+                                  "      impossible to achieve.\n"
+                                  "\n"
+                                  "/! - Display general program and Pelko information.\n"
+                                  "/D - Display result.\n";
 
 TEST(TimegateRun, ExitCodeAgainstTheClock) {
   const ExitCase cases[] = {

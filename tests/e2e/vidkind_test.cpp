@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/pty_screen.h"
-#include "support/run_program.h"
 #include "support/repeated.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -78,8 +78,7 @@ TEST(VidkindTerminal, MonochromeTerminalGivesTypeZeroHighlighted) {
 }
 
 TEST(VidkindTerminal, AnyOtherArgumentIsSilent) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"x"}, {"/!"}, {"x", "!"}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"x"}, {"/!"}, {"x", "!"}}) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     PtySession session;
     PtyOptions options;
@@ -101,8 +100,7 @@ TEST(VidkindRun, WithoutATerminalTheTypeIsZero) {
 }
 
 TEST(VidkindRun, ArgumentsOtherThanTheExclamationMarkAreSilent) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"x"}, {"/!"}, {"x", "!"}, {""}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"x"}, {"/!"}, {"x", "!"}, {""}}) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     RunOptions options;
     options.arguments = arguments;

@@ -64,9 +64,9 @@ class PtySession {
 
   // Every byte read from the terminal: the program's output and the terminal's echo of keys sent.
   std::string RawOutput() const { return rawOutput_; }
-  std::string Row(int row) const;                       // UTF-8, trailing blanks removed.
-  std::string ScreenText() const;                       // Every row, joined by '\n'.
-  char32_t CharAt(int column, int row) const;           // A blank cell reads as a space.
+  std::string Row(int row) const;              // UTF-8, trailing blanks removed.
+  std::string ScreenText() const;              // Every row, joined by '\n'.
+  char32_t CharAt(int column, int row) const;  // A blank cell reads as a space.
   CellAttributes AttributesAt(int column, int row) const;
   // After a character in the last column the terminal holds a pending wrap: this reads as the last column.
   int CursorColumn() const;

@@ -34,7 +34,8 @@ void SetVariable(std::vector<std::string>& variables, const std::string& name, c
 
 void UnsetVariable(std::vector<std::string>& variables, const std::string& name) {
   const std::string prefix = name + "=";
-  std::erase_if(variables, [&](const std::string& variable) { return variable.compare(0, prefix.size(), prefix) == 0; });
+  std::erase_if(variables,
+                [&](const std::string& variable) { return variable.compare(0, prefix.size(), prefix) == 0; });
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
@@ -77,8 +78,7 @@ PreparedProgram PrepareProgram(const std::string& program, const std::vector<std
     const char* sanitizerOptions = getenv("ASAN_OPTIONS");
     SetVariable(variables, "ASAN_OPTIONS",
                 std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") +
-                    (sanitizerOptions != nullptr && *sanitizerOptions != '\0' ? ":" : "") +
-                    "verify_asan_link_order=0");
+                    (sanitizerOptions != nullptr && *sanitizerOptions != '\0' ? ":" : "") + "verify_asan_link_order=0");
   }
   for (const auto& [name, value] : environment) SetVariable(variables, name, value);
   return prepared;
@@ -109,8 +109,8 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   // The parent writes standard input into a pipe the program may have closed.
   signal(SIGPIPE, SIG_IGN);
 
-  PreparedProgram prepared = PrepareProgram(program, options.arguments, options.environment,
-                                            options.unsetEnvironment, options.frozenClock);
+  PreparedProgram prepared =
+      PrepareProgram(program, options.arguments, options.environment, options.unsetEnvironment, options.frozenClock);
   const std::string& path = prepared.path;
 
   int outputPipe[2] = {-1, -1}, errorPipe[2] = {-1, -1}, inputPipe[2] = {-1, -1}, execPipe[2] = {-1, -1};
@@ -177,7 +177,8 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
     }
     if (exited && outputPipe[0] < 0 && errorPipe[0] < 0) break;
 
-    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (remaining.count() <= 0) {
       timedOut = true;
       break;
@@ -208,7 +209,8 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
       char buffer[65536];
       ssize_t got = read(descriptor, buffer, sizeof buffer);
       if (got > 0) {
-        (descriptor == outputPipe[0] ? result.standardOutput : result.transcript).append(buffer, static_cast<size_t>(got));
+        (descriptor == outputPipe[0] ? result.standardOutput : result.transcript)
+            .append(buffer, static_cast<size_t>(got));
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         CloseIfOpen(descriptor == outputPipe[0] ? outputPipe[0] : errorPipe[0]);
       }

@@ -84,10 +84,10 @@ TEST_F(ChapdirTest, EveryFieldForDirectoriesThatFillOrCutThem) {
     size_t workLength;  // with its closing backslash
   } cases[] = {
       {"/", 3},
-      {"/abcdefghij", 14},                     // fills the 41-byte field exactly
-      {"/abcdefghijk", 15},                    // cuts it
-      {"/" + std::string(49, 'd'), 53},        // fills the DEFAULT.STY field exactly
-      {"/" + std::string(50, 'd'), 54},        // cuts it
+      {"/abcdefghij", 14},               // fills the 41-byte field exactly
+      {"/abcdefghijk", 15},              // cuts it
+      {"/" + std::string(49, 'd'), 53},  // fills the DEFAULT.STY field exactly
+      {"/" + std::string(50, 'd'), 54},  // cuts it
       {"/publishing/ventura-publisher/chapters-and-texts/two-thousand-four", 69},  // cuts them all
   };
   for (const auto& c : cases) {

@@ -120,7 +120,8 @@ TEST_F(ConsoleTest, IoCheckStopStartsItsReportOnAFreshLine) {
 
 TEST_F(ConsoleTest, TerminalKeysBecomePcKeyCodes) {
   StartScreen(true, 256);
-  for (char c : std::string("x\x1b[A\x1b[3~\x1bOP\x1b[15~\x1b[1;5C\r\x7f")) host.keyBytes.push_back(static_cast<uint8_t>(c));
+  for (char c : std::string("x\x1b[A\x1b[3~\x1bOP\x1b[15~\x1b[1;5C\r\x7f"))
+    host.keyBytes.push_back(static_cast<uint8_t>(c));
   std::vector<int> codes;
   while (platform::KeyWaiting()) codes.push_back(platform::ReadKeyCode());
   EXPECT_EQ(codes, (std::vector<int>{'x', 0, 72, 0, 83, 0, 59, 0, 63, 0, 77, 13, 8}));
@@ -156,9 +157,9 @@ TEST_F(ConsoleTest, DisplayAdapterFollowsTheTerminalsColours) {
   const struct {
     bool terminal, virtualConsole, noColour;
     int colours, type;
-  } cases[] = {{true, false, false, 256, 9},   {true, false, false, 16777216, 9}, {true, true, false, 8, 9},
-               {true, false, false, 16, 3},    {true, false, false, 8, 1},        {true, false, false, 2, -2},
-               {true, false, true, 256, -2},   {false, false, false, 256, -2}};
+  } cases[] = {{true, false, false, 256, 9}, {true, false, false, 16777216, 9}, {true, true, false, 8, 9},
+               {true, false, false, 16, 3},  {true, false, false, 8, 1},        {true, false, false, 2, -2},
+               {true, false, true, 256, -2}, {false, false, false, 256, -2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.colours << " colours");
     host.facts.isTerminal = c.terminal;

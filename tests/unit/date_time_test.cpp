@@ -21,8 +21,8 @@ TEST_F(DateTimeTest, DayNumbersAndDaysOfTheWeek) {
     uint16_t year, month, day;
     int dayNumber, dayOfWeek;
   } cases[] = {
-      {1980, 1, 1, 0, 2},      {1980, 12, 31, 365, 3},  {1981, 1, 1, 366, 4},    {2000, 2, 29, 7364, 2},
-      {2000, 3, 1, 7365, 3},   {2004, 5, 8, 8894, 6},   {1999, 3, 2, 7000, 2},   {2001, 11, 11, 7985, 0},
+      {1980, 1, 1, 0, 2},      {1980, 12, 31, 365, 3},   {1981, 1, 1, 366, 4},  {2000, 2, 29, 7364, 2},
+      {2000, 3, 1, 7365, 3},   {2004, 5, 8, 8894, 6},    {1999, 3, 2, 7000, 2}, {2001, 11, 11, 7985, 0},
       {2003, 12, 31, 8765, 3}, {2099, 12, 31, 43829, 4},
   };
   for (const auto& c : cases) {
@@ -58,8 +58,8 @@ TEST_F(DateTimeTest, EveryDayFrom1980To2099SplitsBackToItsOwnDate) {
 TEST_F(DateTimeTest, MonthLengthsWithEveryFourthYearALeapYear) {
   const struct {
     int month, year, length;
-  } cases[] = {{1, 2003, 31}, {2, 2003, 28}, {2, 2004, 29}, {2, 2000, 29}, {2, 1980, 29}, {3, 2003, 31},
-               {4, 2003, 30}, {5, 2003, 31}, {6, 2003, 30}, {7, 2003, 31}, {8, 2003, 31}, {9, 2003, 30},
+  } cases[] = {{1, 2003, 31},  {2, 2003, 28},  {2, 2004, 29},  {2, 2000, 29}, {2, 1980, 29}, {3, 2003, 31},
+               {4, 2003, 30},  {5, 2003, 31},  {6, 2003, 30},  {7, 2003, 31}, {8, 2003, 31}, {9, 2003, 30},
                {10, 2003, 31}, {11, 2003, 30}, {12, 2003, 31}, {0, 2004, 28}, {13, 2004, 28}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.month) + "/" + std::to_string(c.year));
@@ -169,8 +169,8 @@ TEST_F(DateTimeTest, StartGivesTheTwelveHourClock) {
 TEST_F(DateTimeTest, TextsOfTheClockNow) {
   platform::MemoryHost host;
   // The clock's own day of the week is wrong on purpose: the date texts work it out themselves.
-  host.clock = {.year = 2004, .month = 5, .day = 8, .dayOfWeek = 1, .hour = 9, .minute = 5, .second = 3,
-                .hundredths = 7};
+  host.clock = {
+      .year = 2004, .month = 5, .day = 8, .dayOfWeek = 1, .hour = 9, .minute = 5, .second = 3, .hundredths = 7};
   platform::UseHost(host);
   platform::StartConsole();
   EXPECT_EQ(dt::CurrentTimeValue(), 3270307.0);
@@ -185,8 +185,8 @@ TEST_F(DateTimeTest, TextsOfTheClockNow) {
   EXPECT_EQ(dt::CurrentDateText(), "Saturday May 8th, 2004");
   EXPECT_EQ(dt::CurrentMidDateText(), "Sat  8/ 5/04");
   EXPECT_EQ(dt::CurrentShortDateText(), " 8/ 5/04");
-  host.clock = {.year = 2099, .month = 12, .day = 31, .dayOfWeek = 4, .hour = 23, .minute = 59, .second = 59,
-                .hundredths = 99};
+  host.clock = {
+      .year = 2099, .month = 12, .day = 31, .dayOfWeek = 4, .hour = 23, .minute = 59, .second = 59, .hundredths = 99};
   EXPECT_EQ(dt::CurrentTimeText(), "11:59:59:99 pm");
   EXPECT_EQ(dt::CurrentDateText(), "Thursday December 31st, 2099");
 }

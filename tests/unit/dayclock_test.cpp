@@ -15,8 +15,8 @@ class DayclockTest : public test_support::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    host.clock = {.year = 2004, .month = 5, .day = 8, .dayOfWeek = 6, .hour = 9, .minute = 5, .second = 3,
-                  .hundredths = 7};
+    host.clock = {
+        .year = 2004, .month = 5, .day = 8, .dayOfWeek = 6, .hour = 9, .minute = 5, .second = 3, .hundredths = 7};
   }
   int Run(std::vector<std::string> arguments) { return RunProgram(dayclock::kProgram, std::move(arguments)); }
 };

@@ -21,14 +21,28 @@ TEST(NameMatches, WildcardsAndLetterCase) {
     const char* name;
     bool matches;
   } cases[] = {
-      {"*.*", "README", true},         {"*.*", "a.b.c", true},          {"*.*", ".", true},
-      {"*.*", "..", true},             {"*.TXT", "note.txt", true},     {"*.TXT", "NOTE.TXT.BAK", false},
-      {"*.TXT", ".", false},           {"*", "a.long.name.with.dots", true}, {"A*B", "a.x.b", true},
-      {"?.TXT", "é.txt", true},        {"??.TXT", "é.txt", false},      {"?", "", false},
-      {"NOTE.TXT", "note.txt", true},  {"NOTE", "NOTES", false},        {"FOO.*", "foo", true},
-      {"FOO.*", "foo.c", true},        {"*X*Y", "axbxcy", true},        {"*X*Y", "axbxcyz", false},
-      {"VERYLONGFILENAME.HTML", "verylongfilename.html", true},        {"Ä*", "ä.txt", false},
-      {"", "a", false},                {"*", "", true},
+      {"*.*", "README", true},
+      {"*.*", "a.b.c", true},
+      {"*.*", ".", true},
+      {"*.*", "..", true},
+      {"*.TXT", "note.txt", true},
+      {"*.TXT", "NOTE.TXT.BAK", false},
+      {"*.TXT", ".", false},
+      {"*", "a.long.name.with.dots", true},
+      {"A*B", "a.x.b", true},
+      {"?.TXT", "é.txt", true},
+      {"??.TXT", "é.txt", false},
+      {"?", "", false},
+      {"NOTE.TXT", "note.txt", true},
+      {"NOTE", "NOTES", false},
+      {"FOO.*", "foo", true},
+      {"FOO.*", "foo.c", true},
+      {"*X*Y", "axbxcy", true},
+      {"*X*Y", "axbxcyz", false},
+      {"VERYLONGFILENAME.HTML", "verylongfilename.html", true},
+      {"Ä*", "ä.txt", false},
+      {"", "a", false},
+      {"*", "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
@@ -75,8 +89,8 @@ TEST_F(DirectoryTest, EntriesComeInByteOrderWithTheDotsFirstAndNamesWhole) {
   host.AddFile("/work/!first", "");
   host.AddFile("/work/a very long file name.markdown", "");
   host.AddDirectory("/work/Sub");
-  EXPECT_EQ(Names("*.*"), (std::vector<std::string>{".", "..", "!first", "A.TXT", "Sub",
-                                                     "a very long file name.markdown", "b.txt"}));
+  EXPECT_EQ(Names("*.*"),
+            (std::vector<std::string>{".", "..", "!first", "A.TXT", "Sub", "a very long file name.markdown", "b.txt"}));
   EXPECT_EQ(Names("*.TXT"), (std::vector<std::string>{"A.TXT", "b.txt"}));
   EXPECT_EQ(Names("C:\\work\\*.txt"), (std::vector<std::string>{"A.TXT", "b.txt"}));
   EXPECT_EQ(Names("C:\\*.*").front(), ".");
@@ -161,9 +175,9 @@ TEST_F(DirectoryTest, StoredValuesAreReadInTheirPlainFormOnly) {
     std::string value;
     uint16_t attributes;
   } cases[] = {
-      {"0x2", 0x02},        {"0x26", 0x26},          {"0x0", 0x00},  {"0X24", 0x24},
-      {"0x22\0"s, 0x22},    {"0x21", 0x20},          {"0x10", 0x00},  // read-only and directory come from the entry
-      {"\0\0\3\0"s, 0x20},  {"hidden", 0x20},        {"0x", 0x20},    {"0x2z", 0x20},
+      {"0x2", 0x02},       {"0x26", 0x26},   {"0x0", 0x00},  {"0X24", 0x24},
+      {"0x22\0"s, 0x22},   {"0x21", 0x20},   {"0x10", 0x00},  // read-only and directory come from the entry
+      {"\0\0\3\0"s, 0x20}, {"hidden", 0x20}, {"0x", 0x20},   {"0x2z", 0x20},
   };
   host.AddFile("/work/file", "");
   for (const auto& c : cases) {
@@ -193,9 +207,8 @@ TEST_F(DirectoryTest, ReadOnlyOnAFileIsTheWriteBits) {
     uint32_t creationMask;
     uint32_t newMode;
   } cases[] = {
-      {0664, 0x21, 022, 0444}, {0600, 0x21, 022, 0400}, {0444, 0x20, 022, 0644},
-      {0444, 0x20, 0, 0666},   {0400, 0x20, 022, 0600}, {0440, 0x20, 027, 0640},
-      {0644, 0x20, 022, 0644}, {0555, 0x20, 022, 0755},
+      {0664, 0x21, 022, 0444}, {0600, 0x21, 022, 0400}, {0444, 0x20, 022, 0644}, {0444, 0x20, 0, 0666},
+      {0400, 0x20, 022, 0600}, {0440, 0x20, 027, 0640}, {0644, 0x20, 022, 0644}, {0555, 0x20, 022, 0755},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::oct << c.mode << " " << c.attributes);

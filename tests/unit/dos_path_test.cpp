@@ -43,8 +43,8 @@ TEST_F(DosPathTest, ResolvesDrivesSeparatorsAndLetterCase) {
       {"C:\\", "/", 0},
       {"\\", "/", 0},
       {"C:", ".", 0},
-      {"work\\readme", "Work/README", 0},     // of two, the first in byte order
-      {"work\\ReadMe", "Work/ReadMe", 0},     // an exact name wins
+      {"work\\readme", "Work/README", 0},  // of two, the first in byte order
+      {"work\\ReadMe", "Work/ReadMe", 0},  // an exact name wins
       {"Work/back\\slash", "Work/back\\slash", 0},
       {"work\\missing.txt", "Work/missing.txt", 0},
       {"NOWHERE\\Deeper\\x", "NOWHERE/Deeper/x", 0},

@@ -84,7 +84,8 @@ TEST_F(IoErrorTextFiles, FailedOpensKeepTheirCode) {
   const struct {
     const char* name;
     const char* text;
-  } cases[] = {{"NOTES.TXT", "File not found"}, {"NOWHERE\\NOTES.TXT", "Path not found"},
+  } cases[] = {{"NOTES.TXT", "File not found"},
+               {"NOWHERE\\NOTES.TXT", "Path not found"},
                {"B:NOTES.TXT", "Invalid drive number"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

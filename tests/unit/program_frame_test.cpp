@@ -59,7 +59,7 @@ TEST_F(ProgramFrameTest, BannerFromTheBottomRowScrollsFourTimes) {
 TEST_F(ProgramFrameTest, ErrorSignalSoundsItsCountOfTonesThenResets) {
   pf::SignalCount = 3;
   pf::ErrorSignal();
-  const std::vector<std::string> three = {"tone 900", "pause 300", "silence", "pause 100", "tone 900", "pause 300",
+  const std::vector<std::string> three = {"tone 900", "pause 300", "silence",  "pause 100", "tone 900", "pause 300",
                                           "silence",  "pause 100", "tone 900", "pause 300", "silence"};
   EXPECT_EQ(host.events, three);
   host.events.clear();

@@ -35,7 +35,8 @@ class ScreenTest : public ::testing::Test {
     const int columns = platform::VideoModeInfo().columns;
     std::string text;
     for (int column = 1; column <= columns; ++column)
-      platform::AppendUtf8(text, platform::Cp437ToUnicode(platform::ReadVideoByte(((row - 1) * columns + column - 1) * 2)));
+      platform::AppendUtf8(text,
+                           platform::Cp437ToUnicode(platform::ReadVideoByte(((row - 1) * columns + column - 1) * 2)));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }

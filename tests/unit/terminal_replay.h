@@ -51,9 +51,12 @@ inline std::vector<ReplayedWrite> ReplayTerminal(std::string_view bytes, int col
     }
     char32_t character = c;
     int length = 1;
-    if (c >= 0xF0) character = c & 0x07, length = 4;
-    else if (c >= 0xE0) character = c & 0x0F, length = 3;
-    else if (c >= 0xC0) character = c & 0x1F, length = 2;
+    if (c >= 0xF0)
+      character = c & 0x07, length = 4;
+    else if (c >= 0xE0)
+      character = c & 0x0F, length = 3;
+    else if (c >= 0xC0)
+      character = c & 0x1F, length = 2;
     for (int k = 1; k < length; ++k) character = (character << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
     i += length;
     if (pendingWrap) {

@@ -80,9 +80,9 @@ TEST(TimegateArguments, DateIsValidChecksMonthDayAndYear) {
     int32_t year, month, day;
     bool valid;
   } cases[] = {
-      {2000, 2, 29, true},  {1999, 2, 29, false}, {1999, 2, 28, true},  {2100, 2, 29, true},
-      {2004, 4, 31, false}, {2004, 4, 30, true},  {2004, 12, 31, true}, {2004, 1, 32, false},
-      {2004, 0, 1, false},  {2004, 13, 1, false}, {2004, 5, 0, false},  {2004, 5, -1, false},
+      {2000, 2, 29, true},  {1999, 2, 29, false},  {1999, 2, 28, true},  {2100, 2, 29, true},
+      {2004, 4, 31, false}, {2004, 4, 30, true},   {2004, 12, 31, true}, {2004, 1, 32, false},
+      {2004, 0, 1, false},  {2004, 13, 1, false},  {2004, 5, 0, false},  {2004, 5, -1, false},
       {1980, 1, 1, true},   {1979, 12, 31, false}, {2157, 12, 31, true}, {2158, 1, 1, false},
   };
   for (const auto& c : cases) {
@@ -96,9 +96,9 @@ TEST(TimegateArguments, DayNamesInAnyCaseAndNothingElse) {
     const char* argument;
     int day;  // -1: not a day name
   } cases[] = {
-      {"sunday", 0},   {"monday", 1}, {"Monday", 1},   {"MONDAY", 1},     {"mOnDaY", 1},   {"TUESDAY", 2},
-      {"Wednesday", 3}, {"thursday", 4}, {"FRIDAY", 5}, {"saturday", 6},
-      {"MON", -1},     {"Mon.", -1},  {"\"MONDAY\"", -1}, {"MONDAYS", -1}, {" MONDAY", -1}, {"", -1},
+      {"sunday", 0},      {"monday", 1},   {"Monday", 1},   {"MONDAY", 1},   {"mOnDaY", 1}, {"TUESDAY", 2},
+      {"Wednesday", 3},   {"thursday", 4}, {"FRIDAY", 5},   {"saturday", 6}, {"MON", -1},   {"Mon.", -1},
+      {"\"MONDAY\"", -1}, {"MONDAYS", -1}, {" MONDAY", -1}, {"", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);

@@ -16,8 +16,8 @@ class TimegateTest : public test_support::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    host.clock = {.year = 2004, .month = 5, .day = 8, .dayOfWeek = 6, .hour = 9, .minute = 5, .second = 3,
-                  .hundredths = 7};
+    host.clock = {
+        .year = 2004, .month = 5, .day = 8, .dayOfWeek = 6, .hour = 9, .minute = 5, .second = 3, .hundredths = 7};
   }
   int Run(std::vector<std::string> arguments) { return RunProgram(timegate::kProgram, std::move(arguments)); }
   static bool ScreenHolds(const std::string& line) {
@@ -120,8 +120,8 @@ namespace {
 
 TEST_F(TimegateTest, RunAcrossMidnightComparesOneReadingOfTheClock) {
   // The clock passes midnight between two readings: a second reading would give Sunday's date.
-  const platform::ClockReading saturdayNight = {.year = 2004, .month = 5, .day = 8, .dayOfWeek = 6, .hour = 23,
-                                                .minute = 59, .second = 59, .hundredths = 99};
+  const platform::ClockReading saturdayNight = {
+      .year = 2004, .month = 5, .day = 8, .dayOfWeek = 6, .hour = 23, .minute = 59, .second = 59, .hundredths = 99};
   const platform::ClockReading sunday = {.year = 2004, .month = 5, .day = 9, .dayOfWeek = 0};
   host.laterClockReadings = {saturdayNight, sunday};
   host.clock = sunday;
