@@ -168,7 +168,3 @@ const program_frame::Program kProgram = {
 };
 
 }  // namespace chapdir
-
-#ifndef SUITE_NO_MAIN
-int main(int argc, char** argv) { return program_frame::Main(argc, argv, chapdir::kProgram); }
-#endif

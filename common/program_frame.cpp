@@ -43,15 +43,17 @@ const char* const kGeneralInformation[] = {
 
 void StartProgram(const Program& program) {
   platform::StartConsole();
-  ResetErrorSignal();
-  SignalAsBell = false;
-  text_screen::InitTextScreen();
+  if (program.withFrame) {
+    ResetErrorSignal();
+    SignalAsBell = false;
+    text_screen::InitTextScreen();
+  }
   for (void (*start)() : program.moduleStarts) start();
   texts = &program.texts;
 }
 
-int Main(int argc, char** argv, const Program& program) {
-  platform::UseHost(platform::LinuxHost(argc, argv));
+void Main(int argc, char** argv, const Program& program) {
+  platform::UseHost(platform::NativeHost(argc, argv));
   StartProgram(program);
   program.run();
   platform::ExitWithCode(0);

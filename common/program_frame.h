@@ -19,15 +19,17 @@ struct ProgramTexts {
 
 // A program: its texts, the start steps of the library modules it carries beyond the frame's own,
 // and its body. The body ends through ExitWithCode or a frame routine; returning means exit code 0.
+// A program without the frame (ebctext) starts only the platform console and its own modules.
 struct Program {
   ProgramTexts texts;
   std::vector<void (*)()> moduleStarts;
   void (*run)();
+  bool withFrame = true;
 };
 
-// Starts the platform on the real host, the error signal, the text screen and the program's modules,
-// then runs it; never returns.
-int Main(int argc, char** argv, const Program& program);
+// Starts the platform on the native host, the error signal, the text screen and the program's
+// modules, then runs it; never returns. Every program's main is this call (common/program_main.cpp).
+[[noreturn]] void Main(int argc, char** argv, const Program& program);
 // The same start for a program already given a host (the in-process tests).
 void StartProgram(const Program& program);
 

@@ -179,7 +179,3 @@ const program_frame::Program kProgram = {
 };
 
 }  // namespace dayclock
-
-#ifndef SUITE_NO_MAIN
-int main(int argc, char** argv) { return program_frame::Main(argc, argv, dayclock::kProgram); }
-#endif

@@ -12,6 +12,7 @@
 
 #include "common/io_error_text.h"
 #include "common/platform/platform.h"
+#include "common/program_frame.h"
 #include "common/text_helpers.h"
 #include "ebctext/ebcdic_table.h"
 
@@ -88,20 +89,11 @@ void ShowBlock() {
   platform::ExitWithCode(0);
 }
 
-void Start() {
-  platform::StartConsole();
-  io_error_text::StartIoErrorText();
-}
-
-[[noreturn]] int Main(int argc, char** argv) {
-  platform::UseHost(platform::LinuxHost(argc, argv));
-  Start();
-  Run();
-  platform::ExitWithCode(0);
-}
+const program_frame::Program kProgram = {
+    .texts = {},
+    .moduleStarts = {io_error_text::StartIoErrorText},
+    .run = Run,
+    .withFrame = false,
+};
 
 }  // namespace ebctext
-
-#ifndef SUITE_NO_MAIN
-int main(int argc, char** argv) { return ebctext::Main(argc, argv); }
-#endif

@@ -1,6 +1,8 @@
 // exitset: ends at once with the exit code its first argument gives (the first run of digits in it,
 // modulo 256; 255 when there is none), so that a batch file can set its ErrorLevel. With no argument
 // it shows its instructions (exit code 1); "!" shows the general information screen (exit code 0).
+#include "exitset/exitset.h"
+
 #include "common/platform/platform.h"
 #include "common/program_frame.h"
 #include "common/text_helpers.h"
@@ -28,7 +30,3 @@ const program_frame::Program kProgram = {
 };
 
 }  // namespace exitset
-
-#ifndef SUITE_NO_MAIN
-int main(int argc, char** argv) { return program_frame::Main(argc, argv, exitset::kProgram); }
-#endif

@@ -153,7 +153,3 @@ const program_frame::Program kProgram = {
 };
 
 }  // namespace flagmod
-
-#ifndef SUITE_NO_MAIN
-int main(int argc, char** argv) { return program_frame::Main(argc, argv, flagmod::kProgram); }
-#endif

@@ -126,7 +126,3 @@ const program_frame::Program kProgram = {
 };
 
 }  // namespace revlines
-
-#ifndef SUITE_NO_MAIN
-int main(int argc, char** argv) { return program_frame::Main(argc, argv, revlines::kProgram); }
-#endif

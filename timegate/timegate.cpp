@@ -130,7 +130,3 @@ const program_frame::Program kProgram = {
 };
 
 }  // namespace timegate
-
-#ifndef SUITE_NO_MAIN
-int main(int argc, char** argv) { return program_frame::Main(argc, argv, timegate::kProgram); }
-#endif

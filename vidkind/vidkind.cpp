@@ -72,7 +72,3 @@ const program_frame::Program kProgram = {
 };
 
 }  // namespace vidkind
-
-#ifndef SUITE_NO_MAIN
-int main(int argc, char** argv) { return program_frame::Main(argc, argv, vidkind::kProgram); }
-#endif

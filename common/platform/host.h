@@ -1,6 +1,6 @@
 // The boundary between the suite and the operating system. Everything above it (the DOS-style services
-// of platform.h, the library, the programs) reaches the machine only through a Host: LinuxHost in
-// production, MemoryHost in the in-process tests.
+// of platform.h, the library, the programs) reaches the machine only through a Host: the native host of
+// the system the programs are built for, or MemoryHost in the in-process tests.
 #pragma once
 
 #include <cstdint>
@@ -105,10 +105,11 @@ class Host {
   virtual int ChangeWouldFail(const std::string& path) = 0;
 };
 
-// The host in use; the frame installs a LinuxHost, tests a MemoryHost.
+// The host in use; the frame installs the native host, tests a MemoryHost.
 Host& CurrentHost();
 void UseHost(Host& host);
-// A LinuxHost for the running process, made on first use.
-Host& LinuxHost(int argc, char** argv);
+// The host of the system the programs are built for, serving the running process; made on first use.
+// Each system's folder beneath common/platform defines it; the build links exactly one.
+Host& NativeHost(int argc, char** argv);
 
 }  // namespace platform

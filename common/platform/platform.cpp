@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/platform/code_page.h"
-#include "common/platform/key_decoder.h"
+#include "common/platform/linux/key_decoder.h"
 #include "common/platform/virtual_screen.h"
 
 namespace platform {

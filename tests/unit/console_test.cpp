@@ -2,7 +2,7 @@
 // shown as glyphs, the keyboard, standard output and the exit path.
 #include <gtest/gtest.h>
 
-#include "common/platform/key_decoder.h"
+#include "common/platform/linux/key_decoder.h"
 #include "unit/screen_fixture.h"
 #include "unit/terminal_replay.h"
 

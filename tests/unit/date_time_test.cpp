@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/platform/memory_host.h"
+#include "common/platform/linux/memory_host.h"
 #include "common/platform/platform.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/memory_host.h"
+#include "common/platform/linux/memory_host.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/platform/memory_host.h"
+#include "common/platform/linux/memory_host.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "common/io_error_text.h"
 #include "common/platform/dos_path.h"
-#include "common/platform/memory_host.h"
+#include "common/platform/linux/memory_host.h"
 #include "ebctext/ebcdic_table.h"
 
 namespace {
@@ -55,8 +55,8 @@ class EbctextTest : public ::testing::Test {
     host.arguments = std::move(arguments);
     host.console.clear();
     return platform::RunProgramInMemory(host, [] {
-      ebctext::Start();
-      ebctext::Run();
+      program_frame::StartProgram(ebctext::kProgram);
+      ebctext::kProgram.run();
     });
   }
   // A document: a lead block of 4096 bytes that would all show if converted, then the text.

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "common/platform/dos_path.h"
-#include "common/platform/memory_host.h"
+#include "common/platform/linux/memory_host.h"
 #include "common/platform/platform.h"
 
 namespace {

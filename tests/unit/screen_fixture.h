@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/platform/code_page.h"
-#include "common/platform/memory_host.h"
+#include "common/platform/linux/memory_host.h"
 #include "common/platform/platform.h"
 #include "common/program_frame.h"
 #include "common/text_screen.h"

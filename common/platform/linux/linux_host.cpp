@@ -456,7 +456,7 @@ class RealHost final : public Host {
 
 }  // namespace
 
-Host& LinuxHost(int argc, char** argv) {
+Host& NativeHost(int argc, char** argv) {
   static RealHost host(argc, argv);
   return host;
 }

@@ -1,4 +1,4 @@
-#include "common/platform/memory_host.h"
+#include "common/platform/linux/memory_host.h"
 
 #include <algorithm>
 
