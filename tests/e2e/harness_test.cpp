@@ -6,8 +6,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -85,6 +88,35 @@ TEST(HarnessRun, FrozenClockStandsStill) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, "2004-05-08 09:05:03.075000000\n09:05:03.075000000\n");
   EXPECT_EQ(result.transcript, "");
+}
+
+// Whether libfaketime's shared memory or semaphore of the process is still in /dev/shm.
+bool ClockLeftoversOf(const std::string& processId) {
+  return access(("/dev/shm/faketime_shm_" + processId).c_str(), F_OK) == 0 ||
+         access(("/dev/shm/sem.faketime_sem_" + processId).c_str(), F_OK) == 0;
+}
+
+TEST(HarnessRun, FrozenClockLeavesNothingInSharedMemory) {
+  // The shell starts the clock and hands it to the program, which ends without taking it down.
+  const std::string script = "echo $$; exec \"$0\" /T";
+  RunOptions options = Script(script);
+  options.arguments.push_back(test_support::ProgramPath("dayclock"));
+  options.frozenClock = "2004-05-08 09:05:03.075";
+  const auto result = RunProgram("/bin/sh", options);
+  EXPECT_EQ(result.exitCode, 0);
+  const std::string processId = result.standardOutput.substr(0, result.standardOutput.find('\n'));
+  EXPECT_EQ(result.standardOutput, processId + "\n 9:05:03:07 am\r\n");
+  EXPECT_EQ(result.transcript, "");
+  EXPECT_FALSE(ClockLeftoversOf(processId));
+
+  PtyOptions terminal;
+  terminal.arguments = {"-c", script, test_support::ProgramPath("dayclock")};
+  terminal.frozenClock = options.frozenClock;
+  PtySession session;
+  ASSERT_TRUE(session.Start("/bin/sh", terminal));
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_FALSE(ClockLeftoversOf(session.Row(24))) << session.ScreenText();
 }
 
 TEST(HarnessRun, KillsProgramPastItsTime) {

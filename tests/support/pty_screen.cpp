@@ -81,6 +81,7 @@ bool PtySession::Start(const std::string& program, const PtyOptions& options) {
   columns_ = options.columns;
   rows_ = options.rows;
   deadline_ = NowMilliseconds() + options.timeoutMilliseconds;
+  fakedClock_ = options.frozenClock.has_value();
 
   terminal_ = vterm_new(rows_, columns_);
   vterm_set_utf8(terminal_, 1);
@@ -185,7 +186,9 @@ bool PtySession::ReadOnce(int milliseconds) {
 
 void PtySession::ReapChild(bool wait) {
   if (child_ <= 0 || exited_) return;
-  if (waitpid(child_, &status_, wait ? 0 : WNOHANG) == child_) exited_ = true;
+  if (waitpid(child_, &status_, wait ? 0 : WNOHANG) != child_) return;
+  exited_ = true;
+  if (fakedClock_) RemoveClockLeftovers(child_);
 }
 
 void PtySession::Pump(int milliseconds) {

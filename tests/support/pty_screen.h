@@ -88,6 +88,7 @@ class PtySession {
   bool drained_ = false;
   long long deadline_ = 0;  // Steady clock, milliseconds.
   bool cursorVisible_ = true;
+  bool fakedClock_ = false;
   std::string rawOutput_;
 };
 

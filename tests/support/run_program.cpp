@@ -84,6 +84,12 @@ PreparedProgram PrepareProgram(const std::string& program, const std::vector<std
   return prepared;
 }
 
+void RemoveClockLeftovers(int processId) {
+  const std::string id = std::to_string(processId);
+  for (const std::string& name : {"/dev/shm/faketime_shm_" + id, "/dev/shm/sem.faketime_sem_" + id})
+    unlink(name.c_str());
+}
+
 void ExecuteInChild(PreparedProgram& program, const std::array<int, 3>& streams, const std::string& workingDirectory,
                     int errorPipe) {
   signal(SIGPIPE, SIG_DFL);
@@ -226,6 +232,8 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   CloseIfOpen(outputPipe[0]);
   CloseIfOpen(errorPipe[0]);
   CloseIfOpen(inputPipe[1]);
+
+  if (options.frozenClock) RemoveClockLeftovers(child);
 
   if (WIFSIGNALED(status)) {
     result.exitCode = -1;

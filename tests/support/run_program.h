@@ -60,6 +60,11 @@ PreparedProgram PrepareProgram(const std::string& program, const std::vector<std
                                const std::vector<std::string>& unsetEnvironment,
                                const std::optional<std::string>& frozenClock);
 
+// Removes what libfaketime, preloaded for a frozen clock, left in /dev/shm for the process: the
+// programs end without running its destructor, and a later process of the same id would then fail to
+// start its clock.
+void RemoveClockLeftovers(int processId);
+
 // In a forked child: restores default signal handling, puts each of streams
 // that is not -1 on fd 0, 1 and 2, changes to the directory when one is given,
 // and executes the program. On failure it writes errno to errorPipe and exits with 127.
