@@ -245,6 +245,33 @@ TEST(DayclockTerminal, RefreshRedrawsOneLineInPlaceUntilAKeyIsPressed) {
   EXPECT_EQ(session.CursorColumn(), 1);
 }
 
+// Standard output that is not the terminal stays where it was sent, even when it is a character
+// device too: nothing of the line reaches the screen.
+TEST(DayclockTerminal, StandardOutputElsewhereDrawsNothingOnTheScreen) {
+  const std::string file = ::testing::TempDir() + "/dayclock_out." + std::to_string(getpid());
+  const struct {
+    std::string path;
+    std::string written;
+  } cases[] = {{"/dev/null", ""}, {file, " 9:05:03:07 am\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    PtySession session;
+    PtyOptions options;
+    options.arguments = {"/T"};
+    options.frozenClock = kStandingClock;
+    options.standardOutputPath = c.path;
+    ASSERT_TRUE(session.Start("dayclock", options));
+    ASSERT_TRUE(session.WaitForExit(10000));
+    EXPECT_EQ(session.ExitCode(), 0);
+    EXPECT_EQ(session.ScreenText(), std::string(24, '\n'));
+    EXPECT_EQ(session.CursorRow(), 25);
+    EXPECT_EQ(session.CursorColumn(), 1);
+    std::ifstream in(c.path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.written);
+  }
+  std::remove(file.c_str());
+}
+
 TEST(DayclockTerminal, KeyThatEndsTheRefreshDoesNotReachTheShell) {
   PtySession session;
   PtyOptions options;

@@ -41,7 +41,7 @@ TEST(ExitsetRun, ExitCodeIsTheFirstRunOfDigitsModulo256) {
   } cases[] = {
       {{"0"}, 0},       {{"7"}, 7},     {{"255"}, 255},  {{"256"}, 0},  {{"300"}, 44},         {{"-5"}, 5},
       {{"x12y34"}, 12}, {{"007"}, 7},   {{"abc"}, 255},  {{"/!"}, 255}, {{"2147483648"}, 255}, {{"99999999999"}, 255},
-      {{"65535"}, 255}, {{"65536"}, 0}, {{"5", "7"}, 5}, {{""}, 255},
+      {{"65535"}, 255}, {{"65536"}, 0}, {{"5", "7"}, 5}, {{""}, 255},   {{"!5"}, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -129,6 +129,36 @@ TEST(ExitsetTerminal, GeneralInformationClearsTheScreen) {
   EXPECT_EQ(session.Row(18), "Bug reports, suggestions for enhancements or new programs most welcome.");
   EXPECT_EQ(session.Row(23), "entirely at your own risk.");
   EXPECT_EQ(session.CursorRow(), 24);
+  EXPECT_EQ(session.CursorColumn(), 1);
+}
+
+// On a terminal narrower than the text, the terminal keeps its cursor in the last column after a
+// full row until the next character comes; that character must still land in the next row's first
+// column.
+TEST(ExitsetTerminal, TextWiderThanTheTerminalWrapsToTheFirstColumnOfTheNextRow) {
+  PtySession session;
+  PtyOptions options;
+  options.arguments = {"!"};
+  options.columns = 72;
+  ASSERT_TRUE(session.Start("exitset", options));
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 0);
+  const std::vector<std::string> rows = {
+      "carefully designed to minimise memory usage, disk I/O and provide a cons",
+      "istent",
+      "command line interface.",
+      "",
+      "If you like this program and use it, please send your name and address,",
+      "your",
+      "preferred diskette size and format and a donation (in dollars or pounds,",
+      " to",
+      "cover postage and handling). In return you will receive printed document",
+      "ation,",
+  };
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(session.Row(static_cast<int>(i) + 1), rows[i]) << i + 1;
+  EXPECT_EQ(session.Row(24), "entirely at your own risk.");
+  EXPECT_EQ(session.Row(25), "");
+  EXPECT_EQ(session.CursorRow(), 25);
   EXPECT_EQ(session.CursorColumn(), 1);
 }
 

@@ -113,6 +113,7 @@ TEST(TimegateRun, IncorrectArgumentsAreReportedUpperCased) {
       {{"?"}, "Error: Invalid parameter - ?"},
       {{"/?"}, "Error: Invalid parameter - /?"},
       {{"mon"}, "Error: Invalid parameter - MON"},
+      {{"xyz"}, "Error: Invalid parameter - XYZ"},
       {{"t25:00"}, "Error: Time incorrect - T25:00"},
       {{"d8/5/2004"}, "Error: Date incorrect - D8/5/2004"},
       {{"D7/5/04"}, "Error: Date incorrect - D7/5/04"},

@@ -64,6 +64,28 @@ TEST(VidkindTerminal, InstructionsEndWithTheTypeDetectedOnAVgaLikeTerminal) {
   EXPECT_FALSE(session.AttributesAt(1, 24).bold);
 }
 
+// The type follows the colour count of the terminal's description; eight colours or more make a
+// colour screen, on which highlighting does nothing.
+TEST(VidkindTerminal, TypeAndHighlightingFollowTheColourCountOfTheTerminalDescription) {
+  const struct {
+    const char* term;
+    int type;
+    bool highlighted;
+  } cases[] = {{"xterm", 1, false}, {"xterm-16color", 3, false}, {"xterm-mono", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    PtySession session;
+    PtyOptions options;
+    options.environment = {{"TERM", c.term}};
+    ASSERT_TRUE(session.Start("vidkind", options));
+    ASSERT_TRUE(session.WaitForExit(10000));
+    EXPECT_EQ(session.ExitCode(), c.type);
+    EXPECT_EQ(session.Row(24), "Type detected was " + std::to_string(c.type));
+    EXPECT_EQ(session.AttributesAt(1, 24).bold, c.highlighted);
+    EXPECT_FALSE(session.AttributesAt(1, 7).bold);
+  }
+}
+
 TEST(VidkindTerminal, MonochromeTerminalGivesTypeZeroHighlighted) {
   PtySession session;
   PtyOptions options;

@@ -159,9 +159,11 @@ TEST_F(DirectoryTest, AttributesWithoutAStoredValue) {
   host.AddFile("/work/file", "");
   host.AddFile("/work/.profile", "");
   host.AddFile("/work/locked", "", 0444);
+  host.AddFile("/work/group-writable", "", 0464);
   host.AddDirectory("/work/dir");
   host.AddDirectory("/work/.cache");
   EXPECT_EQ(Attributes("file"), 0x20);
+  EXPECT_EQ(Attributes("group-writable"), 0x20);
   EXPECT_EQ(Attributes(".profile"), 0x22);
   EXPECT_EQ(Attributes("locked"), 0x21);
   EXPECT_EQ(Attributes("dir"), 0x10);
@@ -207,8 +209,17 @@ TEST_F(DirectoryTest, ReadOnlyOnAFileIsTheWriteBits) {
     uint32_t creationMask;
     uint32_t newMode;
   } cases[] = {
-      {0664, 0x21, 022, 0444}, {0600, 0x21, 022, 0400}, {0444, 0x20, 022, 0644}, {0444, 0x20, 0, 0666},
-      {0400, 0x20, 022, 0600}, {0440, 0x20, 027, 0640}, {0644, 0x20, 022, 0644}, {0555, 0x20, 022, 0755},
+      {0664, 0x21, 022, 0444},
+      {0600, 0x21, 022, 0400},
+      {0444, 0x20, 022, 0644},
+      {0444, 0x20, 0, 0666},
+      {0400, 0x20, 022, 0600},
+      {0440, 0x20, 027, 0640},
+      {0644, 0x20, 022, 0644},
+      {0555, 0x20, 022, 0755},
+      // Writable by its group alone: not read-only, so clearing read-only leaves the mode as it is.
+      {0464, 0x20, 022, 0464},
+      {0464, 0x21, 022, 0444},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::oct << c.mode << " " << c.attributes);

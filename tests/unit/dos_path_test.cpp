@@ -68,14 +68,19 @@ TEST_F(DosPathTest, NameThatExistsAsTypedIsUsedAsItIs) {
 }
 
 TEST_F(DosPathTest, KeptListingIsReadAgainWhenItNoLongerFits) {
-  EXPECT_EQ(platform::ResolveDosPath("work\\notes.txt").path, "Work/Notes.TXT");
+  // The directory is typed as the disk has it, so Work is the one directory listed, and its listing is kept.
+  EXPECT_EQ(platform::ResolveDosPath("Work\\notes.txt").path, "Work/Notes.TXT");
+  EXPECT_EQ(platform::ResolveDosPath("Work\\readme").path, "Work/README");
+  EXPECT_EQ(host.listings, 1);
   // Renamed since the listing was kept: the kept name is gone, so the directory is read again.
   int error = 0;
   ASSERT_TRUE(host.RenameFile("/home/ann/Work/Notes.TXT", "/home/ann/Work/NOTES.txt", error));
-  EXPECT_EQ(platform::ResolveDosPath("work\\notes.txt").path, "Work/NOTES.txt");
+  EXPECT_EQ(platform::ResolveDosPath("Work\\notes.txt").path, "Work/NOTES.txt");
+  EXPECT_EQ(host.listings, 2);
   // Added since: a miss in the kept listing reads the directory again.
   host.AddFile("/home/ann/Work/Late.Txt", "l");
-  EXPECT_EQ(platform::ResolveDosPath("work\\LATE.TXT").path, "Work/Late.Txt");
+  EXPECT_EQ(platform::ResolveDosPath("Work\\LATE.TXT").path, "Work/Late.Txt");
+  EXPECT_EQ(host.listings, 3);
 }
 
 TEST_F(DosPathTest, CurrentDirectoryIsDriveCWithBackslashes) {

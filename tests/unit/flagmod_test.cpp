@@ -123,6 +123,38 @@ TEST_F(FlagmodWalkTest, SymbolicLinksBelowTheTopLevelAreNeitherEnteredNorChanged
   EXPECT_EQ(Stored("/work/outside.txt"), "(none)");
 }
 
+TEST_F(FlagmodWalkTest, DriveCWithABackslashIsTheRootNotTheCurrentDirectory) {
+  host.AddFile("/top.txt", "");
+  host.AddFile("/work/here.txt", "");
+  EXPECT_EQ(Run({"C:\\*", "+H"}), 0);
+  EXPECT_EQ(Row(24), "_h___a C:\\top.txt");
+  EXPECT_EQ(Stored("/top.txt"), "0x22");
+  EXPECT_EQ(Stored("/work/here.txt"), "(none)");
+}
+
+// C1 controls and bytes that are not UTF-8 (an encoded surrogate among them) never reach the terminal
+// from a name; each shows as the code page glyph of its code or of each of its bytes.
+TEST_F(FlagmodWalkTest, NamesWithC1ControlsOrInvalidUtf8ShowAsGlyphs) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"a\xc2\x80", "aÇ"},       {"a\xc2\x9b", "a¢"},       {"a\xc2\x9f", "aƒ"},
+      {"a\xed\xa0\x80", "aφáÇ"}, {"a\xed\xbf\xbf", "aφ┐┐"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.name));
+    StartScreen(true, 256);
+    host.console.clear();
+    host.nodes.erase("/work/" + c.name);
+    host.AddFile("/work/" + c.name, "");
+    EXPECT_EQ(Run({"a*"}), 0);
+    EXPECT_EQ(Row(24), "_____a " + c.shown);
+    EXPECT_EQ(host.console.find(c.name.substr(1)), std::string::npos);
+    host.nodes.erase("/work/" + c.name);
+  }
+}
+
 TEST_F(FlagmodWalkTest, PathsAreNotCutToDosLengths) {
   const std::string deep = std::string(60, 'D') + "/" + std::string(40, 'E') + "/";
   const std::string name = std::string(30, 'F') + ".TXT";

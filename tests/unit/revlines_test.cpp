@@ -152,6 +152,7 @@ TEST_F(RevlinesTest, CommandLineAndErrorReports) {
       {{"exists.txt", "more"}, 1, "Error: Too many parameters", ""},
       {{"/!"}, 0, "                            - GENERAL INFORMATION -", ""},
       {{"!"}, 1, "Error: File not found - !", ""},
+      {{"1:x"}, 1, "Error: File not found - 1:x", ""},  // a digit is no drive letter
       {{"/?"}, 1, "Error: File not found - /?", ""},
       {{"NOWHERE\\NOTES.TXT"}, 1, "Error: Path not found - NOWHERE\\NOTES.TXT", ""},
       {{"locked.txt"}, 0, "", "\r\nB\r\nA"},
@@ -184,6 +185,16 @@ TEST_F(RevlinesTest, FailingStandardOutputEndsWithTheRunTimeErrorReport) {
   host.standardOutputFails = true;
   EXPECT_EQ(Type("A\r\nB"), 101);
   EXPECT_EQ(host.console, "Runtime error 101\n");
+}
+
+TEST_F(RevlinesTest, ReadFailingPartWayKeepsWhatWasTypedBeforeIt) {
+  // The last line is typed, and the scan below it reaches 2951, before any window takes in the bad
+  // byte at 1000.
+  host.AddFile("/texts/input.txt", std::string(5000, 'a') + "\r" + std::string(5000, 'b'));
+  host.Find("/texts/input.txt")->unreadableAt = 1000;
+  EXPECT_EQ(RunProgram(revlines::kProgram, {"input.txt"}), 100);
+  EXPECT_TRUE(host.standardOutput == "\r" + std::string(5000, 'b')) << host.standardOutput.size();
+  EXPECT_EQ(host.console, "Runtime error 100\n");
 }
 
 // A host whose one file is larger than 2 GiB: letters x, with a few marks, made as they are read.

@@ -47,6 +47,7 @@ TEST(TextHelpers, NthPositionOfANeedle) {
 TEST(TextHelpers, UpperCaseTouchesOnlyAToZ) {
   EXPECT_EQ(UpperCaseText("monday"), "MONDAY");
   EXPECT_EQ(UpperCaseText("-ah /d"), "-AH /D");
+  EXPECT_EQ(UpperCaseText("@`az{[AZ"), "@`AZ{[AZ");
   EXPECT_EQ(UpperCaseText("caf\xc3\xa9 \x82"), "CAF\xc3\xa9 \x82");
 }
 

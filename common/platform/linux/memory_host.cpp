@@ -152,6 +152,7 @@ EntryFacts MemoryHost::InspectNow(const std::string& path) {
 }
 
 bool MemoryHost::ListDirectory(const std::string& path, std::vector<std::string>& names, int& error) {
+  ++listings;
   const Node* directory = Find(path);
   if (directory == nullptr || !directory->isDirectory) {
     error = 3;
@@ -224,9 +225,14 @@ int64_t MemoryHost::ReadFile(HostHandle file, void* buffer, int64_t count, int& 
     error = 6;
     return -1;
   }
-  const std::string& data = nodes[open->second.path].data;
+  const Node& node = nodes[open->second.path];
+  const std::string& data = node.data;
   const int64_t available = std::max<int64_t>(0, static_cast<int64_t>(data.size()) - open->second.position);
   const int64_t got = std::min(count, available);
+  if (node.unreadableAt >= open->second.position && node.unreadableAt < open->second.position + got) {
+    error = 100;
+    return -1;
+  }
   if (got > 0) std::copy_n(data.data() + open->second.position, got, static_cast<char*>(buffer));
   open->second.position += got;
   error = 0;

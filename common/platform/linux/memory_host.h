@@ -25,8 +25,9 @@ class MemoryHost final : public Host {
     std::string data;
     uint32_t mode = 0644;
     std::map<std::string, std::string> extendedAttributes;
-    std::string linkTarget;  // not empty: a symbolic link
-    int changeFailure = 0;   // the DOS error that changing this entry gets (5 immutable, 150 read-only medium)
+    std::string linkTarget;     // not empty: a symbolic link
+    int changeFailure = 0;      // the DOS error that changing this entry gets (5 immutable, 150 read-only medium)
+    int64_t unreadableAt = -1;  // a read that reaches this offset fails with 100, as over a bad sector
   };
 
   MemoryHost();
@@ -95,8 +96,9 @@ class MemoryHost final : public Host {
     bool writable = false;
   };
   std::map<HostHandle, OpenFileState> openFiles;
-  int reads = 0;  // ReadFile calls
-  int seeks = 0;  // SeekFile calls
+  int reads = 0;     // ReadFile calls
+  int listings = 0;  // ListDirectory calls
+  int seeks = 0;     // SeekFile calls
 
  private:
   EntryFacts InspectNow(const std::string& path);
