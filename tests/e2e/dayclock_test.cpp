@@ -272,6 +272,21 @@ TEST(DayclockTerminal, StandardOutputElsewhereDrawsNothingOnTheScreen) {
   std::remove(file.c_str());
 }
 
+TEST(DayclockTerminal, ShorterLineAfterMidnightLeavesNothingOfTheLongerOne) {
+  PtySession session;
+  PtyOptions options;
+  options.arguments = {"/R"};
+  options.frozenClock = "@2003-12-31 23:59:59.900";
+  ASSERT_TRUE(session.Start("dayclock", options));
+  ASSERT_TRUE(session.WaitForText("Thursday January 1st, 2004", 10000)) << session.ScreenText();
+  session.SendKeys("q");
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_TRUE(std::regex_match(session.Row(24), std::regex("12:00:0\\d:\\d\\d am - Thursday January 1st, 2004")))
+      << session.Row(24);
+  EXPECT_EQ(session.Row(25), "");
+}
+
 TEST(DayclockTerminal, KeyThatEndsTheRefreshDoesNotReachTheShell) {
   PtySession session;
   PtyOptions options;

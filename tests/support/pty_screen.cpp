@@ -91,6 +91,7 @@ bool PtySession::Start(const std::string& program, const PtyOptions& options) {
   // The shell has left the cursor at the start of the bottom row; this goes to the emulator only.
   const std::string bottomLeft = "\x1b[" + std::to_string(rows_) + ";1H";
   vterm_input_write(terminal_, bottomLeft.data(), bottomLeft.size());
+  vterm_input_write(terminal_, options.oldText.data(), options.oldText.size());
 
   std::vector<std::pair<std::string, std::string>> environment = options.environment;
   if (std::none_of(environment.begin(), environment.end(), [](const auto& entry) { return entry.first == "TERM"; })) {

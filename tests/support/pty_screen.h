@@ -22,6 +22,9 @@ struct PtyOptions {
   std::optional<std::string> frozenClock;  // As in RunOptions.
   std::string workingDirectory;            // Empty: the test's own.
   std::string standardOutputPath;          // Empty: the terminal itself; else opened (created) for fd 1.
+  // What the terminal shows before the program starts, as the shell left it: bytes written to the
+  // emulator from the bottom left (old lines, a prompt, a "please wait ...\r").
+  std::string oldText;
   // Limit on the whole session: past it, the program is killed and a test failure added.
   int timeoutMilliseconds = 20000;
 };

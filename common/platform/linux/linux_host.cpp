@@ -443,10 +443,10 @@ class RealHost final : public Host {
     if (colourTerm != nullptr && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0))
       colours = std::max(colours, 1 << 24);
     facts_.colours = colours;
-    struct stat out {
-    }, tty{};
-    facts_.standardOutputIsConsole =
-        fstat(1, &out) == 0 && fstat(terminalFd, &tty) == 0 && S_ISCHR(out.st_mode) && out.st_rdev == tty.st_rdev;
+    // A descriptor opened on /dev/tty stats as /dev/tty itself, so device numbers prove nothing: fd 1 is
+    // the console when it is a terminal whose session is this process's, its controlling terminal.
+    const pid_t session = getsid(0);
+    facts_.standardOutputIsConsole = isatty(1) && session > 0 && tcgetsid(1) == session;
   }
 
   std::vector<std::string> arguments_;
