@@ -29,7 +29,8 @@ VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t norma
       terminal_(terminal),
       cells_(static_cast<size_t>(columns) * rows, ScreenCell{U' ', normalAttribute}),
       rowStart_(rows),
-      extent_(rows, 0) {
+      extent_(rows, 0),
+      shown_(rows, false) {
   for (int row = 0; row < rows; ++row) rowStart_[row] = static_cast<size_t>(row) * columns;
   window = {0, 0, columns - 1, rows - 1};
   attribute = normalAttribute;
@@ -119,7 +120,11 @@ void VirtualScreen::Bell() {
 
 void VirtualScreen::SetCell(int column, int row, ScreenCell cell) {
   ScreenCell& target = Mutable(column, row);
-  if (target == cell) return;
+  if (target == cell) {
+    // A blank written over a blank still shows: the terminal may hold old text there.
+    if (terminal_ && !shown_[row]) ShowRow(row);
+    return;
+  }
   target = cell;
   if (cell.character() != U' ') extent_[row] = std::max(extent_[row], column + 1);
   Changed(column, row);
@@ -131,6 +136,14 @@ void VirtualScreen::Changed(int column, int row) {
     if (row > pendingBottom_) pendingBottom_ = row;
     return;
   }
+  if (!shown_[row]) {
+    ShowRow(row);
+    return;
+  }
+  SendCell(column, row);
+}
+
+void VirtualScreen::SendCell(int column, int row) {
   const ScreenCell& cell = At(column, row);
   MoveTerminalCursor(column, row);
   SendAttribute(cell.attribute());
@@ -139,6 +152,18 @@ void VirtualScreen::Changed(int column, int row) {
     realColumn_ = columns_ - 1;
     pendingWrap_ = true;
   }
+}
+
+void VirtualScreen::ShowRow(int row) {
+  // The terminal row may hold anything (a prompt, an unfinished line); it is erased whole, and what
+  // is not blank in the erased row's attribute is sent.
+  shown_[row] = true;
+  const ScreenCell blank{U' ', At(0, row).attribute()};
+  MoveTerminalCursor(realColumn_, row);
+  SendAttribute(blank.attribute());
+  out_ += "\x1b[2K";
+  for (int column = 0; column < columns_; ++column)
+    if (At(column, row) != blank) SendCell(column, row);
 }
 
 void VirtualScreen::MoveTerminalCursor(int column, int row) {
@@ -209,8 +234,11 @@ void VirtualScreen::ScrollUp(ScreenRectangle area) {
     const size_t first = rowStart_[area.top];
     std::copy(rowStart_.begin() + area.top + 1, rowStart_.begin() + area.bottom + 1, rowStart_.begin() + area.top);
     std::copy(extent_.begin() + area.top + 1, extent_.begin() + area.bottom + 1, extent_.begin() + area.top);
+    std::copy(shown_.begin() + area.top + 1, shown_.begin() + area.bottom + 1, shown_.begin() + area.top);
     rowStart_[area.bottom] = first;
     extent_[area.bottom] = 0;
+    // Where the terminal's cursor was not on its bottom row, the line feed lands on an old row.
+    shown_[area.bottom] = false;
   } else {
     for (int row = area.top; row < area.bottom; ++row) {
       for (int column = area.left; column <= area.right; ++column) Mutable(column, row) = At(column, row + 1);
@@ -254,15 +282,20 @@ void VirtualScreen::ClearRectangle(ScreenRectangle area) {
     }
     std::fill(cells_.begin(), cells_.end(), blank);
     std::fill(extent_.begin(), extent_.end(), 0);
+    std::fill(shown_.begin(), shown_.end(), terminal_);
     return;
   }
   for (int row = area.top; row <= area.bottom; ++row) {
     const bool toRightEdge = area.right == columns_ - 1;
     bool anyChange = false;
     for (int column = area.left; column <= area.right; ++column) anyChange = anyChange || !(At(column, row) == blank);
-    if (!anyChange) continue;
+    if (!anyChange && (!terminal_ || shown_[row])) continue;
     if (terminal_ && toRightEdge) {
       for (int column = area.left; column <= area.right; ++column) Mutable(column, row) = blank;
+      if (!shown_[row]) {
+        ShowRow(row);
+        continue;
+      }
       MoveTerminalCursor(area.left, row);
       SendAttribute(attribute);
       out_ += "\x1b[K";

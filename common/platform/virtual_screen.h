@@ -72,6 +72,9 @@ class VirtualScreen {
  private:
   void ScrollUp(ScreenRectangle area);
   void Changed(int column, int row);
+  void SendCell(int column, int row);
+  // Makes the terminal row show exactly the virtual one, the first time the program writes to it.
+  void ShowRow(int row);
   void MoveTerminalCursor(int column, int row);
   void SendAttribute(uint8_t attribute);
   void SendRow(int row);  // transcript
@@ -88,6 +91,9 @@ class VirtualScreen {
   std::vector<size_t> rowStart_;
   // Per screen row, the column after which every cell is sure to be blank.
   std::vector<int> extent_;
+  // Terminal: per screen row, whether the terminal row is known to show the virtual one; a row the
+  // program never wrote keeps what the terminal held before.
+  std::vector<bool> shown_;
   std::vector<ScreenCell> blankRow_;  // a row of blanks in the last attribute a scroll used
   std::string out_;
   bool cursorVisible_ = true;

@@ -220,6 +220,8 @@ TEST(DayclockTerminal, RefreshRedrawsOneLineInPlaceUntilAKeyIsPressed) {
   PtyOptions options;
   options.arguments = {"/R"};
   options.frozenClock = kRunningClock;
+  // The line the clock is drawn on holds a longer text, which must not show behind the clock.
+  options.oldText = "Checking the time now, please wait a moment ...\r";
   ASSERT_TRUE(session.Start("dayclock", options));
   ASSERT_TRUE(session.WaitForText("Saturday May 8th, 2004", 10000));
   EXPECT_FALSE(session.CursorVisible());

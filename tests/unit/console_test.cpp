@@ -25,7 +25,7 @@ TEST_F(ConsoleTest, ControlCharactersAndBadBytesShowAsGlyphs) {
   for (size_t at = host.console.find('\x1b'); at != std::string::npos; at = host.console.find('\x1b', at + 1)) {
     const std::string sequence = host.console.substr(at, 6);
     EXPECT_TRUE(sequence.rfind("\x1b[?25", 0) == 0 || sequence.rfind("\x1b[0", 0) == 0 ||
-                sequence.find_first_of("ABCD", 2) != std::string::npos)
+                sequence.rfind("\x1b[2K", 0) == 0 || sequence.find_first_of("ABCD", 2) != std::string::npos)
         << testing::PrintToString(sequence);
   }
   EXPECT_EQ(host.console.find("\x1b]"), std::string::npos);
