@@ -22,19 +22,9 @@ namespace chapdir {
 namespace {
 
 constexpr uint16_t kRecordSize = 1532;
-constexpr uint8_t kWriteAccess = 0x01;
 
 std::string Path;
 uint8_t VpInfRecord[kRecordSize];
-
-// The new vp.inf while it is being written.
-struct Replacement {
-  platform::RecordFile file;
-  std::string target;  // the host path of vp.inf
-  bool targetExists = false;
-  uint32_t targetMode = 0;
-};
-Replacement NewVpInf;
 
 [[noreturn]] void ReportFileError(const std::string& fileName) {
   program_frame::ReportError(text_helpers::ShortText(io_error_text::IoErrorCodeText() + " - " + fileName));
@@ -49,62 +39,22 @@ void ReadDefaults(const std::string& inputName) {
   input.Close();
 }
 
-// The temporary file beside the target, under a name that nothing had: it is created only where no
-// entry (not even a symbolic link) of that name exists, so it can never stand for another file.
-void CreateTemporaryBeside(const std::string& target, const std::string& outputName) {
-  constexpr int kNameTaken = 80;
-  const size_t slash = target.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  for (int attempt = 0;; ++attempt) {
-    NewVpInf.file.AssignHostPath(directory + "." + name + ".new" + (attempt ? std::to_string(attempt) : ""));
-    NewVpInf.file.CreateNew(kRecordSize, platform::IoCheck::Tested);
-    if (!io_error_text::IoFailed()) return;
-    if (io_error_text::IoErrorCode != kNameTaken) ReportFileError(outputName);
-  }
-}
-
-// Where the old file could not be replaced, the new one is reported as it would be if it were
-// created in its place: a read-only vp.inf gives "File access denied".
-void StartReplacement(const std::string& outputName) {
+// Where vp.inf cannot be replaced, the failure is reported as a file error; where writing the new
+// one fails, the old one stays whole and the program ends with the failure's code.
+void WriteVpInf(const std::string& outputName) {
   const platform::HostPath resolved = platform::ResolveDosPath(outputName);
-  if (resolved.error != 0) {
-    io_error_text::IoErrorCode = static_cast<uint8_t>(resolved.error);
-    ReportFileError(outputName);
+  int error = resolved.error;
+  platform::ReplaceStage stage = platform::ReplaceStage::Preparing;
+  if (error == 0) {
+    const platform::HostResult<platform::ReplaceStage> replaced =
+        platform::ReplaceFile(resolved.path, std::string_view(reinterpret_cast<const char*>(VpInfRecord), kRecordSize));
+    error = replaced.error;
+    stage = replaced.value;
   }
-  NewVpInf = Replacement{};
-  NewVpInf.target = resolved.path;
-  const platform::EntryFacts old = platform::CurrentHost().Inspect(resolved.path);
-  if (old.exists && !old.isDangling) {
-    platform::RecordFile probe;
-    probe.AssignHostPath(resolved.path);
-    probe.Open(kRecordSize, platform::IoCheck::Tested, kWriteAccess);
-    if (io_error_text::IoFailed()) ReportFileError(outputName);
-    probe.Close();
-    NewVpInf.targetExists = true;
-    NewVpInf.targetMode = old.mode;
-  }
-  CreateTemporaryBeside(resolved.path, outputName);
-}
-
-// Ends through the run-time error report, the old vp.inf untouched and the temporary file gone.
-[[noreturn]] void AbandonReplacement(int code) {
-  if (NewVpInf.file.IsOpen()) NewVpInf.file.Close(platform::IoCheck::Tested);
-  int ignored = 0;
-  platform::CurrentHost().RemoveFile(NewVpInf.file.Name(), ignored);
-  platform::IoCheckStop(code);
-}
-
-void FinishReplacement() {
-  NewVpInf.file.WriteRecord(VpInfRecord, platform::IoCheck::Tested);
-  if (const int error = platform::LastIoError()) AbandonReplacement(error);
-  NewVpInf.file.Close(platform::IoCheck::Tested);
-  if (const int error = platform::LastIoError()) AbandonReplacement(error);
-  platform::Host& host = platform::CurrentHost();
-  int error = 0;
-  if (NewVpInf.targetExists && !host.ChangeMode(NewVpInf.file.Name(), NewVpInf.targetMode, error))
-    AbandonReplacement(error);
-  if (!host.RenameFile(NewVpInf.file.Name(), NewVpInf.target, error)) AbandonReplacement(error);
+  if (error == 0) return;
+  if (stage == platform::ReplaceStage::Writing) platform::IoCheckStop(error);
+  io_error_text::IoErrorCode = static_cast<uint8_t>(error);
+  ReportFileError(outputName);
 }
 
 void PutPattern(const std::string& workDirectory, std::string_view pattern, size_t field, size_t width) {
@@ -113,7 +63,6 @@ void PutPattern(const std::string& workDirectory, std::string_view pattern, size
 
 void RewriteVpInf() {
   ReadDefaults(Path + "def_vp.inf");
-  StartReplacement(Path + "vp.inf");
   std::string workDirectory = platform::CurrentDirectory();
   if (workDirectory.empty() || workDirectory.back() != '\\') workDirectory += '\\';
   PutPattern(workDirectory, "DEFAULT.STY", 50, 64);
@@ -127,7 +76,7 @@ void RewriteVpInf() {
   PutPattern(workDirectory, "*.GEM", 626, 64);
   PutPattern(workDirectory, "*.IMG", 690, 64);
   PutPattern(workDirectory, "*.C00", 1138, 64);
-  FinishReplacement();
+  WriteVpInf(Path + "vp.inf");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-// DOS directory search and file attributes on the host. A search lists the entries of one directory
-// whose names match a wildcard pattern, in byte order of their names; attributes are kept as the
-// write permission bits (read-only on a file) and the extended attribute user.DOSATTRIB (hidden,
-// system, archive, and read-only on a directory), the form Samba and Wine use.
+// DOS directory search and file attributes. A search lists the entries of one directory whose names
+// match a wildcard pattern, in byte order of their names. How the attributes are kept is the host's:
+// ReadEntryAttributes and SetEntryAttributes are defined by each host folder.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +30,10 @@ struct EntryAttributes {
   std::string hostPath;
   int error = 0;            // 0, or the DOS error of reading (2 for a dangling symbolic link)
   uint16_t attributes = 0;  // high byte 0
-  EntryFacts facts;
-  uint8_t storedBits = 0;  // what user.DOSATTRIB holds, or the bits derived without it
+  bool exists = false;      // false: nothing has the name (a dangling symbolic link exists)
+  bool isSymbolicLink = false;
+  // What else the host read of the entry, in the host's own terms, for a later set.
+  uint32_t hostState = 0;
 };
 
 // One entry that a search found.
@@ -78,9 +79,10 @@ int GetFileAttributes(std::string_view path, uint16_t& attributes);
 // a real change would.
 int SetFileAttributes(std::string_view path, uint16_t attributes);
 // Reads the attributes of the entry at a host path that is already resolved; read.error.
+// Each host folder defines it.
 int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read);
 // Sets the attributes of the entry that read describes, as SetFileAttributes does, taking what was
-// read as what the entry holds now; read.error when the reading failed.
+// read as what the entry holds now; read.error when the reading failed. Each host folder defines it.
 int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes);
 
 }  // namespace platform

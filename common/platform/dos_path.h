@@ -1,5 +1,6 @@
-// DOS path syntax on the host: '\' and '/' both separate, a leading C: names the host root, names are
-// found whatever their letter case on disk, and the current directory reads as C:\...
+// DOS path syntax on the host: '\' and '/' both separate, a drive letter names one of the host's
+// drives, names are found whatever their letter case, and the current directory reads as C:\...
+// Each host folder defines these (on Linux C: is the root and the only drive).
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@ namespace platform {
 
 struct HostPath {
   std::string path;  // the host path; for a missing entry, as far as it could be resolved
-  int error = 0;     // 15 for another drive letter; 0 otherwise (a missing file is found out by using it)
+  int error = 0;     // 15 for a drive the host does not have; 0 otherwise (a missing file is found out by using it)
 };
 
 // The host path that a path typed by the user names: exactly as typed when that exists, otherwise

@@ -10,21 +10,11 @@ namespace {
 
 constexpr int kInvalidAccessCode = 12;
 constexpr int kDiskReadError = 100;
-constexpr int kDiskWriteError = 101;
 constexpr int kFileNotOpen = 103;
 constexpr int kNotOpenForInput = 104;
 constexpr int kNotOpenForOutput = 105;
 
-constexpr int kAccessDenied = 5;
-
 int lastIoError = 0;
-
-// A file without any write permission bit carries the DOS read-only attribute, which refuses
-// writing to everyone, the superuser included.
-bool HasReadOnlyAttribute(const std::string& path) {
-  const EntryFacts facts = CurrentHost().Inspect(path);
-  return facts.exists && !facts.isDangling && !facts.isDirectory && (facts.mode & 0222) == 0;
-}
 
 }  // namespace
 
@@ -77,12 +67,10 @@ bool RecordFile::Open(uint16_t recordSize, IoCheck check, uint8_t openMode) {
   platform::HostPath resolved{name_, 0};
   if (!nameIsHostPath_) resolved = ResolveDosPath(name_);
   if (resolved.error != 0) return Finish(resolved.error, check);
-  int error = 0;
   const bool reading = access != 1, writing = access != 0;
-  if (writing && HasReadOnlyAttribute(resolved.path)) return Finish(kAccessDenied, check);
-  const HostHandle handle = CurrentHost().OpenFile(resolved.path, writing, reading, error);
-  if (handle < 0) return Finish(error == 0 ? 2 : error, check);
-  handle_ = handle;
+  const HostResult<FileHandle> opened = HostOpenFile(resolved.path, reading, writing);
+  if (opened.Failed()) return Finish(opened.error, check);
+  handle_ = opened.value;
   hostPath_ = resolved.path;
   readable_ = reading;
   writable_ = writing;
@@ -91,26 +79,19 @@ bool RecordFile::Open(uint16_t recordSize, IoCheck check, uint8_t openMode) {
   return Finish(0, check);
 }
 
-bool RecordFile::Create(uint16_t recordSize, IoCheck check, uint32_t mode) {
-  return Create(recordSize, check, mode, false);
-}
+bool RecordFile::Create(uint16_t recordSize, IoCheck check) { return Create(recordSize, check, false); }
 
-bool RecordFile::CreateNew(uint16_t recordSize, IoCheck check, uint32_t mode) {
-  return Create(recordSize, check, mode, true);
-}
+bool RecordFile::CreateNew(uint16_t recordSize, IoCheck check) { return Create(recordSize, check, true); }
 
-bool RecordFile::Create(uint16_t recordSize, IoCheck check, uint32_t mode, bool mustBeNew) {
+bool RecordFile::Create(uint16_t recordSize, IoCheck check, bool mustBeNew) {
   if (recordSize == 0) return Finish(kInvalidAccessCode, check);
   if (IsOpen() && !Close(check)) return false;
   platform::HostPath resolved{name_, 0};
   if (!nameIsHostPath_) resolved = ResolveDosPath(name_);
   if (resolved.error != 0) return Finish(resolved.error, check);
-  if (HasReadOnlyAttribute(resolved.path)) return Finish(kAccessDenied, check);
-  int error = 0;
-  const HostHandle handle = mustBeNew ? CurrentHost().CreateNewFile(resolved.path, mode, error)
-                                      : CurrentHost().CreateFile(resolved.path, mode, error);
-  if (handle < 0) return Finish(error == 0 ? kDiskWriteError : error, check);
-  handle_ = handle;
+  const HostResult<FileHandle> created = HostCreateFile(resolved.path, mustBeNew);
+  if (created.Failed()) return Finish(created.error, check);
+  handle_ = created.value;
   hostPath_ = resolved.path;
   readable_ = writable_ = true;
   recordSize_ = recordSize;
@@ -120,22 +101,20 @@ bool RecordFile::Create(uint16_t recordSize, IoCheck check, uint32_t mode, bool 
 
 bool RecordFile::ReadRecord(void* record, IoCheck check) {
   if (!Ready(check, true, false)) return false;
-  int error = 0;
-  const int64_t got = CurrentHost().ReadFile(handle_, record, recordSize_, error);
-  if (got < 0) return Finish(error == 0 ? kDiskReadError : error, check);
-  position_ += got;
-  return Finish(got == recordSize_ ? 0 : kDiskReadError, check);
+  const HostResult<int64_t> got = HostReadFile(handle_, record, recordSize_);
+  if (got.Failed()) return Finish(got.error, check);
+  position_ += got.value;
+  return Finish(got.value == recordSize_ ? 0 : kDiskReadError, check);
 }
 
 bool RecordFile::WriteRecord(const void* record, IoCheck check) {
   if (!Ready(check, false, true)) return false;
-  int error = 0;
-  if (!CurrentHost().WriteFile(handle_, record, recordSize_, error)) {
+  const HostResult<> written = HostWriteFile(handle_, record, recordSize_);
+  if (written.Failed()) {
     // Part of the record may be on disk; where the file stands is no longer known.
-    int ignored = 0;
-    const int64_t size = CurrentHost().FileSize(handle_, ignored);
-    if (size >= 0) position_ = size;
-    return Finish(error == 0 ? kDiskWriteError : error, check);
+    const HostResult<int64_t> size = HostFileSize(handle_);
+    if (!size.Failed()) position_ = size.value;
+    return Finish(written.error, check);
   }
   position_ += recordSize_;
   return Finish(0, check);
@@ -147,37 +126,34 @@ int64_t RecordFile::ReadBlock(void* buffer, int64_t count, IoCheck check) {
     Finish(0, check);
     return 0;
   }
-  int error = 0;
-  const int64_t got = CurrentHost().ReadFile(handle_, buffer, count * recordSize_, error);
-  if (got < 0) {
-    Finish(error == 0 ? kDiskReadError : error, check);
+  const HostResult<int64_t> got = HostReadFile(handle_, buffer, count * recordSize_);
+  if (got.Failed()) {
+    Finish(got.error, check);
     return 0;
   }
-  position_ += got;
+  position_ += got.value;
   Finish(0, check);
-  return got / recordSize_;
+  return got.value / recordSize_;
 }
 
 bool RecordFile::Seek(int64_t position, IoCheck check) {
   if (!Ready(check, false, false)) return false;
-  int error = 0;
   if (position < 0) return Finish(kDiskReadError, check);
-  if (!CurrentHost().SeekFile(handle_, position * recordSize_, error))
-    return Finish(error == 0 ? kDiskReadError : error, check);
+  const HostResult<> moved = HostSeekFile(handle_, position * recordSize_);
+  if (moved.Failed()) return Finish(moved.error, check);
   position_ = position * recordSize_;
   return Finish(0, check);
 }
 
 int64_t RecordFile::Size(IoCheck check) {
   if (!Ready(check, false, false)) return -1;
-  int error = 0;
-  const int64_t size = CurrentHost().FileSize(handle_, error);
-  if (size < 0) {
-    Finish(error == 0 ? kDiskReadError : error, check);
+  const HostResult<int64_t> size = HostFileSize(handle_);
+  if (size.Failed()) {
+    Finish(size.error, check);
     return -1;
   }
   Finish(0, check);
-  return size / recordSize_;
+  return size.value / recordSize_;
 }
 
 bool RecordFile::AtEnd(IoCheck check) {
@@ -188,11 +164,10 @@ bool RecordFile::AtEnd(IoCheck check) {
 
 bool RecordFile::Close(IoCheck check) {
   if (!Ready(check, false, false)) return false;
-  int error = 0;
-  const bool closed = CurrentHost().CloseFile(handle_, error);
+  const HostResult<> closed = HostCloseFile(handle_);
   handle_ = -1;
   readable_ = writable_ = false;
-  return Finish(closed ? 0 : (error == 0 ? kDiskWriteError : error), check);
+  return Finish(closed.error, check);
 }
 
 }  // namespace platform

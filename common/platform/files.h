@@ -28,6 +28,15 @@ int LastIoError();
 // the host has one, for the loops that read file buffers backwards.
 const uint8_t* LastByteIn(const uint8_t* begin, const uint8_t* end, uint8_t value);
 
+// How far replacing a file got: Preparing, the file could not be taken over (it cannot be written, or
+// no new copy could be made) and nothing changed; Writing, the new contents were being written, and a
+// failure there leaves the old file whole.
+enum class ReplaceStage : uint8_t { Preparing, Writing };
+
+// Replaces the file at a host path with contents, whole, keeping it the same file to the user; the
+// error and the stage it came to (the stage is kept on failure too). Each host defines it.
+HostResult<ReplaceStage> ReplaceFile(const std::string& hostPath, std::string_view contents);
+
 class RecordFile {
  public:
   // Binds a name typed the DOS way (C:, backslashes, any letter case), resolved when opened.
@@ -43,12 +52,11 @@ class RecordFile {
   bool Open(uint16_t recordSize, IoCheck check = IoCheck::Stop);
   // The same with an open mode of the caller's instead of FileOpenMode.
   bool Open(uint16_t recordSize, IoCheck check, uint8_t openMode);
-  // Creates the file, or truncates an existing one, for reading and writing; a new file gets mode
-  // less the creation mask. False on failure.
-  bool Create(uint16_t recordSize, IoCheck check = IoCheck::Stop, uint32_t mode = 0666);
+  // Creates the file, or truncates an existing one, for reading and writing. False on failure.
+  bool Create(uint16_t recordSize, IoCheck check = IoCheck::Stop);
   // Creates a file of a name that nothing has yet (a symbolic link of that name counts); error 80
   // when the name is taken.
-  bool CreateNew(uint16_t recordSize, IoCheck check = IoCheck::Stop, uint32_t mode = 0666);
+  bool CreateNew(uint16_t recordSize, IoCheck check = IoCheck::Stop);
   // One whole record; a short one fails with 100 (read) or 101 (write).
   bool ReadRecord(void* record, IoCheck check = IoCheck::Stop);
   bool WriteRecord(const void* record, IoCheck check = IoCheck::Stop);
@@ -65,14 +73,14 @@ class RecordFile {
   bool Close(IoCheck check = IoCheck::Stop);
 
  private:
-  bool Create(uint16_t recordSize, IoCheck check, uint32_t mode, bool mustBeNew);
+  bool Create(uint16_t recordSize, IoCheck check, bool mustBeNew);
   bool Finish(int error, IoCheck check);
   bool Ready(IoCheck check, bool forReading, bool forWriting);
 
   std::string name_;
   bool nameIsHostPath_ = false;
   std::string hostPath_;
-  HostHandle handle_ = -1;
+  FileHandle handle_ = -1;
   bool readable_ = false;
   bool writable_ = false;
   uint32_t recordSize_ = 128;

@@ -1,6 +1,8 @@
-// The boundary between the suite and the operating system. Everything above it (the DOS-style services
-// of platform.h, the library, the programs) reaches the machine only through a Host: the native host of
-// the system the programs are built for, or MemoryHost in the in-process tests.
+// The boundary between the suite and the operating system, in the terms of the DOS and PC services.
+// Everything above it (the services of platform.h, files.h, directory.h and dos_path.h, the library,
+// the programs) reaches the machine only through these calls. Each system's folder beneath
+// common/platform (linux/, windows/) defines them, with its own policy below them, and the build links
+// the folder of the system it builds for: the shared code never sees a host's own notions.
 #pragma once
 
 #include <cstdint>
@@ -33,83 +35,77 @@ struct ConsoleFacts {
   bool standardOutputIsConsole = false;
 };
 
-// Results of Host::ReadKeyByte besides a byte value.
-inline constexpr int kNoKeyByte = -1;      // nothing arrived within the timeout
-inline constexpr int kEndOfKeyInput = -2;  // the keyboard (standard input) is at its end
+// The value of a call that succeeds with nothing to give.
+struct NoValue {};
 
-// What the host knows of one directory entry.
-struct EntryFacts {
-  bool exists = false;
-  bool isDirectory = false;  // of what the entry points to, for a symbolic link
-  bool isSymbolicLink = false;
-  bool isDangling = false;  // a symbolic link whose target does not exist
-  uint32_t mode = 0;        // permission bits (07777) of what the entry points to
-  int64_t size = 0;
+// The result of a host call: its value, or the DOS error code of its failure. A failure always
+// carries a code: HostFailure takes the call's own code for a failure the host could not name.
+template <typename Value = NoValue>
+struct HostResult {
+  Value value{};
+  int error = 0;  // 0, or the DOS error code
+  bool Failed() const { return error != 0; }
 };
+
+template <typename Value = NoValue>
+HostResult<Value> HostFailure(int error, int whenUnknown) {
+  return {Value{}, error != 0 ? error : whenUnknown};
+}
 
 // An open file of the host; -1 is no file.
-using HostHandle = int;
+using FileHandle = int64_t;
 
-// Every file operation reports failure as a DOS error code (2 file not found, 3 path not found,
-// 5 access denied, 100 read error, 101 write error, 150 write-protected ...); 0 is success.
-class Host {
- public:
-  virtual ~Host() = default;
-
-  // Console device and standard output.
-  virtual ConsoleFacts Console() = 0;
-  // Writes bytes to the console device (terminal or standard error); false when the write failed.
-  virtual bool WriteConsole(std::string_view bytes) = 0;
-  // Writes bytes to fd 1 unbuffered; false when the write failed.
-  virtual bool WriteStandardOutput(std::string_view bytes) = 0;
-  // One byte from the keyboard (the console terminal in raw mode, else standard input), waiting at
-  // most timeoutMilliseconds (negative: without limit); kNoKeyByte or kEndOfKeyInput otherwise.
-  virtual int ReadKeyByte(int timeoutMilliseconds) = 0;
-  // The PC speaker at hertz, or off for 0. Hosts without a speaker ring the bell or do nothing.
-  virtual void Sound(int hertz) = 0;
-  virtual void Sleep(int milliseconds) = 0;
-  virtual ClockReading ReadClock() = 0;
-  virtual std::vector<std::string> Arguments() = 0;
-  // Puts the terminal back as it was found and ends the process with code; never returns.
-  [[noreturn]] virtual void Exit(int code) = 0;
-
-  // Files. Paths are host paths ('/' separators).
-  virtual EntryFacts Inspect(const std::string& path) = 0;
-  // The names in a directory, "." and ".." excluded, in no particular order; false and error on failure.
-  virtual bool ListDirectory(const std::string& path, std::vector<std::string>& names, int& error) = 0;
-  virtual std::string CurrentDirectory() = 0;
-  virtual HostHandle OpenFile(const std::string& path, bool forWriting, bool forReading, int& error) = 0;
-  // Creates or truncates a file for reading and writing; mode is used for a new file (less the umask).
-  virtual HostHandle CreateFile(const std::string& path, uint32_t mode, int& error) = 0;
-  // Creates a file that must not exist yet, not even as a symbolic link; error 80 when it does.
-  virtual HostHandle CreateNewFile(const std::string& path, uint32_t mode, int& error) = 0;
-  // Reads up to count bytes; the count read (0 at the end), or -1 and error.
-  virtual int64_t ReadFile(HostHandle file, void* buffer, int64_t count, int& error) = 0;
-  // Writes all bytes; false and error when fewer could be written.
-  virtual bool WriteFile(HostHandle file, const void* buffer, int64_t count, int& error) = 0;
-  virtual bool SeekFile(HostHandle file, int64_t position, int& error) = 0;
-  virtual int64_t FileSize(HostHandle file, int& error) = 0;
-  virtual bool CloseFile(HostHandle file, int& error) = 0;
-  virtual bool RenameFile(const std::string& from, const std::string& to, int& error) = 0;
-  virtual bool RemoveFile(const std::string& path, int& error) = 0;
-  virtual bool ChangeMode(const std::string& path, uint32_t mode, int& error) = 0;
-  virtual uint32_t FileCreationMask() = 0;
-  // Extended attribute value; false with error 0 when the attribute is absent; error 5 when the file
-  // system keeps no user attributes.
-  virtual bool ReadExtendedAttribute(const std::string& path, const std::string& name, std::string& value,
-                                     int& error) = 0;
-  virtual bool WriteExtendedAttribute(const std::string& path, const std::string& name, const std::string& value,
-                                      int& error) = 0;
-  // Checks that the entry could be changed (not immutable, not another user's, not on a read-only
-  // medium) without changing it; the DOS error a change would get, or 0.
-  virtual int ChangeWouldFail(const std::string& path) = 0;
+// What the keyboard gave for one key: its PC codes (one for an ordinary key, 0 and the scan code for
+// an extended one), none when nothing arrived in time, or the end of the keyboard input.
+struct KeyCodes {
+  std::vector<uint8_t> codes;
+  bool endOfInput = false;
 };
 
-// The host in use; the frame installs the native host, tests a MemoryHost.
+// The host of the system the programs are built for; what it is belongs to the host's folder.
+class Host;
+// The host serving the running process, made on first use.
+Host& NativeHost(int argc, char** argv);
+// The host in use; the frame installs the native host, the in-process tests one held in memory.
 Host& CurrentHost();
 void UseHost(Host& host);
-// The host of the system the programs are built for, serving the running process; made on first use.
-// Each system's folder beneath common/platform defines it; the build links exactly one.
-Host& NativeHost(int argc, char** argv);
+
+// --- Console, keyboard, speaker, clock, command line, exit -----------------------------------------
+
+ConsoleFacts HostConsole();
+// Sends the screen's pending output to the console device (terminal or transcript); false when that
+// failed.
+bool HostShowScreen(std::string_view bytes);
+// Writes bytes to standard output unbuffered; false when the write failed.
+bool HostWriteStandardOutput(std::string_view bytes);
+// One key, waiting at most timeoutMilliseconds (negative: without limit).
+KeyCodes HostReadKey(int timeoutMilliseconds);
+// The PC speaker at hertz, or off for 0. Hosts without a speaker ring the bell or do nothing.
+void HostSound(int hertz);
+void HostSleep(int milliseconds);
+ClockReading HostClock();
+std::vector<std::string> HostArguments();
+// Puts the console back as it was found and ends the process with code; never returns.
+[[noreturn]] void HostExit(int code);
+
+// --- Files -----------------------------------------------------------------------------------------
+// Paths are host paths, as ResolveDosPath gives them.
+
+// Opens an existing file; a file with the DOS read-only attribute refuses writing (5) to every user.
+HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing);
+// Creates a file, or empties an existing one, for reading and writing; mustBeNew: a name that
+// anything holds already, a symbolic link included, fails with 80.
+HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew);
+// Up to count bytes; the count read, 0 at the end.
+HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count);
+// All count bytes, or a failure.
+HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count);
+HostResult<> HostSeekFile(FileHandle file, int64_t position);
+HostResult<int64_t> HostFileSize(FileHandle file);
+HostResult<> HostCloseFile(FileHandle file);
+// The names in a directory, "." and ".." excluded, in no particular order.
+HostResult<std::vector<std::string>> HostListDirectory(const std::string& path);
+// A path composed of a directory and a name, with the host's separator.
+std::string HostJoinPath(const std::string& directory, std::string_view name);
 
 }  // namespace platform

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "common/platform/code_page.h"
-#include "common/platform/linux/key_decoder.h"
 #include "common/platform/virtual_screen.h"
 
 namespace platform {
@@ -41,7 +40,7 @@ VirtualScreen& Screen() {
 void FlushConsole() {
   if (!console.screen) return;
   const std::string& bytes = console.screen->PendingOutput();
-  const bool sent = bytes.empty() || CurrentHost().WriteConsole(bytes);
+  const bool sent = bytes.empty() || HostShowScreen(bytes);
   console.screen->OutputSent();
   if (!sent && !console.stopping) IoCheckStop(101);
 }
@@ -87,44 +86,19 @@ void WriteToScreen(std::string_view text, bool expandTabs) {
   FlushConsoleIfLarge();
 }
 
-void KeyBytesArrived(int byte, int followTimeout);
-
 // Reads what the keyboard has within timeout into the key queue; true when a key is waiting.
 bool FillKeys(int timeoutMilliseconds) {
   if (!console.keys.empty()) return true;
   if (console.keyboardEnded) return false;
   FlushConsole();
-  const int byte = CurrentHost().ReadKeyByte(timeoutMilliseconds);
-  if (byte == kNoKeyByte) return false;
-  if (byte == kEndOfKeyInput) {
+  const KeyCodes key = HostReadKey(timeoutMilliseconds);
+  if (key.endOfInput) {
     console.keyboardEnded = true;
     console.keys.push_back(26);
     return true;
   }
-  KeyBytesArrived(byte, 30);
+  for (uint8_t code : key.codes) console.keys.push_back(code);
   return !console.keys.empty();
-}
-
-void KeyBytesArrived(int byte, int followTimeout) {
-  if (!console.facts.isTerminal) {
-    console.keys.push_back(static_cast<uint8_t>(byte));
-    return;
-  }
-  if (byte != 27) {
-    console.keys.push_back(byte == 127 ? 8 : static_cast<uint8_t>(byte));
-    return;
-  }
-  std::string sequence(1, '\x1b');
-  while (!EscapeSequenceComplete(sequence) && sequence.size() < 16) {
-    const int next = CurrentHost().ReadKeyByte(followTimeout);
-    if (next < 0) break;
-    sequence += static_cast<char>(next);
-  }
-  if (sequence.size() == 1) {
-    console.keys.push_back(27);
-    return;
-  }
-  for (uint8_t code : DecodeEscapeSequence(sequence)) console.keys.push_back(code);
 }
 
 }  // namespace
@@ -136,8 +110,7 @@ void UseHost(Host& host) {
 }
 
 void StartConsole() {
-  Host& host = CurrentHost();
-  console.facts = host.Console();
+  console.facts = HostConsole();
   ConsoleFacts& facts = console.facts;
   if (!facts.isTerminal) facts.columns = 80, facts.rows = 25;
   if (facts.columns <= 0 || facts.rows <= 0) facts.columns = 80, facts.rows = 25;
@@ -231,7 +204,7 @@ uint8_t ReadKeyCode() {
 bool WaitForKey(int milliseconds) {
   if (FillKeys(0)) return true;
   if (console.keyboardEnded) {
-    CurrentHost().Sleep(milliseconds);
+    HostSleep(milliseconds);
     return false;
   }
   return FillKeys(milliseconds);
@@ -239,12 +212,12 @@ bool WaitForKey(int milliseconds) {
 
 void Tone(int hertz) {
   FlushConsole();
-  CurrentHost().Sound(hertz);
+  HostSound(hertz);
 }
-void Silence() { CurrentHost().Sound(0); }
+void Silence() { HostSound(0); }
 void Pause(int milliseconds) {
   FlushConsole();
-  CurrentHost().Sleep(milliseconds);
+  HostSleep(milliseconds);
 }
 
 VideoMode VideoModeInfo() { return {StartVideoMode(), static_cast<uint8_t>(Screen().Columns())}; }
@@ -287,7 +260,7 @@ void WriteVideoByte(int offset, uint8_t value) {
 uint8_t MachineModelByte() { return 0xFC; }
 
 int16_t DetectDisplayAdapter() {
-  const ConsoleFacts facts = CurrentHost().Console();
+  const ConsoleFacts facts = HostConsole();
   if (!facts.isTerminal || facts.noColour) return -2;
   if (facts.isLinuxVirtualConsole || facts.colours >= 256) return 9;
   if (facts.colours >= 16) return 3;
@@ -295,13 +268,13 @@ int16_t DetectDisplayAdapter() {
   return -2;
 }
 
-ClockReading ReadSystemDate() { return CurrentHost().ReadClock(); }
-ClockReading ReadSystemTime() { return CurrentHost().ReadClock(); }
+ClockReading ReadSystemDate() { return HostClock(); }
+ClockReading ReadSystemTime() { return HostClock(); }
 
-int ArgumentCount() { return static_cast<int>(CurrentHost().Arguments().size()); }
+int ArgumentCount() { return static_cast<int>(HostArguments().size()); }
 
 std::string Argument(int index) {
-  const std::vector<std::string> arguments = CurrentHost().Arguments();
+  const std::vector<std::string> arguments = HostArguments();
   if (index < 1 || index > static_cast<int>(arguments.size())) return {};
   return arguments[index - 1];
 }
@@ -349,7 +322,7 @@ void StandardFlush() {
     return;
   }
   if (console.standardBuffer.empty() || console.standardFailed) return;
-  const bool written = CurrentHost().WriteStandardOutput(console.standardBuffer);
+  const bool written = HostWriteStandardOutput(console.standardBuffer);
   console.standardBuffer.clear();
   if (!written) {
     console.standardFailed = true;
@@ -361,17 +334,17 @@ void ExitWithCode(int code) {
   StandardFlush();
   if (console.screen) {
     const std::string tail = console.screen->Finish();
-    if (!tail.empty() && !CurrentHost().WriteConsole(tail) && !console.stopping) {
+    if (!tail.empty() && !HostShowScreen(tail) && !console.stopping) {
       console.stopping = true;
-      CurrentHost().Exit(101);
+      HostExit(101);
     }
   }
-  CurrentHost().Exit(code & 0xFF);
+  HostExit(code & 0xFF);
   std::abort();  // a host's Exit never returns
 }
 
 void IoCheckStop(int code) {
-  if (console.stopping) CurrentHost().Exit(code & 0xFF);
+  if (console.stopping) HostExit(code & 0xFF);
   console.stopping = true;
   console.standardBuffer.clear();
   console.standardFailed = true;
@@ -380,9 +353,9 @@ void IoCheckStop(int code) {
   ConsoleLineEnd();
   if (console.screen) {
     const std::string tail = console.screen->Finish();
-    if (!tail.empty()) CurrentHost().WriteConsole(tail);
+    if (!tail.empty()) HostShowScreen(tail);
   }
-  CurrentHost().Exit(code & 0xFF);
+  HostExit(code & 0xFF);
   std::abort();  // a host's Exit never returns
 }
 

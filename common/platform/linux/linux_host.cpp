@@ -20,7 +20,7 @@
 #include <fstream>
 #include <map>
 
-#include "common/platform/host.h"
+#include "common/platform/linux/linux_host.h"
 
 namespace platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/host.h"
+#include "common/platform/linux/linux_host.h"
 
 namespace platform {
 

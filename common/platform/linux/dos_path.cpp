@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/platform/host.h"
+#include "common/platform/linux/linux_host.h"
 
 namespace platform {
 namespace {
