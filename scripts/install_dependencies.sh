@@ -2,6 +2,8 @@
 # Installs the Debian packages the suite needs to build and to run its tests, where they are missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev faketime attr e2fsprogs hyperfine ncurses-term)
+# The manual pages are linted and shown in the tests.
+packages+=(mandoc man-db)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
