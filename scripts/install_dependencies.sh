@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev faketime attr e2fsprogs hyperfine ncurses-term)
 # The manual pages are linted and shown in the tests.
 packages+=(mandoc man-db)
+# The Debian package is built (CPack, dpkg-shlibdeps, file) and checked with lintian.
+packages+=(dpkg-dev file lintian)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
