@@ -16,7 +16,6 @@
 #include "common/platform/files.h"
 #include "common/platform/platform.h"
 #include "common/program_frame.h"
-#include "common/text_helpers.h"
 
 namespace chapdir {
 namespace {
@@ -27,7 +26,7 @@ std::string Path;
 uint8_t VpInfRecord[kRecordSize];
 
 [[noreturn]] void ReportFileError(const std::string& fileName) {
-  program_frame::ReportError(text_helpers::ShortText(io_error_text::IoErrorCodeText() + " - " + fileName));
+  program_frame::ReportError(io_error_text::IoErrorCodeText() + " - " + fileName);
 }
 
 void ReadDefaults(const std::string& inputName) {

@@ -1,6 +1,7 @@
 #include "common/program_frame.h"
 
 #include "common/platform/platform.h"
+#include "common/text_helpers.h"
 #include "common/text_screen.h"
 
 namespace program_frame {
@@ -94,7 +95,7 @@ void ShowInstructions() {
 void ReportError(const std::string& message) {
   text_screen::HighlightOn();
   ErrorSignal();
-  text_screen::Write("Error: " + message);
+  text_screen::Write("Error: " + text_helpers::ShortText(message));
   text_screen::LineEnd();
   ShowInstructions();
 }

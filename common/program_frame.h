@@ -43,6 +43,7 @@ inline bool SignalAsBell = false;
 uint16_t BannerWidth();
 void ShowBanner();
 [[noreturn]] void ShowInstructions();
+// The message is cut to 255 characters, as every text is.
 [[noreturn]] void ReportError(const std::string& message);
 [[noreturn]] void ShowGeneralInformation();
 void ErrorSignal();

@@ -33,7 +33,7 @@ DayclockOptions Options;
 
 // The error report of a bad switch: the message, then the argument as typed.
 [[noreturn]] void ReportBadSwitch(const std::string& message, const std::string& argument) {
-  program_frame::ReportError(text_helpers::ShortText(message + argument));
+  program_frame::ReportError(message + argument);
 }
 
 // /M and /S: the style for both parts that are shown, or with T or D as third character for that

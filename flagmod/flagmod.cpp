@@ -17,6 +17,8 @@ namespace {
 constexpr uint8_t kSearchMask = 0x3F;    // read-only, hidden, system, volume label, directory, archive
 constexpr uint8_t kSettableMask = 0xE7;  // every bit but volume label and directory
 
+FlagmodOptions Options;
+
 [[noreturn]] void InvalidParameter(const std::string& argument) {
   program_frame::ReportError("Invalid parameter: " + argument);
 }

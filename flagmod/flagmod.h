@@ -20,8 +20,6 @@ struct FlagmodOptions {
   bool Recurse = false;
 };
 
-inline FlagmodOptions Options;
-
 // Fills Options from the command line, then CheckFileSpec; ends the program on a bad command line.
 void ParseCommandLine();
 // Returns only when the file specification matches at least one entry; ends the program otherwise.

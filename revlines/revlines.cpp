@@ -14,7 +14,6 @@
 #include "common/io_error_text.h"
 #include "common/platform/platform.h"
 #include "common/program_frame.h"
-#include "common/text_helpers.h"
 #include "common/text_screen.h"
 #include "revlines/read_window.h"
 
@@ -80,7 +79,7 @@ void OpenInput() {
   InputFile = platform::RecordFile{};
   InputFile.Assign(InputFileName);
   if (!io_error_text::OpenRecordFile(InputFile, 1))
-    ReportError(text_helpers::ShortText(io_error_text::IoErrorCodeText() + " - " + InputFileName));
+    ReportError(io_error_text::IoErrorCodeText() + " - " + InputFileName);
 }
 
 void TypeBackwards() {

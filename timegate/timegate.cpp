@@ -27,6 +27,8 @@ struct TimegateRequest {
   date_time::ClockValue GivenDate = 0;
 };
 
+TimegateRequest Request;
+
 constexpr int kMostArguments = 3;
 // How a given part stands to the clock; the result of the whole check is 0, 1 or 2 as well.
 constexpr int16_t kNotGiven = -1, kAfter = 0, kBefore = 1, kEqual = 2;
@@ -34,27 +36,27 @@ constexpr int16_t kNoMatch = 0;
 
 // The argument and its message, cut as every text of the suite is.
 [[noreturn]] void ReportArgument(const std::string& message, const std::string& argument) {
-  program_frame::ReportError(text_helpers::ShortText(message + argument));
+  program_frame::ReportError(message + argument);
 }
 
-// One argument, already upper case, into the request; an incorrect one ends the program.
-void ExamineArgument(const std::string& argument, TimegateRequest& request) {
+// One argument, already upper case, into Request; an incorrect one ends the program.
+void ExamineArgument(const std::string& argument) {
   if (argument == "/!") program_frame::ShowGeneralInformation();
   if (argument == "/D") {
-    request.ShowResult = true;
+    Request.ShowResult = true;
     return;
   }
-  if (DayNumber(argument, request.Day)) {
-    request.DayGiven = true;
+  if (DayNumber(argument, Request.Day)) {
+    Request.DayGiven = true;
     return;
   }
   const std::string_view rest = std::string_view(argument).substr(argument.empty() ? 0 : 1);  // after T or D
   if (argument.starts_with('T')) {
-    if (!ParseTime(rest, request.GivenTime)) ReportArgument("Time incorrect - ", argument);
-    request.TimeGiven = true;
+    if (!ParseTime(rest, Request.GivenTime)) ReportArgument("Time incorrect - ", argument);
+    Request.TimeGiven = true;
   } else if (argument.starts_with('D')) {
-    if (!ParseDate(rest, request.GivenDate)) ReportArgument("Date incorrect - ", argument);
-    request.DateGiven = true;
+    if (!ParseDate(rest, Request.GivenDate)) ReportArgument("Date incorrect - ", argument);
+    Request.DateGiven = true;
   } else {
     ReportArgument("Invalid parameter - ", argument);
   }
@@ -75,16 +77,16 @@ int16_t CombinedResult(int16_t timeResult, int16_t dateResult) {
   return kNoMatch;
 }
 
-int16_t Comparison(const TimegateRequest& request) {
+int16_t Comparison() {
   // One reading of the clock, so that a run across midnight never pairs a time with the next day.
   date_time::ClockValue currentDate = 0, currentTime = 0;
   date_time::CurrentDateAndTimeValues(currentDate, currentTime);
-  int16_t result = CombinedResult(CompareWithNow(request.TimeGiven, request.GivenTime, currentTime),
-                                  CompareWithNow(request.DateGiven, request.GivenDate, currentDate));
-  if (request.DayGiven) {
-    if (date_time::DayOfWeek(currentDate) != request.Day)
+  int16_t result = CombinedResult(CompareWithNow(Request.TimeGiven, Request.GivenTime, currentTime),
+                                  CompareWithNow(Request.DateGiven, Request.GivenDate, currentDate));
+  if (Request.DayGiven) {
+    if (date_time::DayOfWeek(currentDate) != Request.Day)
       result = kNoMatch;
-    else if (!request.TimeGiven && !request.DateGiven)
+    else if (!Request.TimeGiven && !Request.DateGiven)
       result = kEqual;
   }
   return result;
@@ -94,11 +96,11 @@ void Run() {
   const int count = platform::ArgumentCount();
   if (count == 0) program_frame::ShowInstructions();
   if (count > kMostArguments) program_frame::ReportError("Too many parameters");
-  TimegateRequest request;
+  Request = TimegateRequest{};
   for (int index = 1; index <= count; ++index)
-    ExamineArgument(text_helpers::UpperCaseText(text_helpers::ShortText(platform::Argument(index))), request);
-  const int16_t result = Comparison(request);
-  if (request.ShowResult) {
+    ExamineArgument(text_helpers::UpperCaseText(text_helpers::ShortText(platform::Argument(index))));
+  const int16_t result = Comparison();
+  if (Request.ShowResult) {
     text_screen::Write("TIMEGATE error return result = " + std::to_string(result));
     text_screen::LineEnd();
   }

@@ -81,6 +81,18 @@ class FlagmodWalkTest : public test_support::ScreenTest {
   }
 };
 
+TEST_F(FlagmodWalkTest, InvalidParameterReportIsCutTo255Characters) {
+  EXPECT_EQ(Run({"/" + std::string(300, 'X')}), 1);
+  // The transcript's rows joined again: the error line wraps over four rows.
+  std::string screen = host.console;
+  std::erase(screen, '\n');
+  const std::string start = "Error: Invalid parameter: /";
+  const size_t at = screen.find(start);
+  ASSERT_NE(at, std::string::npos);
+  const size_t cut = screen.find_first_not_of('X', at + start.size());
+  EXPECT_EQ(cut - at - start.size(), 255 - (start.size() - 7));
+}
+
 TEST_F(FlagmodWalkTest, ReadOnlyMediumFailsEveryEntryEvenWhenOnlyListing) {
   host.AddFile("/work/a.txt", "");
   host.AddFile("/work/b.txt", "");
