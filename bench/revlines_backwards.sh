@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # revlines against tac -b -s CR on a 256 MiB text file of CR LF lines (mostly short, some longer than
-# the 4096-byte window), output to /dev/null, side by side. Target: revlines at most 1.0 times tac's
-# time. Then revlines' peak memory for a 1 KiB and the 256 MiB file (median of 9 runs each).
-# Target: the same within 64 KiB.
+# the 4096-byte window), output to /dev/null, side by side. Target: revlines at most 0.5 times tac's
+# time (medians). Then revlines' peak memory for a 1 KiB and the 256 MiB file. Peak resident size
+# counts the shared library pages a run happens to touch, so runs differ by noise that only adds:
+# the smallest of 21 runs is the measure (the median is shown too). Target: the same within 64 KiB.
 set -euo pipefail
+here=$(dirname "$(realpath "$0")")
 build=${1:-build}
 revlines=$(realpath "$build/revlines")
 work=$(mktemp -d)
@@ -22,12 +24,18 @@ while size < target:
     size += len(line) + 2
 open(sys.argv[1], "wb").write(b"".join(lines)[:target])
 PYTHON
-head -c 1024 "$work/text.txt" > "$work/small.txt"
+head -c 1024 "$work/text.txt" >"$work/small.txt"
 cr=$'\r'
-hyperfine --warmup 2 --runs 15 -N --output=null "$revlines $work/text.txt" "tac -b -s '$cr' $work/text.txt"
-median_kib() {
-  for run in 1 2 3 4 5 6 7 8 9; do /usr/bin/time -f %M "$revlines" "$1" 2>&1 >/dev/null; done | sort -n | sed -n 5p
+hyperfine --warmup 2 --runs 15 -N --output=null --export-json "$work/times.json" \
+  "$revlines $work/text.txt" "tac -b -s '$cr' $work/text.txt"
+python3 "$here/ratio.py" "$work/times.json" "revlines, 256 MiB CR LF text" "tac -b -s \$'\\r'" 0.5
+peaks() {
+  for run in $(seq 21); do /usr/bin/time -f %M "$revlines" "$1" 2>&1 >/dev/null; done | sort -n
 }
-small=$(median_kib "$work/small.txt")
-large=$(median_kib "$work/text.txt")
-echo "peak memory (median KiB): 1 KiB file $small, 256 MiB file $large, difference $((large - small))"
+small=$(peaks "$work/small.txt")
+large=$(peaks "$work/text.txt")
+smallest=$(($(echo "$large" | head -1) - $(echo "$small" | head -1)))
+echo "peak memory (KiB), smallest of 21 runs: 1 KiB file $(echo "$small" | head -1)," \
+  "256 MiB file $(echo "$large" | head -1), difference $smallest;" \
+  "medians $(echo "$small" | sed -n 11p) and $(echo "$large" | sed -n 11p)"
+echo "RESULT|revlines peak memory, 256 MiB against 1 KiB|-|+$smallest KiB|within 64 KiB|$([ "$smallest" -le 64 ] && echo met || echo 'NOT met')"

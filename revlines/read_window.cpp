@@ -20,7 +20,7 @@ void Refill(ReadWindow& window, int64_t position) {
   window.WindowEnd = window.WindowStart + got - 1;
 }
 
-int64_t ScanBackward(ReadWindow& window, int64_t scanPosition) {
+int64_t ScanBackwardThroughWindows(ReadWindow& window, int64_t scanPosition) {
   while (scanPosition > 0) {
     if (!Holds(window, scanPosition)) {
       Refill(window, scanPosition);

@@ -45,7 +45,19 @@ inline uint8_t ByteAt(ReadWindow& window, int64_t position) {
 
 // The backward scan: from scanPosition down, the first position above 0 that holds a carriage
 // return, or 0 when none does (position 0 itself is never read).
-int64_t ScanBackward(ReadWindow& window, int64_t scanPosition);
+int64_t ScanBackwardThroughWindows(ReadWindow& window, int64_t scanPosition);
+
+inline int64_t ScanBackward(ReadWindow& window, int64_t scanPosition) {
+  // Most lines end within the window, well above its first byte.
+  if (Holds(window, scanPosition) && scanPosition - window.WindowStart >= 64 + 1) {
+    const uint8_t* buffer = window.WindowBuffer;
+    const uint8_t* end = buffer + (scanPosition - window.WindowStart) + 1;
+    if (const uint8_t* found = platform::LastByteIn(end - 64, end, kCarriageReturn))
+      return window.WindowStart + (found - buffer);
+    scanPosition -= 64;
+  }
+  return ScanBackwardThroughWindows(window, scanPosition);
+}
 
 // The forward copy: hands the bytes from first to last inclusive, in order, to sink(bytes, count);
 // kWindowSlack bytes after each run may be read but are not part of it.

@@ -38,14 +38,8 @@ void FlushOutput() {
   platform::StandardFlush();
 }
 
-// Bytes to type; the kWindowSlack bytes after them must be readable.
-void Output(const uint8_t* bytes, size_t count) {
-  // A short run, the common case, is copied as one block of fixed size.
-  if (count <= kWindowSlack && kOutputSize - OutputUsed >= kWindowSlack) {
-    std::memcpy(OutputBuffer + OutputUsed, bytes, kWindowSlack);
-    OutputUsed += count;
-    return;
-  }
+// Bytes to type that do not fit the fixed-size copy below.
+void OutputPieces(const uint8_t* bytes, size_t count) {
   while (count > 0) {
     if (OutputUsed == kOutputSize) FlushOutput();
     const size_t room = kOutputSize - OutputUsed;
@@ -55,6 +49,17 @@ void Output(const uint8_t* bytes, size_t count) {
     bytes += piece;
     count -= piece;
   }
+}
+
+// Bytes to type; the kWindowSlack bytes after them must be readable.
+inline void Output(const uint8_t* bytes, size_t count) {
+  // A short run, the common case, is copied as one block of fixed size.
+  if (count <= kWindowSlack && kOutputSize - OutputUsed >= kWindowSlack) [[likely]] {
+    std::memcpy(OutputBuffer + OutputUsed, bytes, kWindowSlack);
+    OutputUsed += count;
+    return;
+  }
+  OutputPieces(bytes, count);
 }
 
 // A read that fails in the middle of typing: what was typed so far stays written.

@@ -18,7 +18,7 @@ int lastIoError = 0;
 
 }  // namespace
 
-const uint8_t* LastByteIn(const uint8_t* begin, const uint8_t* end, uint8_t value) {
+const uint8_t* SearchBackward(const uint8_t* begin, const uint8_t* end, uint8_t value) {
   if (end <= begin) return nullptr;
 #if defined(__GLIBC__) || defined(__linux__)
   return static_cast<const uint8_t*>(memrchr(begin, value, static_cast<size_t>(end - begin)));

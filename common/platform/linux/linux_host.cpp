@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 
+#include "common/platform/block_cache.h"
 #include "common/platform/linux/linux_host.h"
 
 namespace platform {
@@ -53,6 +54,25 @@ int DosError(int error, const std::string& path, bool writing) {
     case EFBIG: return 101;
     default: return writing ? 101 : 100;
   }
+}
+
+// Reads until count bytes or the end, at offset, or at the file's position when offset is negative.
+int64_t ReadAll(int fd, int64_t offset, void* buffer, int64_t count, int& error) {
+  int64_t total = 0;
+  auto* bytes = static_cast<char*>(buffer);
+  while (total < count) {
+    const auto wanted = static_cast<size_t>(count - total);
+    const ssize_t got = offset < 0 ? read(fd, bytes + total, wanted) : pread(fd, bytes + total, wanted, offset + total);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = DosError(errno, "", false);
+      return -1;
+    }
+    if (got == 0) break;
+    total += got;
+  }
+  error = 0;
+  return total;
 }
 
 // The terminal state to put back at exit and on a fatal signal; plain data for the signal handler.
@@ -261,6 +281,8 @@ class RealHost final : public Host {
         error = 5;
         return -1;
       }
+      // Only a regular file that nothing here writes can be read through a cache.
+      if (!forWriting && S_ISREG(facts.st_mode)) cachedFiles_.try_emplace(fd, fd);
     }
     return fd;
   }
@@ -278,20 +300,12 @@ class RealHost final : public Host {
   }
 
   int64_t ReadFile(HostHandle file, void* buffer, int64_t count, int& error) override {
-    int64_t total = 0;
-    auto* bytes = static_cast<char*>(buffer);
-    while (total < count) {
-      const ssize_t got = read(file, bytes + total, static_cast<size_t>(count - total));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        error = DosError(errno, "", false);
-        return -1;
-      }
-      if (got == 0) break;
-      total += got;
+    if (auto cached = cachedFiles_.find(file); cached != cachedFiles_.end()) {
+      const int64_t got = cached->second.cache.Read(cached->second.position, buffer, count, error);
+      if (got > 0) cached->second.position += got;
+      return got;
     }
-    error = 0;
-    return total;
+    return ReadAll(file, -1, buffer, count, error);
   }
 
   bool WriteFile(HostHandle file, const void* buffer, int64_t count, int& error) override {
@@ -301,6 +315,11 @@ class RealHost final : public Host {
   }
 
   bool SeekFile(HostHandle file, int64_t position, int& error) override {
+    if (auto cached = cachedFiles_.find(file); cached != cachedFiles_.end() && position >= 0) {
+      cached->second.position = position;
+      error = 0;
+      return true;
+    }
     const bool moved = lseek(file, position, SEEK_SET) == position;
     error = moved ? 0 : DosError(errno, "", false);
     return moved;
@@ -317,6 +336,7 @@ class RealHost final : public Host {
   }
 
   bool CloseFile(HostHandle file, int& error) override {
+    cachedFiles_.erase(file);
     const bool closed = close(file) == 0 || errno == EINTR;
     error = closed ? 0 : DosError(errno, "", true);
     return closed;
@@ -452,6 +472,13 @@ class RealHost final : public Host {
   std::vector<std::string> arguments_;
   ConsoleFacts facts_;
   std::map<uint64_t, bool> readOnlyMedia_;
+  // Files open for reading only, read through a block cache at a position of their own.
+  struct CachedFile {
+    explicit CachedFile(int fd) : cache(fd, ReadAll) {}
+    BlockCache cache;
+    int64_t position = 0;
+  };
+  std::map<int, CachedFile> cachedFiles_;
 };
 
 }  // namespace
