@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Processor time of "dayclock /R" redrawing its line in a pseudo-terminal for 3 seconds, as a share
-# of one core. Target: at most 5 %.
+# of one core. Target: at most 1 %.
 set -euo pipefail
 build=${1:-build}
 dayclock=$(realpath "$build/dayclock")
@@ -36,4 +36,6 @@ drain(time.monotonic() + 0.5)
 _, status = os.waitpid(pid, 0)
 print(f"dayclock /R: {used:.3f} s of processor time in {elapsed:.2f} s = {100 * used / elapsed:.1f} % of one core; "
       f"{received} bytes to the terminal; exit status {os.waitstatus_to_exitcode(status)}")
+share = 100 * used / elapsed
+print(f"RESULT|dayclock /R in a terminal|-|{share:.1f} % of a core|at most 1 %|{'met' if share <= 1 else 'NOT met'}")
 PYTHON
