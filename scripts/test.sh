@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 bash scripts/build.sh build
 ctest --test-dir build -j"$jobs" --output-on-failure
-bash scripts/build.sh build-sanitize -DSUITE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+bash scripts/build.sh build-sanitize -DDOSUTILS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize -j"$jobs" --output-on-failure

@@ -54,7 +54,7 @@ void CloseIfOpen(int& descriptor) {
 
 std::string ProgramPath(const std::string& program) {
   if (program.find('/') != std::string::npos) return program;
-  return std::string(SUITE_BINARY_DIR) + "/" + program;
+  return std::string(DOSUTILS_BINARY_DIR) + "/" + program;
 }
 
 PreparedProgram PrepareProgram(const std::string& program, const std::vector<std::string>& arguments,
