@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/io_error_text.h"
+#include "common/platform/code_page.h"
 #include "common/platform/platform.h"
 #include "common/program_frame.h"
 #include "common/text_helpers.h"
@@ -75,7 +76,7 @@ void ShowBlock() {
   Document = platform::RecordFile{};
   Document.Assign(name);
   if (!io_error_text::OpenRecordFile(Document, 1)) {
-    WriteLine(text_helpers::ShortText(io_error_text::IoErrorCodeText() + " - " + name));
+    WriteLine(text_helpers::ShortText(io_error_text::IoErrorCodeText() + " - " + platform::ShownName(name)));
     platform::ExitWithCode(1);
   }
   BlockLength = 0;

@@ -6,6 +6,7 @@
 // the instructions and after an error report.
 #include "flagmod/flagmod.h"
 
+#include "common/platform/code_page.h"
 #include "common/platform/directory.h"
 #include "common/platform/platform.h"
 #include "common/text_helpers.h"
@@ -107,7 +108,7 @@ void WalkSpec(const std::string& pattern) {
 
 void ChangeAttributes(const std::string& path, const platform::EntryAttributes& current) {
   if (current.error != 0) {
-    WriteLine(path + ": couldnt get attributes");
+    WriteLine(platform::ShownName(path) + ": couldnt get attributes");
     return;
   }
   const auto attributes = static_cast<uint8_t>((current.attributes | Options.SetMask) & Options.KeepMask);
@@ -116,7 +117,7 @@ void ChangeAttributes(const std::string& path, const platform::EntryAttributes& 
     WriteLine(std::to_string(error) + " couldnt set attributes");
     return;
   }
-  if (!Options.Quiet) WriteLine(AttributeLetters(attributes) + " " + path);
+  if (!Options.Quiet) WriteLine(AttributeLetters(attributes) + " " + platform::ShownName(path));
 }
 
 std::string AttributeLetters(uint8_t attributes) {

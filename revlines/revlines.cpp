@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/io_error_text.h"
+#include "common/platform/code_page.h"
 #include "common/platform/platform.h"
 #include "common/program_frame.h"
 #include "common/text_screen.h"
@@ -84,7 +85,7 @@ void OpenInput() {
   InputFile = platform::RecordFile{};
   InputFile.Assign(InputFileName);
   if (!io_error_text::OpenRecordFile(InputFile, 1))
-    ReportError(io_error_text::IoErrorCodeText() + " - " + InputFileName);
+    ReportError(io_error_text::IoErrorCodeText() + " - " + platform::ShownName(InputFileName));
 }
 
 void TypeBackwards() {

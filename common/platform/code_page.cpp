@@ -51,6 +51,19 @@ uint8_t UnicodeToCp437(char32_t character) {
   return '?';
 }
 
+std::string ShownName(std::string_view name) {
+  std::string shown;
+  shown.reserve(name.size());
+  for (const char byte : name) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7F)
+      AppendUtf8(shown, Cp437ToUnicode(code));
+    else
+      shown += byte;
+  }
+  return shown;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

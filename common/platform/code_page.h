@@ -16,6 +16,10 @@ uint8_t UnicodeToCp437(char32_t character);
 // Appends the UTF-8 form of a character.
 void AppendUtf8(std::string& out, char32_t character);
 
+// A file name as the console is to show it: every control character, 7, 8, 10 and 13 included, as its
+// code page 437 glyph, so that a name can never move the cursor or overwrite its own line.
+std::string ShownName(std::string_view name);
+
 // One character of a text as the console shows it: either a character to put in a cell, or one of
 // the four controls the console interprets (7, 8, 10, 13).
 struct ScreenCharacter {

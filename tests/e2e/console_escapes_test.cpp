@@ -1,8 +1,16 @@
-// Text from outside (arguments, file names) that holds terminal control sequences reaches the
-// terminal as code page 437 glyphs and never as the sequences themselves.
+// Text from outside (arguments, file names, file contents) that holds terminal controls reaches the
+// terminal as code page 437 glyphs and never as escape sequences. A name shows every control as its
+// glyph; typed contents and dayclock's message keep 7, 8, 10 and 13 as the console's controls.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "support/pty_screen.h"
+#include "support/run_program.h"
+#include "support/temporary_tree.h"
 
 namespace {
 
@@ -25,6 +33,79 @@ TEST(ConsoleEscapes, ErrorMessageWithEscapeSequencesShowsGlyphs) {
   // The instructions follow below the error line, the screen was never cleared to the top.
   EXPECT_EQ(session.CursorRow(), 25);
   EXPECT_NE(screen.find("Usage: timegate"), std::string::npos);
+}
+
+class HostileText : public test_support::TemporaryTree {
+ protected:
+  // Runs the program in a terminal; the screen's rows joined, and a failure when an escape sequence
+  // of the text reached the terminal.
+  std::string OnTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& directory, int exitCode) {
+    PtySession session;
+    PtyOptions options;
+    options.arguments = arguments;
+    options.workingDirectory = directory;
+    options.frozenClock = "2004-05-08 09:05:03.075";
+    EXPECT_TRUE(session.Start(program, options));
+    EXPECT_TRUE(session.WaitForExit(10000));
+    EXPECT_EQ(session.ExitCode(), exitCode) << program;
+    const std::string raw = session.RawOutput();
+    EXPECT_EQ(raw.find("\x1b]"), std::string::npos) << program;
+    EXPECT_EQ(raw.find("\x1b[2J"), std::string::npos) << program;
+    EXPECT_EQ(raw.find('\t'), std::string::npos) << program;
+    return session.ScreenText();
+  }
+};
+
+TEST_F(HostileText, ShowsAsGlyphsOrAsTheConsolesOwnControls) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string asName;     // a file name in a listing or a message
+    std::string asMessage;  // a word of dayclock's message
+    std::string typed;      // what revlines types of a file holding the text
+    std::string asTyped;    // the screen's last rows after revlines typed it on the terminal
+  };
+  const Case cases[] = {
+      {"clear screen", "a\x1b[2Jb", "a←[2Jb", "a←[2Jb", "\r\na\x1b[2Jb", "\na←[2Jb"},
+      {"retitle", "t\x1b]2;X\x07", "t←]2;X•", "t←]2;X", "\r\nt\x1b]2;X\x07", "\nt←]2;X"},
+      {"carriage return", "x\rrhs__a x", "x♪rhs__a x", "rhs__a x", "\rrhs__a x\r\nx", "\nrhs__a x\nx"},
+      {"line feed", "up\ndown", "up◙down", "up\n  down", "\r\nup\ndown", "\nup\n  down"},
+      {"backspace", "ab\bc", "ab◘c", "ac", "\r\nab\bc", "\nac"},
+      {"tab", "a\tb", "a○b", "a       b", "\r\na\tb", "\na       b"},
+      {"not UTF-8", "a\xff\xc3z", "a\u00a0├z", "a\u00a0├z", "\r\na\xff\xc3z", "\na\u00a0├z"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string directory = root + "/" + std::to_string(++number);
+    std::filesystem::create_directory(directory);
+    std::ofstream(directory + "/" + c.text, std::ios::binary) << "";
+    std::ofstream(directory + "/contents", std::ios::binary) << c.text;
+
+    EXPECT_NE(OnTerminal("flagmod", {"*", "/D"}, directory, 0).find("_____a " + c.asName + "\n"), std::string::npos);
+    EXPECT_NE(
+        OnTerminal("revlines", {"missing" + c.text}, directory, 1).find("Error: File not found - missing" + c.asName),
+        std::string::npos);
+    std::string screen = OnTerminal("revlines", {"contents"}, directory, 0);
+    EXPECT_TRUE(screen.ends_with(c.asTyped)) << screen;
+    screen = OnTerminal("dayclock", {c.text, "/T"}, directory, 0);
+    EXPECT_NE(screen.find(c.asMessage + "  9:05:03:07 am"), std::string::npos) << screen;
+
+    // Typed into a file, the contents stay byte for byte.
+    test_support::RunOptions toFile;
+    toFile.arguments = {"contents"};
+    toFile.workingDirectory = directory;
+    toFile.standardOutputPath = directory + "/typed";
+    const auto result = test_support::RunProgram("revlines", toFile);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    std::ifstream typed(directory + "/typed", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << typed.rdbuf();
+    EXPECT_EQ(bytes.str(), c.typed);
+  }
 }
 
 }  // namespace
