@@ -134,9 +134,23 @@ int TerminfoColours(const char* term) {
   return -1;
 }
 
+// A standard handle closed at start is opened on /dev/null the way that makes its use fail (0 for
+// writing, 1 and 2 for reading), so that no file opened later takes its number and its data.
+void OpenClosedStandardHandles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 class RealHost final : public Host {
  public:
   RealHost(int argc, char** argv) {
+    OpenClosedStandardHandles();
     for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
     terminalFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     struct sigaction action {};

@@ -1,0 +1,83 @@
+// Programs started with fd 0, 1 or 2 closed: no file they open takes the closed number, so nothing
+// they write lands in a file, and a write to a closed standard output fails the run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/pty_screen.h"
+#include "support/run_program.h"
+#include "support/temporary_tree.h"
+
+namespace {
+
+class ClosedHandles : public test_support::TemporaryTree {
+ protected:
+  std::map<std::string, std::string> Contents() {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream data;
+      data << in.rdbuf();
+      contents[entry.path().filename()] = data.str();
+    }
+    return contents;
+  }
+};
+
+TEST_F(ClosedHandles, NoFileTakesAClosedStandardHandle) {
+  WriteFile("p.txt", "one\r\ntwo\r\n");
+  WriteFile("doc", "\xc1\xc2\x25");
+  WriteFile("DEF_VP.INF", std::string(1532, 'd'));
+  WriteFile("vp.inf", std::string(1532, 'v'));
+  struct Case {
+    std::vector<std::string> command;
+    int atTerminal[3];  // exit code with fd 0, 1, 2 closed
+    int withoutTerminal[3];
+    std::string transcript;  // without a terminal, with fd 2 open
+  };
+  // Without a terminal the console is standard error, so a program that writes there fails without it.
+  const Case cases[] = {
+      {{"revlines", "p.txt"}, {0, 101, 0}, {0, 101, 0}, ""},
+      {{"chapdir", root + "/"}, {0, 0, 0}, {0, 0, 0}, ""},
+      {{"flagmod", "p.txt", "/D"}, {0, 0, 0}, {0, 0, 101}, "_____a p.txt\n"},
+      {{"ebctext", "doc"}, {0, 0, 0}, {0, 0, 101}, "3\n"},
+  };
+  for (const Case& c : cases) {
+    for (int fd = 0; fd < 3; ++fd) {
+      SCOPED_TRACE(c.command[0] + " with fd " + std::to_string(fd) + " closed");
+      std::vector<std::string> arguments = {
+          "-c", "exec " + std::to_string(fd) + (fd == 0 ? "<&-" : ">&-") + "; exec \"$0\" \"$@\"",
+          test_support::ProgramPath(c.command[0])};
+      arguments.insert(arguments.end(), c.command.begin() + 1, c.command.end());
+      auto before = Contents();
+      if (c.command[0] == "chapdir") before.erase("vp.inf");
+
+      test_support::PtySession session;
+      test_support::PtyOptions options;
+      options.arguments = arguments;
+      options.workingDirectory = root;
+      ASSERT_TRUE(session.Start("/bin/sh", options));
+      ASSERT_TRUE(session.WaitForExit(10000));
+      EXPECT_EQ(session.ExitCode(), c.atTerminal[fd]) << session.ScreenText();
+
+      test_support::RunOptions run;
+      run.arguments = arguments;
+      run.workingDirectory = root;
+      const auto result = test_support::RunProgram("/bin/sh", run);
+      EXPECT_EQ(result.exitCode, c.withoutTerminal[fd]);
+      EXPECT_EQ(result.standardOutput, fd == 1 || c.command[0] != "revlines" ? "" : "\r\n\r\ntwo\r\none");
+      EXPECT_EQ(result.transcript, fd == 2 ? "" : result.exitCode == 101 ? "Runtime error 101\n" : c.transcript);
+
+      auto after = Contents();
+      if (c.command[0] == "chapdir") after.erase("vp.inf");
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+}  // namespace
