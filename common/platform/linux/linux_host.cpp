@@ -151,6 +151,8 @@ class RealHost final : public Host {
  public:
   RealHost(int argc, char** argv) {
     OpenClosedStandardHandles();
+    // A write past the file size limit then fails with EFBIG and is reported, instead of killing.
+    signal(SIGXFSZ, SIG_IGN);
     for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
     terminalFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     struct sigaction action {};

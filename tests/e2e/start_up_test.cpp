@@ -1,5 +1,6 @@
-// Programs started with fd 0, 1 or 2 closed: no file they open takes the closed number, so nothing
-// they write lands in a file, and a write to a closed standard output fails the run.
+// What a program is started with: fd 0, 1 or 2 closed (no file it opens takes the closed number, so
+// nothing it writes lands in a file, and a write to a closed standard output fails the run), and a
+// file size limit (the write past it is reported, not a silent death).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +16,7 @@
 
 namespace {
 
-class ClosedHandles : public test_support::TemporaryTree {
+class StartUp : public test_support::TemporaryTree {
  protected:
   std::map<std::string, std::string> Contents() {
     std::map<std::string, std::string> contents;
@@ -29,7 +30,7 @@ class ClosedHandles : public test_support::TemporaryTree {
   }
 };
 
-TEST_F(ClosedHandles, NoFileTakesAClosedStandardHandle) {
+TEST_F(StartUp, NoFileTakesAClosedStandardHandle) {
   WriteFile("p.txt", "one\r\ntwo\r\n");
   WriteFile("doc", "\xc1\xc2\x25");
   WriteFile("DEF_VP.INF", std::string(1532, 'd'));
@@ -77,6 +78,37 @@ TEST_F(ClosedHandles, NoFileTakesAClosedStandardHandle) {
       if (c.command[0] == "chapdir") after.erase("vp.inf");
       EXPECT_EQ(after, before);
     }
+  }
+}
+
+TEST_F(StartUp, FileSizeLimitIsAWriteErrorWithNothingLeftBehind) {
+  WriteFile("big", std::string(5000, 'x'));
+  WriteFile("DEF_VP.INF", std::string(1532, 'd'));
+  WriteFile("vp.inf", std::string(1532, 'v'));
+  const std::vector<std::string> commands[] = {{"revlines", "big"}, {"chapdir", root + "/"}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0]);
+    std::vector<std::string> arguments = {"-c", "ulimit -f 1; exec \"$0\" \"$@\" >out",
+                                          test_support::ProgramPath(command[0])};
+    arguments.insert(arguments.end(), command.begin() + 1, command.end());
+    const auto before = Contents();
+    test_support::RunOptions run;
+    run.arguments = arguments;
+    run.workingDirectory = root;
+    const auto result = test_support::RunProgram("/bin/sh", run);
+    EXPECT_EQ(result.exitCode, 101);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "Runtime error 101\n");
+    auto after = Contents();
+    // What revlines typed up to the limit stays; chapdir leaves the old vp.inf and no temporary file.
+    if (command[0] == "revlines") {
+      EXPECT_EQ(after.at("out"), "\r\n" + std::string(510, 'x'));
+    }
+    after.erase("out");
+    auto expected = before;
+    expected.erase("out");
+    EXPECT_EQ(after, expected);
   }
 }
 
