@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +129,25 @@ TEST_F(RevlinesRun, ClosedPipeEndsItQuietly) {
   EXPECT_EQ(result.signal, SIGPIPE);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.transcript, "");
+}
+
+TEST_F(RevlinesRun, ReadFailingAfterTheOpenIsADiskReadError) {
+  File("notes.unreadable", "A\r\nB\r\n");
+  // Whatever the file system's errno, only a bad handle has a code of its own.
+  const struct {
+    int error;
+    int code;
+  } cases[] = {{ENOENT, 100}, {EACCES, 100}, {EIO, 100}, {EBADF, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    RunOptions options;
+    options.preload = {DOSUTILS_READ_FAILURE_LIBRARY};
+    options.environment = {{"READ_FAILURE_ERRNO", std::to_string(c.error)}};
+    const auto result = Revlines({"notes.unreadable"}, options);
+    EXPECT_EQ(result.exitCode, c.code);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "Runtime error " + std::to_string(c.code) + "\n");
+  }
 }
 
 }  // namespace

@@ -65,7 +65,9 @@ int64_t ReadAll(int fd, int64_t offset, void* buffer, int64_t count, int& error)
     const ssize_t got = offset < 0 ? read(fd, bytes + total, wanted) : pread(fd, bytes + total, wanted, offset + total);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      error = DosError(errno, "", false);
+      // A read that fails after the open succeeded is a read error whatever errno says, since a file
+      // system may give any (sysfs gives ENOENT); only a bad handle is its own code.
+      error = errno == EBADF ? 6 : 100;
       return -1;
     }
     if (got == 0) break;
