@@ -6,6 +6,8 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-de
 packages+=(mandoc man-db)
 # The Debian package is built (CPack, dpkg-shlibdeps, file) and checked with lintian.
 packages+=(dpkg-dev file lintian)
+# The format of the code is checked.
+packages+=(clang-format)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

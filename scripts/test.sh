@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once as built, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Checks the format, builds everything and runs every test: once as built, once under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+bash scripts/install_dependencies.sh
+bash scripts/check_format.sh
 bash scripts/build.sh build
 ctest --test-dir build -j"$jobs" --output-on-failure
 bash scripts/build.sh build-sanitize -DDOSUTILS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
