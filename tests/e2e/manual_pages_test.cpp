@@ -12,7 +12,9 @@ namespace {
 using test_support::RunOptions;
 using test_support::RunProgram;
 
-std::string ManualPage(const std::string& program) { return std::string(DOSUTILS_SOURCE_DIR) + "/man/" + program + ".1"; }
+std::string ManualPage(const std::string& program) {
+  return std::string(DOSUTILS_SOURCE_DIR) + "/man/" + program + ".1";
+}
 
 // The words of a text joined by single spaces.
 std::string Words(const std::string& text) {
