@@ -60,7 +60,7 @@ std::string ProgramPath(const std::string& program) {
 PreparedProgram PrepareProgram(const std::string& program, const std::vector<std::string>& arguments,
                                const std::vector<std::pair<std::string, std::string>>& environment,
                                const std::vector<std::string>& unsetEnvironment,
-                               const std::optional<std::string>& frozenClock, const std::vector<std::string>& preload) {
+                               const std::optional<std::string>& frozenClock) {
   PreparedProgram prepared;
   prepared.path = ProgramPath(program);
   prepared.arguments.push_back(prepared.path);
@@ -70,15 +70,10 @@ PreparedProgram PrepareProgram(const std::string& program, const std::vector<std
   UnsetVariable(variables, "NO_COLOR");
   UnsetVariable(variables, "COLORTERM");
   for (const std::string& name : unsetEnvironment) UnsetVariable(variables, name);
-  std::string preloaded;
-  for (const std::string& library : preload) preloaded += (preloaded.empty() ? "" : ":") + library;
   if (frozenClock) {
-    preloaded += (preloaded.empty() ? "" : ":") + std::string(FakeTimeLibrary);
+    SetVariable(variables, "LD_PRELOAD", FakeTimeLibrary);
     SetVariable(variables, "FAKETIME", *frozenClock);
     SetVariable(variables, "FAKETIME_DONT_FAKE_MONOTONIC", "1");
-  }
-  if (!preloaded.empty()) {
-    SetVariable(variables, "LD_PRELOAD", preloaded);
     // A sanitized build refuses to start when another library is preloaded before its runtime.
     const char* sanitizerOptions = getenv("ASAN_OPTIONS");
     SetVariable(variables, "ASAN_OPTIONS",
@@ -120,8 +115,8 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   // The parent writes standard input into a pipe the program may have closed.
   signal(SIGPIPE, SIG_IGN);
 
-  PreparedProgram prepared = PrepareProgram(program, options.arguments, options.environment, options.unsetEnvironment,
-                                            options.frozenClock, options.preload);
+  PreparedProgram prepared =
+      PrepareProgram(program, options.arguments, options.environment, options.unsetEnvironment, options.frozenClock);
   const std::string& path = prepared.path;
 
   int outputPipe[2] = {-1, -1}, errorPipe[2] = {-1, -1}, inputPipe[2] = {-1, -1}, execPipe[2] = {-1, -1};

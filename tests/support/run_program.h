@@ -33,8 +33,6 @@ struct RunOptions {
   // Done with libfaketime preloaded (LD_PRELOAD, FAKETIME) and
   // FAKETIME_DONT_FAKE_MONOTONIC=1, so the program itself is the process run.
   std::optional<std::string> frozenClock;
-  // Libraries preloaded into the program besides the clock's (LD_PRELOAD).
-  std::vector<std::string> preload;
   int timeoutMilliseconds = 20000;
 };
 
@@ -60,8 +58,7 @@ struct PreparedProgram {
 PreparedProgram PrepareProgram(const std::string& program, const std::vector<std::string>& arguments,
                                const std::vector<std::pair<std::string, std::string>>& environment,
                                const std::vector<std::string>& unsetEnvironment,
-                               const std::optional<std::string>& frozenClock,
-                               const std::vector<std::string>& preload = {});
+                               const std::optional<std::string>& frozenClock);
 
 // Removes what libfaketime, preloaded for a frozen clock, left in /dev/shm for the process: the
 // programs end without running its destructor, and a later process of the same id would then fail to
