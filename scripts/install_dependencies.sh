@@ -8,6 +8,8 @@ packages+=(mandoc man-db)
 packages+=(dpkg-dev file lintian)
 # The format of the code is checked.
 packages+=(clang-format)
+# The fuzz targets are built with clang and its libFuzzer.
+packages+=(clang libclang-rt-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the format, builds everything and runs every test: once as built, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and last every fuzz target (built with clang)
+# over its seed corpus, a replay without fuzzing (scripts/fuzz.sh fuzzes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -10,3 +11,5 @@ bash scripts/build.sh build
 ctest --test-dir build -j"$jobs" --output-on-failure
 bash scripts/build.sh build-sanitize -DDOSUTILS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize -j"$jobs" --output-on-failure
+bash scripts/build.sh build-fuzz -DDOSUTILS_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build-fuzz -j"$jobs" --output-on-failure

@@ -13,25 +13,13 @@
 
 #include "common/platform/dos_path.h"
 #include "revlines/read_window.h"
+#include "support/reversed_lines.h"
 #include "unit/screen_fixture.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-// The file reversed in memory: each line from its carriage return (not one at position 0) to the
-// next, last line first, then a line break and the file's first line.
-std::string ReversedInMemory(const std::string& data) {
-  if (data.empty()) return {};
-  std::string out;
-  size_t end = data.size();
-  for (size_t at = data.size() - 1; at > 0; --at)
-    if (data[at] == '\r') {
-      out.append(data, at, end - at);
-      end = at;
-    }
-  return out + "\r\n" + data.substr(0, end);
-}
+using test_support::ReversedInMemory;
 
 // The window walked one ByteAt per byte, the simple way: the number of refills the typing takes.
 int ModelRefills(const std::string& data) {

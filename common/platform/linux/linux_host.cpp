@@ -22,6 +22,7 @@
 
 #include "common/platform/block_cache.h"
 #include "common/platform/linux/linux_host.h"
+#include "common/platform/linux/terminfo.h"
 
 namespace platform {
 namespace {
@@ -113,25 +114,8 @@ int TerminfoColours(const char* term) {
   for (const std::string& directory : directories) {
     std::ifstream in(directory + "/" + term[0] + "/" + term, std::ios::binary);
     if (!in) continue;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto word = [&](size_t at) -> int {
-      if (at + 1 >= data.size()) return -1;
-      return static_cast<uint8_t>(data[at]) | (static_cast<uint8_t>(data[at + 1]) << 8);
-    };
-    const int magic = word(0);
-    if (magic != 0432 && magic != 01036) return -1;
-    const int numberSize = magic == 01036 ? 4 : 2;
-    const int namesSize = word(2), booleans = word(4), numbers = word(6);
-    size_t at = 12 + namesSize + booleans;
-    if (at % 2) ++at;
-    constexpr int kColoursIndex = 13;
-    if (numbers <= kColoursIndex) return -1;
-    at += kColoursIndex * numberSize;
-    if (at + numberSize > data.size()) return -1;
-    int value = word(at);
-    if (numberSize == 4) value |= word(at + 2) << 16;
-    if (numberSize == 2 && value == 0xFFFF) value = -1;
-    return value;
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ColoursInTerminfoEntry(data);
   }
   return -1;
 }

@@ -1,0 +1,56 @@
+// A stored user.DOSATTRIB value, written by any tool (Samba, Wine, another user). The first byte
+// chooses the entry (file or directory, dot name or not, its permission bits, whether the file
+// system keeps user attributes), the second the attributes to set, the rest is the value. Whatever
+// the value, the attributes read are a DOS attribute set that agrees with the entry, setting what
+// was read writes nothing, and what is set reads back.
+#include <string>
+
+#include "common/platform/directory.h"
+#include "fuzz/fuzz_run.h"
+
+namespace {
+
+constexpr uint32_t kModes[] = {0644, 0444, 0464, 0600, 0400, 0755, 0555, 0000};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const uint8_t choice = data[0];
+  const bool isDirectory = (choice & 1) != 0;
+  const std::string path = (choice & 2) ? "/work/.entry" : "/work/ENTRY";
+  const uint32_t mode = kModes[(choice >> 2) & 7];
+  platform::MemoryHost host;
+  host.extendedAttributesSupported = (choice & 0x20) == 0;
+  if (isDirectory)
+    host.AddDirectory(path);
+  else
+    host.AddFile(path, "", mode);
+  platform::MemoryHost::Node& node = *host.Find(path);
+  node.mode = mode;
+  const std::string value(reinterpret_cast<const char*>(data) + 2, size - 2);
+  if (!value.empty()) node.extendedAttributes["user.DOSATTRIB"] = value;
+  platform::UseHost(host);
+  platform::ForgetResolvedDirectory();
+  host.currentDirectory = "/work";
+
+  const std::string typed = path.substr(6);
+  uint16_t attributes = 0;
+  if (platform::GetFileAttributes(typed, attributes) != 0) fuzz::Broken("the attributes cannot be read");
+  if (attributes & ~0x37) fuzz::Broken("attributes beyond the DOS set: " + std::to_string(attributes));
+  if (((attributes & 0x10) != 0) != isDirectory) fuzz::Broken("the directory bit disagrees with the entry");
+  if (!isDirectory && ((attributes & 0x01) != 0) != ((mode & 0222) == 0))
+    fuzz::Broken("read-only disagrees with the write bits");
+
+  const auto before = node.extendedAttributes;
+  if (platform::SetFileAttributes(typed, attributes & ~0x10) != 0) fuzz::Broken("setting what was read failed");
+  if (node.extendedAttributes != before || node.mode != mode) fuzz::Broken("setting what was read wrote something");
+
+  const uint16_t wanted = data[1] & 0x27;
+  const int error = platform::SetFileAttributes(typed, wanted);
+  if (!host.extendedAttributesSupported) return 0;
+  if (error != 0) fuzz::Broken("setting attributes failed with " + std::to_string(error));
+  if (platform::GetFileAttributes(typed, attributes) != 0 || attributes != (wanted | (isDirectory ? 0x10 : 0)))
+    fuzz::Broken("attributes set do not read back");
+  return 0;
+}

@@ -1,0 +1,16 @@
+// A compiled terminfo entry, the description of the terminal that TERM names: outside input, read
+// from a file anyone may put in TERMINFO. Whatever the bytes, the colour count is -1 or a count, and
+// what follows the parts of the entry that give it does not change it.
+#include <string>
+
+#include "common/platform/linux/terminfo.h"
+#include "fuzz/fuzz_run.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string entry(reinterpret_cast<const char*>(data), size);
+  const int colours = platform::ColoursInTerminfoEntry(entry);
+  if (colours < -1) fuzz::Broken("colour count " + std::to_string(colours));
+  if (colours >= 0 && platform::ColoursInTerminfoEntry(entry + std::string(64, '\xff')) != colours)
+    fuzz::Broken("bytes after the entry changed its colour count");
+  return 0;
+}
