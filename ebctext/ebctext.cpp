@@ -6,6 +6,7 @@
 // after the usage lines or a file that cannot be opened, the failure's code when a read fails.
 #include "ebctext/ebctext.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -52,7 +53,18 @@ void ShowLine(const uint8_t* begin, const uint8_t* end) {
 // and 06h and 15h (converted to 13) end the line.
 void ShowBlock() {
   uint8_t converted[kBlockSize];
-  for (uint16_t index = 0; index < BlockLength; ++index) converted[index] = EbcdicToAscii(BlockBuffer[index]);
+  // Eight characters are gathered into one word and stored at once; the compiler's own vectorising
+  // of this loop stores its pieces and loads them back, which costs more than the lookups.
+  uint16_t index = 0;
+  for (; index + 8 <= BlockLength; index += 8) {
+    uint64_t word = 0;
+    for (int byte = 0; byte < 8; ++byte) {
+      const int shift = std::endian::native == std::endian::little ? 8 * byte : 56 - 8 * byte;
+      word |= static_cast<uint64_t>(EbcdicToAscii(BlockBuffer[index + byte])) << shift;
+    }
+    std::memcpy(converted + index, &word, sizeof word);
+  }
+  for (; index < BlockLength; ++index) converted[index] = EbcdicToAscii(BlockBuffer[index]);
   const uint8_t* line = converted;
   const uint8_t* const end = converted + BlockLength;
   for (;;) {

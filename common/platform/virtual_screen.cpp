@@ -196,18 +196,19 @@ void VirtualScreen::AppendRowText(std::string& text, int row) const {
   const ScreenCell* cells = &At(0, row);
   int end = extent_[row];
   while (end > 0 && cells[end - 1].character() == U' ') --end;
-  char buffer[255 * 4];
-  // Most rows are plain ASCII: copy them as bytes, and encode only a row that is not.
+  // Most rows are plain ASCII: copy them as bytes into the text, and encode only a row that is not.
+  const size_t start = text.size();
+  text.resize(start + static_cast<size_t>(end));
+  char* plain = text.data() + start;
   uint32_t wide = 0;
   for (int column = 0; column < end; ++column) {
     const char32_t character = cells[column].character();
     wide |= character;
-    buffer[column] = static_cast<char>(character);
+    plain[column] = static_cast<char>(character);
   }
-  if (wide < 0x80) {
-    text.append(buffer, static_cast<size_t>(end));
-    return;
-  }
+  if (wide < 0x80) return;
+  text.resize(start);
+  char buffer[255 * 4];
   char* out = buffer;
   for (int column = 0; column < end; ++column) {
     const char32_t character = cells[column].character();

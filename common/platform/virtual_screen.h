@@ -92,8 +92,9 @@ class VirtualScreen {
   // Per screen row, the column after which every cell is sure to be blank.
   std::vector<int> extent_;
   // Terminal: per screen row, whether the terminal row is known to show the virtual one; a row the
-  // program never wrote keeps what the terminal held before.
-  std::vector<bool> shown_;
+  // program never wrote keeps what the terminal held before. Bytes rather than bits, since a scroll
+  // moves the whole list.
+  std::vector<uint8_t> shown_;
   std::vector<ScreenCell> blankRow_;  // a row of blanks in the last attribute a scroll used
   std::string out_;
   bool cursorVisible_ = true;
