@@ -1,6 +1,7 @@
 // The host calls of the DOS services on Linux, made on the Linux host in use: the terminal's escape
 // sequences turned into PC key codes, files whose missing write permission is the DOS read-only
 // attribute, and '/' as the separator of composed paths.
+#include <cstdlib>
 #include <string>
 
 #include "common/platform/host.h"
@@ -66,7 +67,10 @@ void HostSound(int hertz) { CurrentHost().Sound(hertz); }
 void HostSleep(int milliseconds) { CurrentHost().Sleep(milliseconds); }
 ClockReading HostClock() { return CurrentHost().ReadClock(); }
 std::vector<std::string> HostArguments() { return CurrentHost().Arguments(); }
-void HostExit(int code) { CurrentHost().Exit(code); }
+void HostExit(int code) {
+  CurrentHost().Exit(code);
+  std::abort();  // a host's Exit never returns
+}
 
 HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing) {
   if (writing && HasReadOnlyAttribute(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);

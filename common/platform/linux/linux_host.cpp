@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include "common/platform/block_cache.h"
 #include "common/platform/linux/linux_host.h"
@@ -484,6 +485,8 @@ class RealHost final : public Host {
 };
 
 }  // namespace
+
+std::unique_ptr<Host> MakeRealHost(int argc, char** argv) { return std::make_unique<RealHost>(argc, argv); }
 
 Host& NativeHost(int argc, char** argv) {
   static RealHost host(argc, argv);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,5 +84,9 @@ class Host {
   // medium) without changing it; the DOS error a change would get, or 0.
   virtual int ChangeWouldFail(const std::string& path) = 0;
 };
+
+// A host on the running system, made afresh as NativeHost makes its own: for the contract tests, which
+// also make one in a child process on a pseudo-terminal.
+std::unique_ptr<Host> MakeRealHost(int argc, char** argv);
 
 }  // namespace platform

@@ -1,0 +1,301 @@
+// The contract of the Linux host's system calls, run against MemoryHost and against the running system
+// (a temporary folder, a pseudo-terminal, a pipe as standard input), so that what the in-memory host
+// promises the unit tests is what Linux does.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/platform/host.h"
+#include "common/platform/linux/linux_host.h"
+#include "common/platform/linux/memory_host.h"
+
+namespace {
+
+enum class HostKind { Memory, Real };
+
+std::string KindName(const testing::TestParamInfo<HostKind>& info) {
+  return info.param == HostKind::Memory ? "Memory" : "Real";
+}
+
+// What a run of the keyboard gave: each key's codes as text ("97", "0 72"), "none" or "end".
+std::string Describe(const platform::KeyCodes& key) {
+  if (key.endOfInput) return "end";
+  if (key.codes.empty()) return "none";
+  std::string text;
+  for (uint8_t code : key.codes) text += (text.empty() ? "" : " ") + std::to_string(code);
+  return text;
+}
+
+// Reads keys through the DOS-level call, the host in use being host.
+std::string ReadKeys(platform::Host& host, int count, int lastTimeout) {
+  platform::UseHost(host);
+  std::string keys;
+  for (int i = 0; i < count; ++i) keys += Describe(platform::HostReadKey(i + 1 < count ? 5000 : lastTimeout)) + ";";
+  return keys;
+}
+
+// Runs body in a child process on a real host, the child's console being a new pseudo-terminal of 100 x 30
+// (typed is sent once the child waits for keys) or, without one, standard input a pipe holding typed and
+// then closed; what body gave, with the bytes the terminal received after a '|'.
+std::string RunOnRealHost(bool onTerminal, const std::string& typed,
+                          const std::function<std::string(platform::Host&)>& body) {
+  int report[2], ready[2], input[2];
+  if (pipe(report) != 0 || pipe(ready) != 0 || pipe(input) != 0) return "pipe failed";
+  int master = -1;
+  struct winsize size {};
+  size.ws_col = 100;
+  size.ws_row = 30;
+  const pid_t child = onTerminal ? forkpty(&master, nullptr, nullptr, &size) : fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    if (!onTerminal) {
+      setsid();  // no controlling terminal: the keyboard is standard input
+      dup2(input[0], 0);
+    }
+    close(input[1]);
+    std::unique_ptr<platform::Host> host = platform::MakeRealHost(0, nullptr);
+    host->ReadKeyByte(0);  // the terminal is now in the keyboard's mode
+    (void)!write(ready[1], "R", 1);
+    const std::string result = body(*host);
+    (void)!write(report[1], result.data(), result.size());
+    _exit(0);
+  }
+  close(report[1]);
+  close(ready[1]);
+  close(input[0]);
+  char signal = 0;
+  (void)!read(ready[0], &signal, 1);
+  if (onTerminal)
+    (void)!write(master, typed.data(), typed.size());
+  else
+    (void)!write(input[1], typed.data(), typed.size());
+  close(input[1]);
+  std::string result;
+  char buffer[256];
+  for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+    result.append(buffer, static_cast<size_t>(got));
+  std::string shown;
+  if (onTerminal) {
+    struct pollfd waiting {
+      master, POLLIN, 0
+    };
+    while (poll(&waiting, 1, 200) > 0) {
+      const ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0) break;
+      shown.append(buffer, static_cast<size_t>(got));
+    }
+    close(master);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(report[0]);
+  close(ready[0]);
+  return result + "|" + shown;
+}
+
+class HostContract : public testing::TestWithParam<HostKind> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == HostKind::Memory) {
+      root_ = "/contract";
+      memory_.AddDirectory(root_);
+      host_ = &memory_;
+      return;
+    }
+    char pattern[] = "/tmp/host-contract-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    real_ = platform::MakeRealHost(0, nullptr);
+    host_ = real_.get();
+  }
+  void TearDown() override {
+    if (GetParam() == HostKind::Real && !root_.empty()) std::filesystem::remove_all(root_);
+  }
+
+  std::string At(const std::string& name) const { return root_ + "/" + name; }
+  void MakeFile(const std::string& name, const std::string& data, uint32_t mode = 0644) {
+    if (GetParam() == HostKind::Memory) return memory_.AddFile(At(name), data, mode);
+    const int fd = open(At(name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    close(fd);
+    chmod(At(name).c_str(), mode);
+  }
+  void MakeDirectory(const std::string& name) {
+    if (GetParam() == HostKind::Memory) return memory_.AddDirectory(At(name));
+    ASSERT_EQ(mkdir(At(name).c_str(), 0755), 0);
+  }
+  void MakeLink(const std::string& name, const std::string& target) {
+    if (GetParam() == HostKind::Memory) return memory_.AddLink(At(name), target);
+    ASSERT_EQ(symlink(target.c_str(), At(name).c_str()), 0);
+  }
+  // What the keyboard gives for typed: on a terminal, or standard input ending after it.
+  std::string Keys(bool onTerminal, const std::string& typed, int count) {
+    if (GetParam() == HostKind::Real)
+      return RunOnRealHost(onTerminal, typed, [count](platform::Host& host) { return ReadKeys(host, count, 100); });
+    memory_.facts.isTerminal = onTerminal;
+    memory_.keyboardEnds = !onTerminal;
+    for (char c : typed) memory_.keyBytes.push_back(static_cast<unsigned char>(c));
+    return ReadKeys(memory_, count, 100) + "|";
+  }
+
+  platform::Host& host() { return *host_; }
+
+  platform::MemoryHost memory_;
+  std::unique_ptr<platform::Host> real_;
+  platform::Host* host_ = nullptr;
+  std::string root_;
+};
+
+TEST_P(HostContract, FileWrittenSoughtReadAndSized) {
+  int error = 0;
+  const platform::HostHandle file = host().CreateNewFile(At("new.txt"), 0666, error);
+  ASSERT_GE(file, 0) << error;
+  ASSERT_TRUE(host().WriteFile(file, "hello world", 11, error));
+  EXPECT_EQ(host().FileSize(file, error), 11);
+  ASSERT_TRUE(host().SeekFile(file, 6, error));
+  char buffer[16] = {};
+  EXPECT_EQ(host().ReadFile(file, buffer, sizeof buffer, error), 5);
+  EXPECT_EQ(std::string(buffer, 5), "world");
+  EXPECT_EQ(host().ReadFile(file, buffer, sizeof buffer, error), 0);
+  EXPECT_TRUE(host().CloseFile(file, error));
+
+  const platform::EntryFacts facts = host().Inspect(At("new.txt"));
+  EXPECT_TRUE(facts.exists);
+  EXPECT_FALSE(facts.isDirectory);
+  EXPECT_EQ(facts.size, 11);
+  EXPECT_EQ(facts.mode, 0666u & ~host().FileCreationMask());
+
+  EXPECT_LT(host().CreateNewFile(At("new.txt"), 0666, error), 0);
+  EXPECT_EQ(error, 80);
+  const platform::HostHandle again = host().CreateFile(At("new.txt"), 0666, error);
+  ASSERT_GE(again, 0);
+  EXPECT_EQ(host().FileSize(again, error), 0);
+  EXPECT_TRUE(host().CloseFile(again, error));
+}
+
+TEST_P(HostContract, MissingNamesGiveFileOrPathNotFound) {
+  MakeFile("file.txt", "x");
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {
+      {At("missing.txt"), 2},
+      {At("missing/inner.txt"), 3},
+      {At("file.txt/inner.txt"), 3},
+  };
+  for (const auto& c : cases) {
+    int error = 0;
+    EXPECT_LT(host().OpenFile(c.path, false, true, error), 0) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+    EXPECT_FALSE(host().Inspect(c.path).exists) << c.path;
+    EXPECT_EQ(host().ChangeWouldFail(c.path), c.error) << c.path;
+    std::vector<std::string> names;
+    EXPECT_FALSE(host().ListDirectory(c.path, names, error)) << c.path;
+    EXPECT_NE(error, 0) << c.path;
+  }
+  int error = 0;
+  EXPECT_FALSE(host().RemoveFile(At("missing.txt"), error));
+  EXPECT_EQ(error, 2);
+}
+
+TEST_P(HostContract, ListingHoldsEveryNameButTheDots) {
+  MakeFile("b.txt", "");
+  MakeFile(".hidden", "");
+  MakeDirectory("sub");
+  MakeLink("link", "b.txt");
+  std::vector<std::string> names;
+  int error = 0;
+  ASSERT_TRUE(host().ListDirectory(root_, names, error));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "b.txt", "link", "sub"}));
+  EXPECT_TRUE(host().Inspect(At("sub")).isDirectory);
+}
+
+TEST_P(HostContract, SymbolicLinksAreSeenThroughAndDanglingOnesKeepTheirName) {
+  MakeFile("target.txt", "12345", 0600);
+  MakeLink("good", "target.txt");
+  MakeLink("dangling", "nothing.txt");
+  const platform::EntryFacts good = host().Inspect(At("good"));
+  EXPECT_TRUE(good.exists && good.isSymbolicLink && !good.isDangling);
+  EXPECT_EQ(good.size, 5);
+  EXPECT_EQ(good.mode, 0600u);
+  const platform::EntryFacts dangling = host().Inspect(At("dangling"));
+  EXPECT_TRUE(dangling.exists && dangling.isSymbolicLink && dangling.isDangling);
+  int error = 0;
+  EXPECT_LT(host().CreateNewFile(At("dangling"), 0666, error), 0);
+  EXPECT_EQ(error, 80);
+  EXPECT_FALSE(host().Inspect(At("nothing.txt")).exists);
+}
+
+TEST_P(HostContract, RenameReplacesAndRemoveDeletes) {
+  MakeFile("old.txt", "old");
+  MakeFile("new.txt", "new!");
+  int error = 0;
+  ASSERT_TRUE(host().RenameFile(At("new.txt"), At("old.txt"), error));
+  EXPECT_FALSE(host().Inspect(At("new.txt")).exists);
+  EXPECT_EQ(host().Inspect(At("old.txt")).size, 4);
+  ASSERT_TRUE(host().RemoveFile(At("old.txt"), error));
+  EXPECT_FALSE(host().Inspect(At("old.txt")).exists);
+}
+
+TEST_P(HostContract, ModeAndExtendedAttributeAreKept) {
+  MakeFile("file.txt", "");
+  int error = 0;
+  ASSERT_TRUE(host().ChangeMode(At("file.txt"), 0444, error));
+  EXPECT_EQ(host().Inspect(At("file.txt")).mode, 0444u);
+  EXPECT_EQ(host().ChangeWouldFail(At("file.txt")), 0);
+  ASSERT_TRUE(host().ChangeMode(At("file.txt"), 0644, error));
+
+  std::string value;
+  EXPECT_FALSE(host().ReadExtendedAttribute(At("file.txt"), "user.DOSATTRIB", value, error));
+  EXPECT_EQ(error, 0);
+  if (!host().WriteExtendedAttribute(At("file.txt"), "user.DOSATTRIB", "0x22", error)) {
+    ASSERT_EQ(error, 5);
+    GTEST_SKIP() << "the temporary folder's file system keeps no user extended attributes";
+  }
+  ASSERT_TRUE(host().ReadExtendedAttribute(At("file.txt"), "user.DOSATTRIB", value, error));
+  EXPECT_EQ(value, "0x22");
+}
+
+TEST_P(HostContract, TerminalKeysArriveAsPcCodesAndNothingTypedIsNoKey) {
+  // An ordinary key, Delete as the terminal sends it (127, read as backspace), the up arrow, F1 of the
+  // Linux console, then nothing within the wait.
+  EXPECT_EQ(Keys(true, "a\x7f\x1b[A\x1b[[A", 5), "97;8;0 72;0 59;none;|");
+}
+
+TEST_P(HostContract, StandardInputKeysArriveAsTheyAreThenItsEnd) {
+  EXPECT_EQ(Keys(false, "x\x1b", 4), "120;27;end;end;|");
+}
+
+TEST_P(HostContract, ConsoleIsTheTerminalWithItsSizeAndGetsItsBytes) {
+  const auto body = [](platform::Host& host) {
+    const platform::ConsoleFacts facts = host.Console();
+    host.WriteConsole("shown");
+    return std::to_string(facts.isTerminal) + " " + std::to_string(facts.columns) + "x" + std::to_string(facts.rows);
+  };
+  if (GetParam() == HostKind::Real) {
+    EXPECT_EQ(RunOnRealHost(true, "", body), "1 100x30|shown");
+    return;
+  }
+  memory_.facts.isTerminal = true;
+  memory_.facts.columns = 100;
+  memory_.facts.rows = 30;
+  EXPECT_EQ(body(memory_) + "|" + memory_.console, "1 100x30|shown");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HostContract, testing::Values(HostKind::Memory, HostKind::Real), KindName);
+
+}  // namespace
