@@ -7,22 +7,6 @@
 
 namespace platform {
 
-std::string AttributeSequence(uint8_t attribute) {
-  // PC colour numbers to ANSI ones: the PC has blue in bit 0, ANSI has red there.
-  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  std::string s = "\x1b[0";
-  const int foreground = attribute & 0x07;
-  const int background = (attribute >> 4) & 0x07;
-  if (attribute & 0x08) s += ";1";
-  if (attribute & 0x80) s += ";5";
-  if (!(foreground == 7 && background == 0)) {
-    s += ";3" + std::to_string(kAnsi[foreground]);
-    s += ";4" + std::to_string(kAnsi[background]);
-  }
-  s += "m";
-  return s;
-}
-
 VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t normalAttribute)
     : columns_(columns),
       rows_(rows),
@@ -115,7 +99,7 @@ void VirtualScreen::Backspace() {
 }
 
 void VirtualScreen::Bell() {
-  if (terminal_) out_ += '\a';
+  if (terminal_) SendBell();
 }
 
 void VirtualScreen::SetCell(int column, int row, ScreenCell cell) {
@@ -141,54 +125,6 @@ void VirtualScreen::Changed(int column, int row) {
     return;
   }
   SendCell(column, row);
-}
-
-void VirtualScreen::SendCell(int column, int row) {
-  const ScreenCell& cell = At(column, row);
-  MoveTerminalCursor(column, row);
-  SendAttribute(cell.attribute());
-  AppendUtf8(out_, cell.character());
-  if (++realColumn_ >= columns_) {
-    realColumn_ = columns_ - 1;
-    pendingWrap_ = true;
-  }
-}
-
-void VirtualScreen::ShowRow(int row) {
-  // The terminal row may hold anything (a prompt, an unfinished line); it is erased whole, and what
-  // is not blank in the erased row's attribute is sent.
-  shown_[row] = true;
-  const ScreenCell blank{U' ', At(0, row).attribute()};
-  MoveTerminalCursor(realColumn_, row);
-  SendAttribute(blank.attribute());
-  out_ += "\x1b[2K";
-  for (int column = 0; column < columns_; ++column)
-    if (At(column, row) != blank) SendCell(column, row);
-}
-
-void VirtualScreen::MoveTerminalCursor(int column, int row) {
-  if (pendingWrap_) {
-    out_ += '\r';
-    realColumn_ = 0;
-    pendingWrap_ = false;
-  }
-  if (row < realRow_) out_ += "\x1b[" + std::to_string(realRow_ - row) + "A";
-  if (row > realRow_) out_ += "\x1b[" + std::to_string(row - realRow_) + "B";
-  realRow_ = row;
-  if (column == realColumn_) return;
-  if (column == 0)
-    out_ += '\r';
-  else if (column > realColumn_)
-    out_ += "\x1b[" + std::to_string(column - realColumn_) + "C";
-  else
-    out_ += "\x1b[" + std::to_string(realColumn_ - column) + "D";
-  realColumn_ = column;
-}
-
-void VirtualScreen::SendAttribute(uint8_t value) {
-  if (sentAttribute_ == value) return;
-  out_ += AttributeSequence(value);
-  sentAttribute_ = value;
 }
 
 // The row's text without its trailing blanks.
@@ -257,11 +193,7 @@ void VirtualScreen::ScrollUp(ScreenRectangle area) {
     return;
   }
   if (wholeWidth && area.top == 0 && area.bottom == rows_ - 1) {
-    // The terminal scrolls itself when a line feed is sent on its bottom row.
-    MoveTerminalCursor(realColumn_, rows_ - 1);
-    SendAttribute(attribute);
-    out_ += "\r\n";
-    realColumn_ = 0;
+    SendWholeScreenScroll();
     return;
   }
   for (int row = area.top; row <= area.bottom; ++row)
@@ -273,10 +205,7 @@ void VirtualScreen::ClearRectangle(ScreenRectangle area) {
   const bool wholeScreen = area.left == 0 && area.top == 0 && area.right == columns_ - 1 && area.bottom == rows_ - 1;
   if (wholeScreen) {
     if (terminal_) {
-      SendAttribute(attribute);
-      out_ += "\x1b[H\x1b[2J";
-      realColumn_ = realRow_ = 0;
-      pendingWrap_ = false;
+      SendScreenClear();
     } else if (pendingTop_ >= 0) {
       for (int row = pendingTop_; row <= pendingBottom_; ++row) SendRow(row);
       pendingTop_ = pendingBottom_ = -1;
@@ -297,9 +226,7 @@ void VirtualScreen::ClearRectangle(ScreenRectangle area) {
         ShowRow(row);
         continue;
       }
-      MoveTerminalCursor(area.left, row);
-      SendAttribute(attribute);
-      out_ += "\x1b[K";
+      SendEraseToLineEnd(area.left, row);
     } else {
       for (int column = area.left; column <= area.right; ++column) SetCell(column, row, blank);
     }
@@ -309,14 +236,7 @@ void VirtualScreen::ClearRectangle(ScreenRectangle area) {
 void VirtualScreen::SetCursorVisible(bool visible) { cursorVisible_ = visible; }
 
 const std::string& VirtualScreen::PendingOutput() {
-  if (terminal_) {
-    if (sentCursorVisible_ != static_cast<int>(cursorVisible_)) {
-      out_ += cursorVisible_ ? "\x1b[?25h" : "\x1b[?25l";
-      sentCursorVisible_ = cursorVisible_;
-    }
-    if (!out_.empty() || pendingWrap_ || realColumn_ != cursorColumn || realRow_ != cursorRow)
-      MoveTerminalCursor(cursorColumn, cursorRow);
-  }
+  if (terminal_) SendCursor();
   return out_;
 }
 
@@ -338,7 +258,7 @@ std::string VirtualScreen::Finish() {
     }
     pendingTop_ = pendingBottom_ = -1;
   }
-  if (terminal_ && sentAttribute_ != 7) SendAttribute(7);
+  if (terminal_) SendFinish();
   return TakeOutput();
 }
 

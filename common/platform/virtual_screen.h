@@ -1,6 +1,6 @@
-// The console as a grid of cells, with the two ways of showing it: a terminal, sent only relative
-// cursor motions so the picture is right wherever the terminal's cursor started, and a transcript,
-// plain text lines written as rows leave the screen and at exit.
+// The console as a grid of cells, with the two ways of showing it: a terminal, sent each change by the
+// host's terminal renderer, and a transcript, plain text lines written as rows leave the screen and at
+// exit.
 #pragma once
 
 #include <cstdint>
@@ -72,13 +72,28 @@ class VirtualScreen {
  private:
   void ScrollUp(ScreenRectangle area);
   void Changed(int column, int row);
+  void SendRow(int row);  // transcript
+  void AppendRowText(std::string& text, int row) const;
+
+  // The terminal renderer: what the terminal is sent for each change, into out_, keeping the state
+  // below (where the real cursor is, the attribute and cursor visibility it has). Each host folder
+  // defines these (on Linux, ANSI sequences: linux/ansi_renderer.cpp).
   void SendCell(int column, int row);
   // Makes the terminal row show exactly the virtual one, the first time the program writes to it.
   void ShowRow(int row);
   void MoveTerminalCursor(int column, int row);
   void SendAttribute(uint8_t attribute);
-  void SendRow(int row);  // transcript
-  void AppendRowText(std::string& text, int row) const;
+  void SendBell();
+  // The whole screen scrolled up one row.
+  void SendWholeScreenScroll();
+  // The whole screen cleared in the current attribute, the real cursor at its top left.
+  void SendScreenClear();
+  // The row cleared from column to its right edge, in the current attribute.
+  void SendEraseToLineEnd(int column, int row);
+  // The cursor's visibility and place, once the changes are sent.
+  void SendCursor();
+  // At exit: the terminal left in its default colours.
+  void SendFinish();
 
   int columns_;
   int rows_;
@@ -108,8 +123,5 @@ class VirtualScreen {
   int pendingTop_ = -1;
   int pendingBottom_ = -1;
 };
-
-// The SGR sequence that shows a PC attribute byte.
-std::string AttributeSequence(uint8_t attribute);
 
 }  // namespace platform
