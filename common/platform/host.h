@@ -84,7 +84,8 @@ KeyCodes HostReadKey(int timeoutMilliseconds);
 void HostSound(int hertz);
 void HostSleep(int milliseconds);
 ClockReading HostClock();
-std::vector<std::string> HostArguments();
+// The command line's words, kept by the host for the whole run, so that reading one costs no copy.
+const std::vector<std::string>& HostArguments();
 // Puts the console back as it was found and ends the process with code; never returns.
 [[noreturn]] void HostExit(int code);
 

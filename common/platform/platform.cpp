@@ -274,7 +274,7 @@ ClockReading ReadSystemTime() { return HostClock(); }
 int ArgumentCount() { return static_cast<int>(HostArguments().size()); }
 
 std::string Argument(int index) {
-  const std::vector<std::string> arguments = HostArguments();
+  const std::vector<std::string>& arguments = HostArguments();
   if (index < 1 || index > static_cast<int>(arguments.size())) return {};
   return arguments[index - 1];
 }

@@ -107,6 +107,19 @@ TEST(DayclockRun, EveryFormOfTheLineUnderAStandingClock) {
   }
 }
 
+TEST(DayclockRun, ManyArgumentsCostLinearTime) {
+  // Examined at a cost that grew with the square of their number, these took most of a minute, past
+  // the run's time limit.
+  RunOptions options = AtNineOFive(std::vector<std::string>(100000, "x"));
+  options.arguments.push_back("/T");
+  const auto result = RunProgram("dayclock", options);
+  EXPECT_EQ(result.exitCode, 0);
+  std::string message;
+  for (int i = 0; i < 127; ++i) message += "x ";
+  EXPECT_EQ(result.standardOutput, message + "x 9:05:03:07 am\r\n");
+  EXPECT_EQ(result.transcript, "");
+}
+
 TEST(DayclockRun, BadSwitchesAreReportedOnTheConsoleWithTheInstructions) {
   const struct {
     std::vector<std::string> arguments;

@@ -216,7 +216,10 @@ class LargeFileHost final : public platform::Host {
   void Sound(int hertz) override { inner.Sound(hertz); }
   void Sleep(int milliseconds) override { inner.Sleep(milliseconds); }
   platform::ClockReading ReadClock() override { return inner.ReadClock(); }
-  std::vector<std::string> Arguments() override { return {"BIG.TXT"}; }
+  const std::vector<std::string>& Arguments() override {
+    static const std::vector<std::string> arguments = {"BIG.TXT"};
+    return arguments;
+  }
   [[noreturn]] void Exit(int code) override { inner.Exit(code); }
   platform::EntryFacts Inspect(const std::string& path) override {
     platform::EntryFacts facts;

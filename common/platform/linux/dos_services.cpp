@@ -66,7 +66,7 @@ KeyCodes HostReadKey(int timeoutMilliseconds) {
 void HostSound(int hertz) { CurrentHost().Sound(hertz); }
 void HostSleep(int milliseconds) { CurrentHost().Sleep(milliseconds); }
 ClockReading HostClock() { return CurrentHost().ReadClock(); }
-std::vector<std::string> HostArguments() { return CurrentHost().Arguments(); }
+const std::vector<std::string>& HostArguments() { return CurrentHost().Arguments(); }
 void HostExit(int code) {
   CurrentHost().Exit(code);
   std::abort();  // a host's Exit never returns

@@ -219,7 +219,7 @@ class RealHost final : public Host {
     return r;
   }
 
-  std::vector<std::string> Arguments() override { return arguments_; }
+  const std::vector<std::string>& Arguments() override { return arguments_; }
 
   [[noreturn]] void Exit(int code) override {
     PutTerminalBack();

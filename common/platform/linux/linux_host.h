@@ -49,7 +49,7 @@ class Host {
   virtual void Sound(int hertz) = 0;
   virtual void Sleep(int milliseconds) = 0;
   virtual ClockReading ReadClock() = 0;
-  virtual std::vector<std::string> Arguments() = 0;
+  virtual const std::vector<std::string>& Arguments() = 0;
   // Puts the terminal back as it was found and ends the process with code; never returns.
   [[noreturn]] virtual void Exit(int code) = 0;
 

@@ -66,7 +66,7 @@ class MemoryHost final : public Host {
   void Sound(int hertz) override;
   void Sleep(int milliseconds) override;
   ClockReading ReadClock() override;
-  std::vector<std::string> Arguments() override { return arguments; }
+  const std::vector<std::string>& Arguments() override { return arguments; }
   [[noreturn]] void Exit(int code) override;
 
   EntryFacts Inspect(const std::string& path) override;
