@@ -2,12 +2,17 @@
 // terminal, the silent arguments and the general information screen.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/pty_screen.h"
 #include "support/repeated.h"
 #include "support/run_program.h"
+#include "support/temporary_tree.h"
 
 namespace {
 
@@ -83,6 +88,42 @@ TEST(VidkindTerminal, TypeAndHighlightingFollowTheColourCountOfTheTerminalDescri
     EXPECT_EQ(session.Row(24), "Type detected was " + std::to_string(c.type));
     EXPECT_EQ(session.AttributesAt(1, 24).bold, c.highlighted);
     EXPECT_FALSE(session.AttributesAt(1, 7).bold);
+  }
+}
+
+class VidkindDescription : public test_support::TemporaryTree {};
+
+// The terminal description is outside input: anything but a regular file no larger than an entry
+// can be (a link to an endless device, a FIFO that would block, a huge file) counts as no colours.
+TEST_F(VidkindDescription, OnlyARegularFileOfAnEntrysSizeIsRead) {
+  std::ifstream in("/lib/terminfo/x/xterm-256color", std::ios::binary);
+  const std::string entry((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(entry.empty());
+  std::filesystem::create_directories(root + "/zero/x");
+  std::filesystem::create_symlink("/dev/zero", root + "/zero/x/xterm-256color");
+  std::filesystem::create_directories(root + "/fifo/x");
+  ASSERT_EQ(mkfifo((root + "/fifo/x/xterm-256color").c_str(), 0644), 0);
+  WriteFile("huge/x/xterm-256color", entry + std::string(32 * 1024 + 1 - entry.size(), '\0'));
+  WriteFile("listed/p/pelko-256", entry);
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> environment;
+    int type;
+  } cases[] = {
+      {"endless device", {{"TERMINFO", root + "/zero"}}, 0},
+      {"FIFO", {{"TERMINFO", root + "/fifo"}}, 0},
+      {"larger than an entry", {{"TERMINFO", root + "/huge"}}, 0},
+      {"in TERMINFO_DIRS", {{"TERM", "pelko-256"}, {"TERMINFO_DIRS", root + "/none:" + root + "/listed"}}, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtySession session;
+    PtyOptions options;
+    options.environment = c.environment;
+    ASSERT_TRUE(session.Start("vidkind", options));
+    ASSERT_TRUE(session.WaitForExit(10000));
+    EXPECT_EQ(session.ExitCode(), c.type);
+    EXPECT_EQ(session.Row(24), "Type detected was " + std::to_string(c.type));
   }
 }
 

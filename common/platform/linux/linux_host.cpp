@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 
@@ -104,18 +103,54 @@ void OnFatalSignal(int number) {
   raise(number);
 }
 
-// The colour count of a terminal type from its compiled terminfo entry; -1 when it is not found.
+// The directories a terminal description is looked for in, as the terminal library searches them:
+// TERMINFO, ~/.terminfo, then TERMINFO_DIRS (an empty entry standing for the system's own), or the
+// system's own when it is not set.
+std::vector<std::string> TerminfoDirectories() {
+  static const std::vector<std::string> system = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo",
+                                                  "/usr/lib/terminfo"};
+  std::vector<std::string> directories;
+  if (const char* own = std::getenv("TERMINFO"); own != nullptr && *own != '\0') directories.push_back(own);
+  if (const char* home = std::getenv("HOME")) directories.push_back(std::string(home) + "/.terminfo");
+  const char* list = std::getenv("TERMINFO_DIRS");
+  if (list == nullptr) {
+    directories.insert(directories.end(), system.begin(), system.end());
+    return directories;
+  }
+  for (std::string_view rest = list;;) {
+    const size_t colon = rest.find(':');
+    const std::string_view entry = rest.substr(0, colon);
+    if (entry.empty())
+      directories.insert(directories.end(), system.begin(), system.end());
+    else
+      directories.emplace_back(entry);
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return directories;
+}
+
+// A compiled terminfo entry is never larger than this.
+constexpr int64_t kTerminfoLimit = 32 * 1024;
+
+// The colour count of a terminal type from its compiled terminfo entry; -1 when it is not found or
+// cannot be an entry. The description is outside input: only a regular file is read, opened without
+// waiting (a FIFO there never blocks), and no more of it than an entry can hold.
 int TerminfoColours(const char* term) {
   if (term == nullptr || *term == '\0' || std::strchr(term, '/') != nullptr) return -1;
-  std::vector<std::string> directories;
-  if (const char* own = std::getenv("TERMINFO")) directories.push_back(own);
-  if (const char* home = std::getenv("HOME")) directories.push_back(std::string(home) + "/.terminfo");
-  for (const char* d : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"})
-    directories.push_back(d);
-  for (const std::string& directory : directories) {
-    std::ifstream in(directory + "/" + term[0] + "/" + term, std::ios::binary);
-    if (!in) continue;
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const std::string& directory : TerminfoDirectories()) {
+    const std::string path = directory + "/" + term[0] + "/" + term;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat facts {};
+    std::string data;
+    int error = 0;
+    if (fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size <= kTerminfoLimit) {
+      data.resize(kTerminfoLimit + 1);
+      const int64_t got = ReadAll(fd, -1, data.data(), kTerminfoLimit + 1, error);
+      data.resize(got > 0 && got <= kTerminfoLimit ? static_cast<size_t>(got) : 0);
+    }
+    close(fd);
     return ColoursInTerminfoEntry(data);
   }
   return -1;
