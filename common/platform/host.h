@@ -27,7 +27,8 @@ struct ClockReading {
 // What the console device is and what it can show.
 struct ConsoleFacts {
   bool isTerminal = false;  // false: standard error, written as a transcript
-  bool isLinuxVirtualConsole = false;
+  // The machine's own display (a Linux virtual console): a VGA, with a speaker beside it.
+  bool isMachineDisplay = false;
   int columns = 80;
   int rows = 25;
   int colours = 0;        // colours the terminal shows; 0 when none or not a terminal

@@ -262,7 +262,7 @@ uint8_t MachineModelByte() { return 0xFC; }
 int16_t DetectDisplayAdapter() {
   const ConsoleFacts facts = HostConsole();
   if (!facts.isTerminal || facts.noColour) return -2;
-  if (facts.isLinuxVirtualConsole || facts.colours >= 256) return 9;
+  if (facts.isMachineDisplay || facts.colours >= 256) return 9;
   if (facts.colours >= 16) return 3;
   if (facts.colours >= 8) return 1;
   return -2;

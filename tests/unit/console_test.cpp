@@ -163,7 +163,7 @@ TEST_F(ConsoleTest, DisplayAdapterFollowsTheTerminalsColours) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.colours << " colours");
     host.facts.isTerminal = c.terminal;
-    host.facts.isLinuxVirtualConsole = c.virtualConsole;
+    host.facts.isMachineDisplay = c.virtualConsole;
     host.facts.noColour = c.noColour;
     host.facts.colours = c.colours;
     EXPECT_EQ(platform::DetectDisplayAdapter(), c.type);

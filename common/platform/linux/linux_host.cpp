@@ -225,7 +225,7 @@ class RealHost final : public Host {
 
   void Sound(int hertz) override {
     if (terminalFd < 0) return;
-    if (facts_.isLinuxVirtualConsole && ioctl(terminalFd, KIOCSOUND, hertz > 0 ? 1193180 / hertz : 0) == 0) return;
+    if (facts_.isMachineDisplay && ioctl(terminalFd, KIOCSOUND, hertz > 0 ? 1193180 / hertz : 0) == 0) return;
     if (hertz > 0) WriteConsole("\a");
   }
 
@@ -491,12 +491,12 @@ class RealHost final : public Host {
       facts_.rows = size.ws_row;
     }
     int keyboardType = 0;
-    facts_.isLinuxVirtualConsole = ioctl(terminalFd, KDGKBTYPE, &keyboardType) == 0;
+    facts_.isMachineDisplay = ioctl(terminalFd, KDGKBTYPE, &keyboardType) == 0;
     const char* term = std::getenv("TERM");
     const char* noColour = std::getenv("NO_COLOR");
     facts_.noColour = (noColour != nullptr && *noColour != '\0') || term == nullptr || std::strcmp(term, "dumb") == 0;
     int colours = TerminfoColours(term);
-    if (colours < 0) colours = facts_.isLinuxVirtualConsole ? 8 : 0;
+    if (colours < 0) colours = facts_.isMachineDisplay ? 8 : 0;
     const char* colourTerm = std::getenv("COLORTERM");
     if (colourTerm != nullptr && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0))
       colours = std::max(colours, 1 << 24);
