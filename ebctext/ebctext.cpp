@@ -32,7 +32,14 @@ void WriteLine(std::string_view text) {
   platform::ConsoleLineEnd();
 }
 
-void ReadBlock() { BlockLength = static_cast<uint16_t>(Document.ReadBlock(BlockBuffer, kBlockSize)); }
+// The document is at its end once a read delivers nothing. Its stated size is not trusted: pipes,
+// devices and /proc files state 0 whatever they hold, and a sysfs file states more than it has.
+bool DocumentEnded = false;
+
+void ReadBlock() {
+  BlockLength = static_cast<uint16_t>(Document.ReadBlock(BlockBuffer, kBlockSize));
+  DocumentEnded = BlockLength == 0;
+}
 
 // Shows the converted characters of one line that are in the shown set (32 to 127).
 void ShowLine(const uint8_t* begin, const uint8_t* end) {
@@ -92,9 +99,9 @@ void ShowBlock() {
     platform::ExitWithCode(1);
   }
   BlockLength = 0;
-  if (!Document.AtEnd()) ReadBlock();
+  ReadBlock();
   WriteLine(std::to_string(BlockLength));
-  while (!Document.AtEnd()) {
+  while (!DocumentEnded) {
     ReadBlock();
     ShowBlock();
   }

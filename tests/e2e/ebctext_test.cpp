@@ -78,4 +78,27 @@ TEST_F(EbctextRun, UnreadableConsoleEndsWithItsExitCode) {
   EXPECT_EQ(result.transcript, "");
 }
 
+// The document ends where a read delivers nothing: a sysfs file, which states 4096 bytes and holds a
+// few, ends after those (it used to spin for ever), and a pipe, which states none, is typed whole.
+TEST_F(EbctextRun, InputsWhoseSizeIsNotWhatTheyHold) {
+  RunOptions options;
+  options.standardInput = std::string(4096, '\0') + "\xC8\x89\x15"s;
+  auto result = Ebctext({"/dev/stdin"}, options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "4096\nHi\n");
+
+  const std::string sysfs = "/sys/kernel/uevent_seqnum";
+  std::ifstream in(sysfs, std::ios::binary);
+  const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!fs::exists(sysfs) || fs::file_size(sysfs) <= held.size())
+    GTEST_SKIP() << sysfs << " is missing or states its true size";
+  RunOptions bounded;
+  bounded.timeoutMilliseconds = 5000;
+  result = Ebctext({sysfs}, bounded);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, std::to_string(held.size()) + "\n");
+}
+
 }  // namespace

@@ -103,6 +103,29 @@ TEST_F(EbctextTest, TextAcrossBlocksAndLongLinesWrap) {
   EXPECT_EQ(host.console, expected);
 }
 
+// The document ends where a read delivers nothing, whatever size the file states: a sysfs file
+// states more than it holds, a pipe or /proc file states 0.
+TEST_F(EbctextTest, StatedSizeNeitherEndsNorProlongsTheDocument) {
+  const struct {
+    int64_t statedSize;
+    std::string document;
+    std::string console;
+  } cases[] = {
+      {8192, std::string(23, '\xC1'), "23\n"},
+      {0, Document("\xC8\x89\x15"), "4096\nHi\n"},
+      {0, "", "0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statedSize);
+    host.AddFile("/docs/piped.dw4", c.document);
+    host.Find("/docs/piped.dw4")->statedSize = c.statedSize;
+    host.reads = 0;
+    EXPECT_EQ(Ebctext({"piped.dw4"}), 0);
+    EXPECT_EQ(host.console, c.console);
+    EXPECT_LE(host.reads, 3);
+  }
+}
+
 TEST_F(EbctextTest, UsageAndOpenFailureLines) {
   host.AddFile("/docs/a.dw4", "x");
   const std::string usage = "Usage: ebctext [file]\nTypes the Displaywrite 4 EBCDIC file specified.\n";

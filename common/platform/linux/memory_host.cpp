@@ -147,7 +147,7 @@ EntryFacts MemoryHost::InspectNow(const std::string& path) {
   }
   facts.isDirectory = node->isDirectory;
   facts.mode = node->mode;
-  facts.size = static_cast<int64_t>(node->data.size());
+  facts.size = node->statedSize >= 0 ? node->statedSize : static_cast<int64_t>(node->data.size());
   return facts;
 }
 
@@ -276,7 +276,8 @@ int64_t MemoryHost::FileSize(HostHandle file, int& error) {
     return -1;
   }
   error = 0;
-  return static_cast<int64_t>(nodes[open->second.path].data.size());
+  const Node& node = nodes[open->second.path];
+  return node.statedSize >= 0 ? node.statedSize : static_cast<int64_t>(node.data.size());
 }
 
 bool MemoryHost::CloseFile(HostHandle file, int& error) {

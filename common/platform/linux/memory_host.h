@@ -28,6 +28,7 @@ class MemoryHost final : public Host {
     std::string linkTarget;     // not empty: a symbolic link
     int changeFailure = 0;      // the DOS error that changing this entry gets (5 immutable, 150 read-only medium)
     int64_t unreadableAt = -1;  // a read that reaches this offset fails with 100, as over a bad sector
+    int64_t statedSize = -1;    // the size the host states when it is not the data's (sysfs, /proc, a pipe)
   };
 
   MemoryHost();
