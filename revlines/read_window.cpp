@@ -18,18 +18,14 @@ void Refill(ReadWindow& window, int64_t position) {
   if (error != 0) window.Failed(error);
   window.BytesRead = static_cast<uint16_t>(got);
   window.WindowEnd = window.WindowStart + got - 1;
+  // The file holds less than its size said (it was cut while being typed, or it is a sysfs file):
+  // the byte asked for is not there, and nothing but the file's own bytes is ever typed.
+  if (position > window.WindowEnd) window.Failed(kDiskReadError);
 }
 
 int64_t ScanBackwardThroughWindows(ReadWindow& window, int64_t scanPosition) {
   while (scanPosition > 0) {
-    if (!Holds(window, scanPosition)) {
-      Refill(window, scanPosition);
-      if (!Holds(window, scanPosition)) {
-        if (window.WindowBuffer[scanPosition - window.WindowStart] == kCarriageReturn) return scanPosition;
-        --scanPosition;
-        continue;
-      }
-    }
+    if (!Holds(window, scanPosition)) Refill(window, scanPosition);
     const int64_t lowest = window.WindowStart > 1 ? window.WindowStart : 1;
     const uint8_t* buffer = window.WindowBuffer;
     if (const uint8_t* found = platform::LastByteIn(buffer + (lowest - window.WindowStart),

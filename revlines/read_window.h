@@ -17,6 +17,7 @@ inline constexpr int64_t kBytesBeforeRequested = 2048;
 inline constexpr uint8_t kCarriageReturn = 13;
 // Readable bytes after the window's last, so that a short run can be copied as one fixed-size block.
 inline constexpr int64_t kWindowSlack = 128;
+inline constexpr int kDiskReadError = 100;
 
 struct ReadWindow {
   platform::RecordFile* file = nullptr;  // opened with record size 1
@@ -24,13 +25,15 @@ struct ReadWindow {
   int64_t WindowStart = 0;
   int64_t WindowEnd = -1;  // the position of the last valid byte; -1: empty
   uint16_t BytesRead = 0;  // by the last fill
-  // Called with the code when a seek or read fails; it must not return.
+  // Called with the code when a seek or read fails, or a read finds the file shorter than its size
+  // said (100); it must not return.
   void (*Failed)(int code) = platform::IoCheckStop;
 };
 
 // Binds the window to an open file and marks it empty.
 void StartWindow(ReadWindow& window, platform::RecordFile& file);
-// Centres the window on position; a failing seek or read goes to window.Failed.
+// Centres the window on position; a failing seek or read, or a file that no longer reaches position,
+// goes to window.Failed.
 void Refill(ReadWindow& window, int64_t position);
 
 inline bool Holds(const ReadWindow& window, int64_t position) {
@@ -65,15 +68,7 @@ template <typename Sink>
 void CopyForward(ReadWindow& window, int64_t first, int64_t last, Sink&& sink) {
   int64_t position = first;
   while (position <= last) {
-    if (!Holds(window, position)) {
-      Refill(window, position);
-      // A file that has shrunk since its size was read: the byte is whatever the window holds there.
-      if (!Holds(window, position)) {
-        sink(window.WindowBuffer + (position - window.WindowStart), size_t{1});
-        ++position;
-        continue;
-      }
-    }
+    if (!Holds(window, position)) Refill(window, position);
     const int64_t runEnd = last < window.WindowEnd ? last : window.WindowEnd;
     sink(window.WindowBuffer + (position - window.WindowStart), static_cast<size_t>(runEnd - position + 1));
     position = runEnd + 1;

@@ -88,8 +88,18 @@ void OpenInput() {
     ReportError(io_error_text::IoErrorCodeText() + " - " + platform::ShownName(InputFileName));
 }
 
+// Pipes, devices and /proc files state a size of 0 whatever they hold. Such an input cannot be typed
+// from its end, and typing nothing would pass for an empty file: it is reported instead.
+void CheckInputHasSize(int64_t size) {
+  if (size != 0) return;
+  uint8_t probe = 0;
+  if (InputFile.ReadBlock(&probe, 1) == 0) return;
+  ReportError(io_error_text::IoErrorText(kDiskReadError) + " - " + InputFileName);
+}
+
 void TypeBackwards() {
   const int64_t size = InputFile.Size();
+  CheckInputHasSize(size);
   ScanPosition = LineStart = LineEnd = size - 1;
   StartWindow(Window, InputFile);
   Window.Failed = TypingFailed;

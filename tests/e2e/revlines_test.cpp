@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -144,6 +145,37 @@ TEST_F(RevlinesRun, ReadFailingAfterTheOpenIsADiskReadError) {
   EXPECT_EQ(result.exitCode, 100);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.transcript, "Runtime error 100\n");
+}
+
+// Inputs whose stated size is not what they hold: a sysfs file states 4096 bytes and holds a few, a
+// pipe and a /proc file state none. Nothing that is not in the file is ever typed, and no such input
+// passes for an empty one; /dev/null is the one that really is empty.
+TEST_F(RevlinesRun, InputsWhoseSizeIsNotWhatTheyHold) {
+  const std::string sysfs = "/sys/kernel/uevent_seqnum";
+  const bool haveSysfs = fs::exists(sysfs) && fs::file_size(sysfs) > Contents(sysfs).size();
+  const std::string notTyped = "Error: Disk read error - ";
+  const struct {
+    std::string name;
+    std::optional<std::string> input;
+    int exitCode;
+    std::string transcript;
+  } cases[] = {
+      {sysfs, std::nullopt, 100, "Runtime error 100\n"},
+      {"/dev/stdin", "A\r\nB", 1, notTyped + "/dev/stdin\n" + kInstructionsTranscript},
+      {"/proc/self/status", std::nullopt, 1, notTyped + "/proc/self/status\n" + kInstructionsTranscript},
+      {"/dev/null", std::nullopt, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.name == sysfs && !haveSysfs) continue;
+    RunOptions options;
+    options.standardInput = c.input;
+    const auto result = Revlines({c.name}, options);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, c.transcript);
+  }
+  if (!haveSysfs) GTEST_SKIP() << sysfs << " is missing or states its true size: the other inputs were checked";
 }
 
 }  // namespace

@@ -185,6 +185,37 @@ TEST_F(RevlinesTest, ReadFailingPartWayKeepsWhatWasTypedBeforeIt) {
   EXPECT_EQ(host.console, "Runtime error 100\n");
 }
 
+// A file that holds less than its size says (cut while it is typed, a sysfs file) never has bytes
+// typed that are not in it; one that says it is empty but is not (a pipe, a device, a /proc file)
+// is reported, not typed as empty.
+TEST_F(RevlinesTest, InputShorterThanItsSizeOrWithoutOneIsReported) {
+  const struct {
+    int64_t statedSize;
+    std::string data;
+    int exitCode;
+    std::string typed;
+    std::string shown;  // a line of the console, or nothing at all
+  } cases[] = {
+      {4096, "23 bytes of sysfs text\n", 100, "", "Runtime error 100\n"},
+      {20000, std::string(9000, 'x') + "\r\nlast", 100, "", "Runtime error 100\n"},
+      {0, "A\r\nB", 1, "", "Error: Disk read error - input.txt\n"},
+      {0, "", 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statedSize);
+    host.standardOutput.clear();
+    host.console.clear();
+    host.AddFile("/texts/input.txt", c.data);
+    host.Find("/texts/input.txt")->statedSize = c.statedSize;
+    EXPECT_EQ(RunProgram(revlines::kProgram, {"input.txt"}), c.exitCode);
+    EXPECT_EQ(host.standardOutput, c.typed);
+    if (c.shown.empty())
+      EXPECT_EQ(host.console, "");
+    else
+      EXPECT_NE(host.console.find(c.shown), std::string::npos) << host.console;
+  }
+}
+
 // A host whose one file is larger than 2 GiB: letters x, with a few marks, made as they are read.
 // Standard output is kept as its length and the bytes at a few places.
 class LargeFileHost final : public platform::Host {
