@@ -119,18 +119,30 @@ int DaysInMonth(int month, int year) {
   }
 }
 
+// A clock before 1980 (a machine without a clock battery starts in 1970) or after 2099 would turn
+// into a plausible wrong date and day: it is reported, and the program ends with kClockOutOfRange.
+platform::ClockReading Checked(const platform::ClockReading& now) {
+  if (now.year >= kFirstYear && now.year <= kLastYear) return now;
+  platform::ConsoleWrite("Error: Clock date out of range - " + TwoPlaces(now.day, '0') + "/" +
+                         TwoPlaces(now.month, '0') + "/" + std::to_string(now.year));
+  platform::ConsoleLineEnd();
+  platform::ExitWithCode(kClockOutOfRange);
+}
+
 ClockValue CurrentTimeValue() {
-  const platform::ClockReading now = platform::ReadSystemTime();
+  const platform::ClockReading now = Checked(platform::ReadSystemTime());
   return TimeValue(now.hour, now.minute, now.second, now.hundredths);
 }
 
+void CheckClock() { Checked(platform::ReadSystemDate()); }
+
 ClockValue CurrentDateValue() {
-  const platform::ClockReading now = platform::ReadSystemDate();
+  const platform::ClockReading now = Checked(platform::ReadSystemDate());
   return DateValue(now.year, now.month, now.day);
 }
 
 void CurrentDateAndTimeValues(ClockValue& date, ClockValue& time) {
-  const platform::ClockReading now = platform::ReadSystemTime();
+  const platform::ClockReading now = Checked(platform::ReadSystemTime());
   date = DateValue(now.year, now.month, now.day);
   time = TimeValue(now.hour, now.minute, now.second, now.hundredths);
 }

@@ -13,6 +13,12 @@ using ClockValue = double;
 
 inline constexpr double kHundredthsPerDay = 8640000.0;
 
+// The years whose dates the module holds exactly (its leap years are every fourth), as the DOS clock
+// does. A clock reading outside them ends the program with a message and this exit code.
+inline constexpr int kFirstYear = 1980;
+inline constexpr int kLastYear = 2099;
+inline constexpr int kClockOutOfRange = 3;
+
 // The module's one setting; false (12-hour clock with am/pm) after StartDateTime.
 inline bool TwentyFourHourClock = false;
 
@@ -37,6 +43,9 @@ DateFields SplitDate(ClockValue value);
 int DayOfWeek(ClockValue value);  // 0 Sunday to 6 Saturday
 // 31, 30, or for February 29 in a year divisible by 4, else 28; any other month gives 28.
 int DaysInMonth(int month, int year);
+// Ends the program with "Error: Clock date out of range - " and the date (exit code kClockOutOfRange)
+// when the clock reads a year outside kFirstYear to kLastYear; every reading below checks the same.
+void CheckClock();
 // The time of day now, read afresh from the clock.
 ClockValue CurrentTimeValue();
 // Today, read afresh from the clock; the clock's own day of week is not used.

@@ -1,7 +1,8 @@
 // dayclock: shows the time and/or the date, each in a normal, mid-sized or short format, behind an
 // optional message, on one line of standard output (so it can be redirected to a file). With /R the
 // line is redrawn in place until a key is pressed. Exit codes: 0 after the display and after the
-// general information screen ("!"), 1 after the instructions ("?", or after an error report).
+// general information screen ("!"), 1 after the instructions ("?", or after an error report), 3 when
+// the clock reads a date the suite cannot hold (before 1980 or after 2099).
 #include "dayclock/dayclock.h"
 
 #include <cctype>
@@ -145,6 +146,8 @@ void Run() {
   const int count = platform::ArgumentCount();
   for (int i = 1; i <= count; ++i) ExamineArgument(text_helpers::ShortText(platform::Argument(i)));
   text_screen::UseStandardStreams();
+  // A clock that is not set is reported before any part of the line is written.
+  if (Options.TimeStyle != kNone || Options.DateStyle != kNone) date_time::CheckClock();
   if (Options.Refresh)
     RefreshClockLine();
   else

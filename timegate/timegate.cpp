@@ -3,7 +3,8 @@
 // when every given part equals the clock, 1 when every given part lies before it, 0 otherwise (a day
 // name that is not today always gives 0); /D shows the result first. With no arguments it shows its
 // instructions (exit code 1); an incorrect argument is reported (exit code 1); /! shows the general
-// information screen (exit code 0).
+// information screen (exit code 0); a clock before 1980 or after 2099 is reported (exit code 3),
+// never compared as another date.
 #include <string>
 
 #include "common/date_time.h"

@@ -349,4 +349,30 @@ TEST(DayclockTerminal, SigtermPutsTheTerminalModeBack) {
   EXPECT_EQ(screen.find("-icanon"), std::string::npos) << screen;
 }
 
+// A clock before 1980 (a machine without a clock battery starts in 1970) or after 2099 is reported,
+// with nothing of the line written, instead of being shown as another date; the years at either end
+// of what the suite holds are shown.
+TEST(DayclockRun, ClockOutsideTheYearsItHoldsIsReportedNotShown) {
+  const struct {
+    const char* clock;
+    int exitCode;
+    std::string line;        // on standard output
+    std::string transcript;  // on the console
+  } cases[] = {
+      {"1970-01-01 00:00:10.000", 3, "", "Error: Clock date out of range - 01/01/1970\n"},
+      {"2100-03-01 12:00:00.000", 3, "", "Error: Clock date out of range - 01/03/2100\n"},
+      {"1980-01-01 00:00:10.000", 0, "Now: Tuesday January 1st, 1980\r\n", ""},
+      {"2099-12-31 23:59:59.000", 0, "Now: Thursday December 31st, 2099\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clock);
+    RunOptions options = AtNineOFive({"Now:", "/D"});
+    options.frozenClock = c.clock;
+    const auto result = RunProgram("dayclock", options);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardOutput, c.line);
+    EXPECT_EQ(result.transcript, c.transcript);
+  }
+}
+
 }  // namespace

@@ -145,4 +145,20 @@ TEST(TimegateRun, ResultLineThatCannotBeWrittenIsTheExitCode) {
   EXPECT_EQ(result.transcript, "");
 }
 
+// A clock that is not set (1970) is reported with its own exit code, never compared as 1 January
+// 1980, whatever the arguments ask.
+TEST(TimegateRun, ClockBefore1980IsReportedNotCompared) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"D1/1/80", "/D"}, {"T0:00"}, {"Tuesday"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    RunOptions options;
+    options.arguments = arguments;
+    options.frozenClock = "1970-01-01 00:00:10.000";
+    const auto result = RunProgram("timegate", options);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "Error: Clock date out of range - 01/01/1970\n");
+  }
+}
+
 }  // namespace
