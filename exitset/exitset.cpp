@@ -11,7 +11,7 @@ namespace exitset {
 
 void Run() {
   if (platform::ArgumentCount() < 1) program_frame::ShowInstructions();
-  const std::string argument = platform::Argument(1);
+  const std::string argument = text_helpers::ShortText(platform::Argument(1));
   if (argument == "!") program_frame::ShowGeneralInformation();
   platform::ExitWithCode(text_helpers::DigitsInText(argument) & 0xFF);
 }

@@ -146,6 +146,18 @@ TEST_F(FlagmodTest, CommandLineErrorsReportAndChangeNothing) {
   }
 }
 
+TEST_F(FlagmodTest, InvalidParameterMessageIsCutTo255Characters) {
+  File("A.TXT");
+  const std::string argument = "+" + std::string(299, 'X');
+  const std::string line = "Error: " + ("Invalid parameter: " + argument).substr(0, 255);
+  std::string shown;
+  for (size_t at = 0; at < line.size(); at += 80) shown += line.substr(at, 80) + "\n";
+  const auto result = Flagmod({"A.TXT", argument});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, shown + kInstructionsTranscript);
+}
+
 TEST_F(FlagmodTest, GeneralInformationWhenTheSwitchIsReached) {
   File("A.TXT");
   for (const std::vector<std::string>& arguments :
