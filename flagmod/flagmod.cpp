@@ -41,9 +41,11 @@ void WriteLine(const std::string& text) {
 
 bool IsDot(const std::string& name) { return name == "." || name == ".."; }
 
-// Visits what one level's search finds; dir is that level's directory as it is listed. Below the
-// top level a symbolic link is neither changed nor entered, so loops and links out of the tree are
-// harmless; at the top level a matched link is changed through but never entered.
+// Visits what one level's search finds; dir is that level's directory as it is listed. Each level
+// is searched in the directory that the level above found, opened relative to it, so the walk never
+// leaves the tree. Below the top level a symbolic link is neither changed nor entered, so loops and
+// links out of the tree are harmless; at the top level a matched link is changed through but never
+// entered. A directory that cannot be searched gets a line of its own.
 void WalkEntries(platform::EntrySearch& search, int found, const std::string& dir, bool topLevel) {
   for (; found == 0; found = platform::FindNextEntry(search)) {
     const platform::FoundEntry& entry = search.entry;
@@ -52,9 +54,10 @@ void WalkEntries(platform::EntrySearch& search, int found, const std::string& di
     const bool isDirectory = (entry.attributes & platform::kDirectoryAttribute) != 0;
     const std::string path = dir + entry.name;
     if (!isDirectory || Options.IncludeDirectories) ChangeAttributes(path, entry.current);
-    if (Options.Recurse && isDirectory && !entry.isSymbolicLink) {
+    if (Options.Recurse && isDirectory && !entry.isSymbolicLink && entry.current.error == 0) {
       platform::EntrySearch inner;
-      const int innerFound = platform::FindFirstEntryInDirectory(entry.current.hostPath, "*.*", kSearchMask, inner);
+      const int innerFound = platform::FindFirstEntryBelow(search, "*.*", kSearchMask, inner);
+      if (innerFound != 0 && innerFound != platform::kNoMoreFiles) WriteLine(path + "/*.*: couldnt get attributes");
       WalkEntries(inner, innerFound, path + "/", false);
     }
   }
@@ -88,6 +91,7 @@ void ParseCommandLine() {
         Options.KeepMask ^= bit;
     } else {
       Options.FileSpec = argument;
+      Options.TypedFileSpec = platform::Argument(i);
     }
   }
   CheckFileSpec();
@@ -96,14 +100,16 @@ void ParseCommandLine() {
 void CheckFileSpec() {
   if (Options.FileSpec.empty()) program_frame::ReportError("Invalid file specification");
   platform::EntrySearch search;
-  if (platform::FindFirstEntry(Options.FileSpec, kSearchMask, search) != 0)
+  if (platform::FindFirstEntry(Options.TypedFileSpec, kSearchMask, search) != 0)
     program_frame::ReportError("No matching files found");
 }
 
-void WalkSpec(const std::string& pattern) {
+void WalkSpec(const std::string& pattern, const std::string& listed) {
   platform::EntrySearch search;
   const int found = platform::FindFirstEntry(pattern, kSearchMask, search);
-  WalkEntries(search, found, DirectoryPart(pattern), true);
+  // A name found exactly as typed is listed whole: its backslashes and colons are part of it.
+  const std::string dir = search.exactName ? listed.substr(0, search.typedDirectory.size()) : DirectoryPart(listed);
+  WalkEntries(search, found, dir, true);
 }
 
 void ChangeAttributes(const std::string& path, const platform::EntryAttributes& current) {
@@ -135,7 +141,7 @@ std::string DirectoryPart(std::string_view path) {
 
 void Run() {
   ParseCommandLine();
-  WalkSpec(Options.FileSpec);
+  WalkSpec(Options.TypedFileSpec, Options.FileSpec);
   platform::ExitWithCode(0);
 }
 

@@ -64,54 +64,108 @@ bool NameMatches(std::string_view pattern, std::string_view name) {
          Matches(pattern.substr(0, pattern.size() - 2), name);
 }
 
+EntrySearch::EntrySearch(EntrySearch&& other) noexcept { *this = std::move(other); }
+
+EntrySearch& EntrySearch::operator=(EntrySearch&& other) noexcept {
+  if (this == &other) return *this;
+  if (directory != kNoDirectory) HostCloseDirectory(directory);
+  entry = std::move(other.entry);
+  hostDirectory = std::move(other.hostDirectory);
+  typedDirectory = std::move(other.typedDirectory);
+  directory = other.directory;
+  other.directory = kNoDirectory;
+  topLevel = other.topLevel;
+  exactName = other.exactName;
+  names = std::move(other.names);
+  next = other.next;
+  mask = other.mask;
+  return *this;
+}
+
+EntrySearch::~EntrySearch() {
+  if (directory != kNoDirectory) HostCloseDirectory(directory);
+}
+
+namespace {
+
+// Takes the directory that opened gives, reads it and keeps its names that match the pattern, in
+// byte order with "." and ".." first; then finds the first entry.
+int StartSearch(EntrySearch& search, const HostResult<DirectoryHandle>& opened, std::string_view namePattern) {
+  if (opened.Failed()) return opened.error == kFileNotFound ? kPathNotFound : opened.error;
+  search.directory = opened.value;
+  HostResult<std::vector<DirectoryEntry>> listed = HostReadDirectory(search.directory);
+  if (listed.Failed()) return listed.error;
+  std::vector<DirectoryEntry>& entries = listed.value;
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  const auto matches = [&](std::string_view name) {
+    return search.exactName ? name == namePattern : NameMatches(namePattern, name);
+  };
+  for (const char* dots : {".", ".."})
+    if (matches(dots)) search.names.push_back({dots, EntryType::Directory});
+  for (DirectoryEntry& found : entries)
+    if (matches(found.name)) search.names.push_back(std::move(found));
+  return FindNextEntry(search);
+}
+
+}  // namespace
+
 int FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search) {
+  search = EntrySearch{};
+  search.mask = mask;
   size_t cut = pattern.size();
-  while (cut > 0 && !IsSeparator(pattern, cut - 1)) --cut;
+  // A name that exists exactly as typed is that entry, backslashes and colons in it included.
+  const HostPath whole = ResolveDosPath(pattern);
+  search.exactName = whole.exactName;
+  if (search.exactName) {
+    const size_t slash = pattern.find_last_of('/');
+    cut = slash == std::string_view::npos ? 0 : slash + 1;
+  } else {
+    while (cut > 0 && !IsSeparator(pattern, cut - 1)) --cut;
+  }
   const std::string_view namePattern = pattern.substr(cut);
   std::string_view directory = pattern.substr(0, cut);
+  search.typedDirectory = std::string(directory);
   // "SUB\" names SUB; "\", "C:\" and "C:" stay as they are.
   if (directory.size() > 1 && (directory.back() == '/' || directory.back() == '\\') &&
       !(directory.size() == 3 && directory[1] == ':'))
     directory.remove_suffix(1);
   std::string hostDirectory = ".";
   if (!directory.empty()) {
-    const HostPath resolved = ResolveDosPath(directory);
-    if (resolved.error != 0) {
-      search = EntrySearch{};
-      return resolved.error;
-    }
+    const HostPath resolved = search.exactName ? HostPath{std::string(directory), 0} : ResolveDosPath(directory);
+    if (resolved.error != 0) return resolved.error;
     if (!resolved.path.empty()) hostDirectory = resolved.path;
   }
-  return FindFirstEntryInDirectory(hostDirectory, namePattern, mask, search);
+  search.hostDirectory = hostDirectory;
+  return StartSearch(search, HostOpenDirectory(hostDirectory), namePattern);
 }
 
-int FindFirstEntryInDirectory(const std::string& hostDirectory, std::string_view namePattern, uint8_t mask,
-                              EntrySearch& search) {
+int FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, uint8_t mask, EntrySearch& search) {
   search = EntrySearch{};
-  search.hostDirectory = hostDirectory;
   search.mask = mask;
-  HostResult<std::vector<std::string>> listed = HostListDirectory(hostDirectory);
-  if (listed.Failed()) return listed.error == kFileNotFound ? kPathNotFound : listed.error;
-  std::vector<std::string>& names = listed.value;
-  std::sort(names.begin(), names.end());
-  for (const char* dots : {".", ".."})
-    if (NameMatches(namePattern, dots)) search.names.emplace_back(dots);
-  for (std::string& name : names)
-    if (NameMatches(namePattern, name)) search.names.push_back(std::move(name));
-  return FindNextEntry(search);
+  search.topLevel = false;
+  search.hostDirectory = outer.entry.current.hostPath;
+  return StartSearch(search, HostOpenDirectoryBelow(outer.entry.current), namePattern);
 }
 
 int FindNextEntry(EntrySearch& search) {
   const auto excluded =
       static_cast<uint8_t>((kHiddenAttribute | kSystemAttribute | kDirectoryAttribute) & ~search.mask);
   while (search.next < search.names.size()) {
-    std::string& name = search.names[search.next++];
+    DirectoryEntry& found = search.names[search.next++];
     EntryAttributes read;
-    ReadEntryAttributes(HostJoinPath(search.hostDirectory, name), read);
+    const std::string hostPath = HostJoinPath(search.hostDirectory, found.name);
+    if (!search.topLevel && found.type == EntryType::SymbolicLink) {
+      // Below the top level a link is reported as a link and never looked through.
+      read.hostPath = hostPath;
+      read.exists = read.isSymbolicLink = true;
+    } else {
+      ReadEntryAttributesIn(search.directory, found.name, search.topLevel, hostPath, read);
+    }
     // An entry that went away since the directory was read is not reported.
     if (!read.exists) continue;
     if (read.attributes & excluded) continue;
-    search.entry.name = std::move(name);
+    search.entry.name = std::move(found.name);
     search.entry.attributes = static_cast<uint8_t>(read.attributes);
     search.entry.isSymbolicLink = read.isSymbolicLink;
     search.entry.current = std::move(read);

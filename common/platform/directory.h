@@ -24,6 +24,17 @@ inline constexpr uint8_t kArchiveAttribute = 0x20;
 inline constexpr int kPathNotFound = 3;
 inline constexpr int kNoMoreFiles = 18;
 
+// A directory opened for a search, whose entries are looked up relative to it; kNoDirectory is none.
+using DirectoryHandle = int;
+inline constexpr DirectoryHandle kNoDirectory = -1;
+
+// One name of a directory's listing, with the type the listing gives (Unknown where it gives none).
+enum class EntryType : uint8_t { Unknown, File, Directory, SymbolicLink, Special };
+struct DirectoryEntry {
+  std::string name;
+  EntryType type = EntryType::Unknown;
+};
+
 // One reading of an entry's attributes. A set given it compares with what was read instead of
 // reading the entry again, so a walk reads each entry once.
 struct EntryAttributes {
@@ -34,6 +45,14 @@ struct EntryAttributes {
   bool isSymbolicLink = false;
   // What else the host read of the entry, in the host's own terms, for a later set.
   uint32_t hostState = 0;
+  uint64_t hostFacts[2] = {};
+  // Where the entry is and which file it was, so that a later set reaches exactly that file: a name in
+  // an open directory of a search (or, with kNoDirectory, the host path), looked through a symbolic
+  // link only where followLink, and the file's identity as the host knows it.
+  DirectoryHandle directory = kNoDirectory;
+  std::string name;
+  bool followLink = true;
+  uint64_t device = 0, inode = 0;
 };
 
 // One entry that a search found.
@@ -44,11 +63,21 @@ struct FoundEntry {
   EntryAttributes current;  // the entry's attributes as read when it was found
 };
 
-// The state of one search. Each search is its own object, so searches nest.
+// The state of one search. Each search is its own object, so searches nest. It holds its directory
+// open, so that its entries are looked up in that directory whatever is renamed or swapped meanwhile.
 struct EntrySearch {
+  EntrySearch() = default;
+  EntrySearch(EntrySearch&& other) noexcept;
+  EntrySearch& operator=(EntrySearch&& other) noexcept;
+  ~EntrySearch();
+
   FoundEntry entry;  // the entry the last successful call found
   std::string hostDirectory;
-  std::vector<std::string> names;  // the matching names still to report, "." and ".." first
+  std::string typedDirectory;  // the part of the user's pattern before the names it matched
+  DirectoryHandle directory = kNoDirectory;
+  bool topLevel = true;               // below it, symbolic links are reported as links, not looked through
+  bool exactName = false;             // the pattern named an existing entry exactly
+  std::vector<DirectoryEntry> names;  // the matching names still to report, "." and ".." first
   size_t next = 0;
   uint8_t mask = 0;
 };
@@ -61,11 +90,13 @@ bool NameMatches(std::string_view pattern, std::string_view name);
 // Starts a search for the entries that pattern names: a path typed by the user, wildcards in its
 // last component only. Hidden, system and directory entries are found only when mask holds their
 // bit; there is never a volume label. 0 with the first entry in search.entry, or the DOS error
-// (3 when the directory does not exist, 15 another drive, 18 when nothing matches).
+// (3 when the directory does not exist, 15 another drive, 18 when nothing matches). A pattern that
+// names an existing entry exactly as typed (a name with a backslash or a colon) finds that entry.
 int FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search);
-// The same search in a host directory that is already known (a walk's own levels).
-int FindFirstEntryInDirectory(const std::string& hostDirectory, std::string_view namePattern, uint8_t mask,
-                              EntrySearch& search);
+// A search in the directory that outer's last entry is, opened relative to outer's own directory and
+// never through a symbolic link (a walk's own levels). Its symbolic links are reported as links
+// (isSymbolicLink, attributes not read), never looked through.
+int FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, uint8_t mask, EntrySearch& search);
 // The next entry of a search; 18 when there is none.
 int FindNextEntry(EntrySearch& search);
 
@@ -84,5 +115,18 @@ int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read);
 // Sets the attributes of the entry that read describes, as SetFileAttributes does, taking what was
 // read as what the entry holds now; read.error when the reading failed. Each host folder defines it.
 int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes);
+// The same reading of the entry name of an open directory of a search, looked through a symbolic
+// link only where followLink; hostPath is how it is reached, for its name. Each host folder defines it.
+int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
+                          const std::string& hostPath, EntryAttributes& read);
+
+// Directories opened for searches (each host folder defines them): by host path, links followed; or
+// the directory that found is, relative to the open directory it was found in, never through a
+// symbolic link and only while it is the one that was read.
+HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath);
+HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found);
+// The entries of an open directory, "." and ".." excluded, in no particular order.
+HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory);
+void HostCloseDirectory(DirectoryHandle directory);
 
 }  // namespace platform

@@ -11,6 +11,7 @@ namespace platform {
 struct HostPath {
   std::string path;  // the host path; for a missing entry, as far as it could be resolved
   int error = 0;     // 15 for a drive the host does not have; 0 otherwise (a missing file is found out by using it)
+  bool exactName = false;  // the text as typed names an existing entry, whatever separators it holds
 };
 
 // The host path that a path typed by the user names: exactly as typed when that exists, otherwise

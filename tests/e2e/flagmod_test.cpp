@@ -1,16 +1,23 @@
 // flagmod as a process over real trees made in a fresh directory: the command line and its errors,
 // the walk with /D, /S and /Q, the attributes as they are kept on disk (write bits and
 // user.DOSATTRIB), failures of single entries, letter case, symbolic links and escaped names.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/repeated.h"
@@ -54,7 +61,26 @@ class FlagmodTest : public test_support::TemporaryTree {
  protected:
   void TearDown() override {
     for (const std::string& path : immutable) std::system(("chattr -i '" + path + "' 2>/dev/null").c_str());
+    for (auto it = mounts.rbegin(); it != mounts.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
     TemporaryTree::TearDown();
+  }
+
+  // Mounts below root (as root only); false when this machine does not let the test mount.
+  bool Mount(const std::string& command, const std::string& target) {
+    if (std::system((command + " '" + root + "/" + target + "' 2>/dev/null").c_str()) != 0) return false;
+    mounts.push_back(root + "/" + target);
+    return true;
+  }
+
+  // Runs flagmod as the ordinary user 65534, who owns the files given, in a tree that user may enter.
+  test_support::RunResult FlagmodAsUser(const std::vector<std::string>& owned, std::vector<std::string> arguments) {
+    chmod(root.c_str(), 0755);
+    for (const std::string& path : owned) EXPECT_EQ(lchown((root + "/" + path).c_str(), 65534, 65534), 0) << path;
+    RunOptions options;
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", test_support::ProgramPath("flagmod")};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.workingDirectory = root;
+    return RunProgram("/usr/bin/setpriv", options);
   }
 
   void File(const std::string& path, mode_t mode = 0644) { WriteFile(path, "x", mode); }
@@ -112,6 +138,7 @@ class FlagmodTest : public test_support::TemporaryTree {
   }
 
   std::vector<std::string> immutable;
+  std::vector<std::string> mounts;
 };
 
 TEST_F(FlagmodTest, CommandLineErrorsReportAndChangeNothing) {
@@ -392,6 +419,196 @@ TEST_F(FlagmodTest, WriteFailureOnTheConsoleIsTheExitCode) {
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.transcript, "");
   EXPECT_EQ(Stored("A.TXT"), "0x22");
+}
+
+// The specification as typed finds the entries: sub/in_sub is not Sub/in_Sub, which an upper-cased
+// SUB/IN_SUB found first ignoring case. The listing shows the specification upper-cased.
+TEST_F(FlagmodTest, TypedNameWinsOverAnotherLetterCase) {
+  File("Sub/in_Sub");
+  File("sub/in_sub");
+  ExpectWalk({"sub/in_sub", "+H"}, {"_h___a SUB/in_sub"});
+  ExpectWalk({"sub\\*", "+S"}, {"_hs__a SUB\\in_sub"});
+  EXPECT_EQ(Stored("sub/in_sub"), "0x26");
+  EXPECT_EQ(Stored("Sub/in_Sub"), "(none)");
+}
+
+// A name that exists exactly as typed is that entry, though it holds a backslash or a drive colon.
+TEST_F(FlagmodTest, ExactNamesWithABackslashOrAColon) {
+  File("X\\Y");
+  File("B:C");
+  File("D/E\\F");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string line;
+    std::string path;
+  } cases[] = {
+      {{"X\\Y", "+H"}, "_h___a X\\Y", "X\\Y"},
+      {{"B:C", "+S"}, "__s__a B:C", "B:C"},
+      {{"D/E\\F", "+H"}, "_h___a D/E\\F", "D/E\\F"},
+  };
+  for (const auto& c : cases) {
+    ExpectWalk(c.arguments, {c.line});
+    EXPECT_NE(Stored(c.path), "(none)");
+  }
+}
+
+// Through a link at the top level, "hidden when the name begins with a dot" is the target's.
+TEST_F(FlagmodTest, DefaultsThroughALinkFollowItsTarget) {
+  File("visible");
+  File(".secret");
+  fs::create_symlink("visible", root + "/.lnk");
+  fs::create_symlink(".secret", root + "/shown");
+  ExpectWalk({".lnk", "+S"}, {"__s__a .lnk"});
+  EXPECT_EQ(Stored("visible"), "0x24");
+  ExpectWalk({"shown"}, {"_h___a shown"});
+}
+
+// As an ordinary user: a value that may not be read is a failure, not "no value"; and an owner
+// changes hidden, system and archive of their own read-only file, its mode left exactly as it was
+// or as asked.
+TEST_F(FlagmodTest, OrdinaryUserOnTheirOwnFiles) {
+  File("m000", 0000);
+  File("m200", 0200);
+  File("ro", 0444);
+  File("ro2", 0444);
+  File("rw", 0644);
+  for (const char* path : {"m000", "m200"}) Store(path, "0x22");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string transcript;
+  } cases[] = {
+      {{"m000", "-H"}, "m000: couldnt get attributes\n"},
+      {{"m200", "-H"}, "m200: couldnt get attributes\n"},
+      {{"ro", "-R", "+H"}, "_h___a ro\n"},
+      {{"ro2", "+H"}, "rh___a ro2\n"},
+      {{"rw", "+R", "+S"}, "r_s__a rw\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto result = FlagmodAsUser({"m000", "m200", "ro", "ro2", "rw"}, c.arguments);
+    if (result.exitCode == 127) GTEST_SKIP() << "setpriv cannot run flagmod as user 65534 here";
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, c.transcript);
+  }
+  EXPECT_EQ(Stored("m000"), "0x22");
+  EXPECT_EQ(Stored("m200"), "0x22");
+  EXPECT_EQ(Mode("m000"), 0000u);
+  EXPECT_EQ(Stored("ro"), "0x22");
+  EXPECT_EQ(Mode("ro"), 0644u);
+  EXPECT_EQ(Stored("ro2"), "0x22");
+  EXPECT_EQ(Mode("ro2"), 0444u);
+  EXPECT_EQ(Stored("rw"), "0x24");
+  EXPECT_EQ(Mode("rw"), 0444u);
+}
+
+// A read-only bind mount shares its source's device: whether a change would fail is a question of
+// the mount, whichever of the two the walk meets first.
+TEST_F(FlagmodTest, ReadOnlyBindMountIsJudgedPerMount) {
+  File("b_rw/g");
+  Directory("a_ro");
+  File("a_rw/g");
+  Directory("b_ro");
+  if (!Mount("mount --bind '" + root + "/b_rw'", "a_ro") || !Mount("mount -o remount,bind,ro", "a_ro") ||
+      !Mount("mount --bind '" + root + "/a_rw'", "b_ro") || !Mount("mount -o remount,bind,ro", "b_ro"))
+    GTEST_SKIP() << "bind mounts cannot be made here";
+  ExpectWalk({"a_ro", "/S"}, {"150 couldnt set attributes"});
+  ExpectWalk({"*", "/S"},
+             {"150 couldnt set attributes", "_____a a_rw/g", "150 couldnt set attributes", "_____a b_rw/g"});
+  ExpectWalk({"a_rw", "/S", "+H"}, {"_h___a a_rw/g"});
+  ExpectWalk({"b_ro", "/S", "+H"}, {"150 couldnt set attributes"});
+}
+
+// On ramfs, whose statx tells nothing of the immutable flag, a listing opened every entry to ask:
+// a writer waiting on a FIFO was let through by a mere listing. Nothing but files and directories
+// is opened.
+TEST_F(FlagmodTest, ListingOpensNoFifoOrDevice) {
+  Directory("ram");
+  if (!Mount("mount -t ramfs ramfs", "ram")) GTEST_SKIP() << "ramfs cannot be mounted here";
+  File("ram/f");
+  ASSERT_EQ(mkfifo((root + "/ram/pipe").c_str(), 0644), 0);
+  ASSERT_EQ(mknod((root + "/ram/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  for (const char* path : {"ram/pipe", "ram/null"})
+    ASSERT_GE(inotify_add_watch(watch, (root + "/" + path).c_str(), IN_OPEN | IN_ACCESS | IN_CLOSE), 0);
+  ExpectWalk({"ram/*"}, {"_____a RAM/f", "_____a RAM/null", "_____a RAM/pipe"});
+  char events[4096];
+  EXPECT_LT(read(watch, events, sizeof events), 0) << "flagmod opened the FIFO or the device";
+  close(watch);
+}
+
+// A process that swaps entries for links to the outside while the walk runs: the walk checked an
+// entry by path and then changed or entered whatever the path named by then. Each run changes
+// every entry of the tree, so that every run has something to write; nothing outside may change.
+TEST_F(FlagmodTest, LinksSwappedInDuringTheWalkNeverReachOutside) {
+  File("outside/secret", 0444);
+  File("outside/dir/file", 0444);
+  constexpr int kPairs = 40;
+  for (int i = 0; i < kPairs; ++i) {
+    const std::string n = std::to_string(i);
+    File("pub/d/f" + n);
+    fs::create_symlink("../../outside/secret", root + "/pub/d/l" + n);
+    File("pub/d/s" + n + "/inner");
+    fs::create_directory_symlink("../../outside/dir", root + "/pub/d/t" + n);
+  }
+  std::atomic<bool> stop = false;
+  std::thread swapper([&] {
+    const std::string d = root + "/pub/d/";
+    while (!stop)
+      for (int i = 0; i < kPairs; ++i) {
+        const std::string n = std::to_string(i);
+        renameat2(AT_FDCWD, (d + "f" + n).c_str(), AT_FDCWD, (d + "l" + n).c_str(), RENAME_EXCHANGE);
+        renameat2(AT_FDCWD, (d + "s" + n).c_str(), AT_FDCWD, (d + "t" + n).c_str(), RENAME_EXCHANGE);
+      }
+  });
+  for (int run = 0; run < 30; ++run) {
+    const auto result = Flagmod({"pub/*", run % 2 ? "+R" : "-R", run % 2 ? "-H" : "+H", "/S", "/Q"});
+    EXPECT_EQ(result.exitCode, 0);
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(Stored("outside/secret"), "(none)");
+  EXPECT_EQ(Mode("outside/secret"), 0444u);
+  EXPECT_EQ(Stored("outside/dir/file"), "(none)");
+  EXPECT_EQ(Mode("outside/dir/file"), 0444u);
+}
+
+// Below a path of PATH_MAX characters the walk stopped without a word. Walking by descriptors, it
+// has no depth limit: every file of a chain 3000 directories deep is changed.
+TEST_F(FlagmodTest, DeepTreeIsWalkedWhole) {
+  constexpr int kDepth = 3000;
+  int level = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int i = 0; i < kDepth && level >= 0; ++i) {
+    ASSERT_EQ(mkdirat(level, "d", 0755), 0);
+    const int next = openat(level, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(level);
+    level = next;
+    const int file = openat(level, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    close(file);
+  }
+  close(level);
+  const auto result = Flagmod({"d", "/S", "/Q", "+H"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+  int changed = 0;
+  level = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int i = 0; i < kDepth && level >= 0; ++i) {
+    const int next = openat(level, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(level);
+    level = next;
+    const int file = openat(level, "f", O_RDONLY | O_CLOEXEC);
+    char value[16];
+    const ssize_t size = fgetxattr(file, "user.DOSATTRIB", value, sizeof value);
+    changed += size == 4 && std::string(value, 4) == "0x22";
+    close(file);
+  }
+  close(level);
+  EXPECT_EQ(changed, kDepth);
+  // Too deep for a removal by path.
+  std::system(("rm -rf '" + root + "/d'").c_str());
 }
 
 }  // namespace

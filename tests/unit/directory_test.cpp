@@ -134,8 +134,7 @@ TEST_F(DirectoryTest, NestedSearchesKeepTheirOwnPlace) {
   for (int error = platform::FindFirstEntry("*", 0x10, outer); error == 0; error = platform::FindNextEntry(outer)) {
     if (outer.entry.name == "." || outer.entry.name == "..") continue;
     EntrySearch inner;
-    for (int e = platform::FindFirstEntryInDirectory(outer.entry.current.hostPath, "*", 0, inner); e == 0;
-         e = platform::FindNextEntry(inner))
+    for (int e = platform::FindFirstEntryBelow(outer, "*", 0, inner); e == 0; e = platform::FindNextEntry(inner))
       seen.push_back(outer.entry.name + "/" + inner.entry.name);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"one/a", "one/b", "two/c"}));
@@ -269,6 +268,10 @@ TEST_F(DirectoryTest, WithoutUserExtendedAttributesOnlyReadOnlyCanChange) {
   EXPECT_EQ(platform::SetFileAttributes("file", 0x00), 5);
   EXPECT_EQ(platform::SetFileAttributes("file", 0x03), 5);
   EXPECT_EQ(host.Find("/work/file")->mode, 0644u);
+  // Read-only cleared with a bit that cannot be stored: the mode written first is put back.
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x21), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x02), 5);
+  EXPECT_EQ(host.Find("/work/file")->mode, 0444u);
 }
 
 TEST_F(DirectoryTest, FailuresOfGetAndSet) {
@@ -283,6 +286,10 @@ TEST_F(DirectoryTest, FailuresOfGetAndSet) {
   EXPECT_EQ(platform::SetFileAttributes("file", 0x30), 5);
   EXPECT_EQ(platform::SetFileAttributes("file", 0x28), 5);
   EXPECT_EQ(Stored("/work/file"), "(none)");
+  // A stored value that may not be read is a failure, never "no value".
+  host.Find("/work/file")->attributesUnreadable = true;
+  EXPECT_EQ(platform::GetFileAttributes("file", attributes), 5);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x20), 5);
 }
 
 TEST_F(DirectoryTest, LinksAreChangedThrough) {

@@ -201,7 +201,7 @@ TEST_P(HostContract, MissingNamesGiveFileOrPathNotFound) {
     EXPECT_LT(host().OpenFile(c.path, false, true, error), 0) << c.path;
     EXPECT_EQ(error, c.error) << c.path;
     EXPECT_FALSE(host().Inspect(c.path).exists) << c.path;
-    EXPECT_EQ(host().ChangeWouldFail(c.path), c.error) << c.path;
+    EXPECT_EQ(host().ChangeWouldFail(c.path, host().Inspect(c.path)), c.error) << c.path;
     std::vector<std::string> names;
     EXPECT_FALSE(host().ListDirectory(c.path, names, error)) << c.path;
     EXPECT_NE(error, 0) << c.path;
@@ -256,7 +256,7 @@ TEST_P(HostContract, ModeAndExtendedAttributeAreKept) {
   int error = 0;
   ASSERT_TRUE(host().ChangeMode(At("file.txt"), 0444, error));
   EXPECT_EQ(host().Inspect(At("file.txt")).mode, 0444u);
-  EXPECT_EQ(host().ChangeWouldFail(At("file.txt")), 0);
+  EXPECT_EQ(host().ChangeWouldFail(At("file.txt"), host().Inspect(At("file.txt"))), 0);
   ASSERT_TRUE(host().ChangeMode(At("file.txt"), 0644, error));
 
   std::string value;
@@ -294,6 +294,44 @@ TEST_P(HostContract, ConsoleIsTheTerminalWithItsSizeAndGetsItsBytes) {
   memory_.facts.columns = 100;
   memory_.facts.rows = 30;
   EXPECT_EQ(body(memory_) + "|" + memory_.console, "1 100x30|shown");
+}
+
+// A walk's calls: the entries of an open directory with their types, looked up relative to it without
+// following a link, and a change that reaches only the file that was looked up.
+TEST_P(HostContract, OpenDirectoryNamesItsEntriesAndChangesOnlyTheFileLookedUp) {
+  MakeDirectory("sub");
+  MakeFile("sub/file.txt", "x");
+  MakeDirectory("sub/inner");
+  MakeLink("sub/link", "file.txt");
+  int error = 0;
+  const platform::DirectoryHandle directory = host().OpenDirectory(At("sub"), error);
+  ASSERT_NE(directory, platform::kNoDirectory);
+  std::vector<platform::DirectoryEntry> entries;
+  ASSERT_TRUE(host().ReadDirectory(directory, entries, error));
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].type, platform::EntryType::File);
+  EXPECT_EQ(entries[1].type, platform::EntryType::Directory);
+  EXPECT_EQ(entries[2].type, platform::EntryType::SymbolicLink);
+  platform::EntryName link;
+  link.directory = directory;
+  link.name = "link";
+  link.followLink = false;
+  EXPECT_TRUE(host().Inspect(link).isSymbolicLink);
+  EXPECT_EQ(host().OpenDirectory(link, error), platform::kNoDirectory);
+  platform::EntryName file = link;
+  file.name = "file.txt";
+  const platform::EntryFacts facts = host().Inspect(file);
+  ASSERT_TRUE(facts.exists && !facts.isSymbolicLink);
+  file.device = facts.device;
+  file.inode = facts.inode;
+  // Another file renamed to the same name is not the one that was looked up.
+  MakeFile("sub/other.txt", "y");
+  ASSERT_TRUE(host().RenameFile(At("sub/other.txt"), At("sub/file.txt"), error));
+  EXPECT_FALSE(host().ChangeMode(file, 0600, error));
+  EXPECT_EQ(error, 2);
+  EXPECT_EQ(host().Inspect(At("sub/file.txt")).mode, 0644u);
+  host().CloseDirectory(directory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostContract, testing::Values(HostKind::Memory, HostKind::Real), KindName);

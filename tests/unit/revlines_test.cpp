@@ -252,9 +252,9 @@ class LargeFileHost final : public platform::Host {
     return arguments;
   }
   [[noreturn]] void Exit(int code) override { inner.Exit(code); }
-  platform::EntryFacts Inspect(const std::string& path) override {
+  platform::EntryFacts Inspect(const platform::EntryName& entry) override {
     platform::EntryFacts facts;
-    facts.exists = path == "BIG.TXT";
+    facts.exists = entry.name == "BIG.TXT";
     facts.size = kSize;
     return facts;
   }
@@ -306,15 +306,23 @@ class LargeFileHost final : public platform::Host {
   }
   bool RenameFile(const std::string&, const std::string&, int& error) override { return Refuse(error); }
   bool RemoveFile(const std::string&, int& error) override { return Refuse(error); }
-  bool ChangeMode(const std::string&, uint32_t, int& error) override { return Refuse(error); }
+  platform::DirectoryHandle OpenDirectory(const platform::EntryName&, int& error) override {
+    error = 5;
+    return platform::kNoDirectory;
+  }
+  bool ReadDirectory(platform::DirectoryHandle, std::vector<platform::DirectoryEntry>&, int& error) override {
+    return Refuse(error);
+  }
+  void CloseDirectory(platform::DirectoryHandle) override {}
+  bool ChangeMode(const platform::EntryName&, uint32_t, int& error) override { return Refuse(error); }
   uint32_t FileCreationMask() override { return 022; }
-  bool ReadExtendedAttribute(const std::string&, const std::string&, std::string&, int& error) override {
+  bool ReadExtendedAttribute(const platform::EntryName&, const std::string&, std::string&, int& error) override {
     return Refuse(error);
   }
-  bool WriteExtendedAttribute(const std::string&, const std::string&, const std::string&, int& error) override {
+  bool WriteExtendedAttribute(const platform::EntryName&, const std::string&, const std::string&, int& error) override {
     return Refuse(error);
   }
-  int ChangeWouldFail(const std::string&) override { return 5; }
+  int ChangeWouldFail(const platform::EntryName&, const platform::EntryFacts&) override { return 5; }
 
  private:
   static bool Refuse(int& error) {

@@ -66,10 +66,11 @@ uint8_t StorableBits(bool isDirectory) {
                               (isDirectory ? kReadOnlyAttribute : 0));
 }
 
-// The bits an entry has without a readable user.DOSATTRIB.
+// The bits an entry has without a readable user.DOSATTRIB. Through a symbolic link, the name that
+// counts is its target's.
 uint8_t DefaultBits(const std::string& hostPath, const EntryFacts& facts) {
   uint8_t bits = facts.isDirectory ? 0 : kArchiveAttribute;
-  const std::string_view name = LastComponent(hostPath);
+  const std::string_view name = facts.targetName.empty() ? LastComponent(hostPath) : facts.targetName;
   if (name.size() > 1 && name[0] == '.' && name != "..") bits |= kHiddenAttribute;
   return bits;
 }
@@ -82,18 +83,96 @@ int MissingEntryError(const std::string& hostPath) {
 }
 
 // The stored bits of an entry; 0 or the DOS error of reading them.
-int ReadStoredBits(const std::string& hostPath, const EntryFacts& facts, uint8_t& storedBits) {
+int ReadStoredBits(const EntryName& entry, const std::string& hostPath, const EntryFacts& facts, uint8_t& storedBits) {
   std::string value;
   int error = 0;
   uint32_t bits = 0;
-  if (CurrentHost().ReadExtendedAttribute(hostPath, kAttributeName, value, error) && ParseStoredValue(value, bits)) {
+  if (CurrentHost().ReadExtendedAttribute(entry, kAttributeName, value, error) && ParseStoredValue(value, bits)) {
     storedBits = static_cast<uint8_t>(bits & StorableBits(facts.isDirectory));
     return 0;
   }
   storedBits = DefaultBits(hostPath, facts);
-  // Access denied here means the file system keeps no user attributes (or will not show them):
-  // the entry has the bits it would have without one.
-  return error == kAccessDenied ? 0 : error;
+  // A value that may not be read (5) is a failure to get the attributes, never "no value".
+  return error;
+}
+
+uint16_t AttributesOf(const EntryFacts& facts, uint8_t storedBits);
+
+// The entry a reading names, for the calls that change it.
+EntryName NameOf(const EntryAttributes& read) {
+  EntryName entry;
+  entry.directory = read.directory;
+  entry.name = read.directory == kNoDirectory ? read.hostPath : read.name;
+  entry.followLink = read.followLink;
+  entry.device = read.device;
+  entry.inode = read.inode;
+  return entry;
+}
+
+// What a change check needs of the facts, kept in the reading's hostFacts.
+void KeepFacts(const EntryFacts& facts, EntryAttributes& read) {
+  read.hostFacts[0] = facts.owner | static_cast<uint64_t>(facts.isSpecial) << 32 |
+                      static_cast<uint64_t>(facts.unchangeable + 1) << 33 |
+                      static_cast<uint64_t>(facts.mountKnown) << 35 | static_cast<uint64_t>(facts.isDirectory) << 36;
+  read.hostFacts[1] = facts.mount;
+}
+
+EntryFacts KeptFacts(const EntryAttributes& read) {
+  EntryFacts facts;
+  facts.exists = read.exists;
+  facts.owner = static_cast<uint32_t>(read.hostFacts[0]);
+  facts.isSpecial = (read.hostFacts[0] >> 32) & 1;
+  facts.unchangeable = static_cast<int>((read.hostFacts[0] >> 33) & 3) - 1;
+  facts.mountKnown = (read.hostFacts[0] >> 35) & 1;
+  facts.isDirectory = (read.hostFacts[0] >> 36) & 1;
+  facts.mount = read.hostFacts[1];
+  facts.device = read.device;
+  facts.inode = read.inode;
+  facts.mode = ModeOf(read);
+  return facts;
+}
+
+// Writes the stored bits. Where the extended attribute needs write permission that the file lacks (an
+// owner who is not the superuser, a read-only file), the owner's write bit is lifted for that write
+// alone and the mode put back exactly as it was.
+int WriteStoredBits(const EntryName& entry, uint32_t mode, uint8_t bits) {
+  Host& host = CurrentHost();
+  int error = 0;
+  if (host.WriteExtendedAttribute(entry, kAttributeName, StoredValue(bits), error)) return 0;
+  if (error != kAccessDenied || (mode & 0200) != 0 || !host.ChangeMode(entry, mode | 0200, error))
+    return error == 0 ? kAccessDenied : error;
+  int written = 0;
+  host.WriteExtendedAttribute(entry, kAttributeName, StoredValue(bits), written);
+  if (!host.ChangeMode(entry, mode, error)) return error;
+  return written;
+}
+
+// Reads the entry into read; read.hostPath is set.
+int ReadEntry(const EntryName& entry, EntryAttributes& read) {
+  const EntryFacts facts = CurrentHost().Inspect(entry);
+  read.exists = facts.exists;
+  read.isSymbolicLink = facts.isSymbolicLink;
+  read.directory = entry.directory;
+  read.name = entry.directory == kNoDirectory ? std::string() : entry.name;
+  read.followLink = entry.followLink;
+  read.device = facts.device;
+  read.inode = facts.inode;
+  EntryName same = entry;
+  same.device = facts.device;
+  same.inode = facts.inode;
+  uint8_t storedBits = 0;
+  if (!facts.exists)
+    read.error = entry.directory == kNoDirectory ? MissingEntryError(read.hostPath) : kFileNotFound;
+  else if (facts.isDangling)
+    read.error = kFileNotFound;
+  else
+    read.error = ReadStoredBits(same, read.hostPath, facts, storedBits);
+  // A dangling link reads as a file with the bits of one that has no stored value.
+  if (read.error != 0) storedBits = DefaultBits(read.hostPath, facts);
+  read.attributes = AttributesOf(facts, storedBits);
+  read.hostState = (facts.mode & kModeMask) | static_cast<uint32_t>(storedBits) << kStoredBitsShift;
+  KeepFacts(facts, read);
+  return read.error;
 }
 
 uint16_t AttributesOf(const EntryFacts& facts, uint8_t storedBits) {
@@ -110,21 +189,18 @@ uint16_t AttributesOf(const EntryFacts& facts, uint8_t storedBits) {
 int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read) {
   read = EntryAttributes{};
   read.hostPath = hostPath;
-  const EntryFacts facts = CurrentHost().Inspect(hostPath);
-  read.exists = facts.exists;
-  read.isSymbolicLink = facts.isSymbolicLink;
-  uint8_t storedBits = 0;
-  if (!facts.exists)
-    read.error = MissingEntryError(hostPath);
-  else if (facts.isDangling)
-    read.error = kFileNotFound;
-  else
-    read.error = ReadStoredBits(hostPath, facts, storedBits);
-  // A dangling link reads as a file with the bits of one that has no stored value.
-  if (read.error != 0) storedBits = DefaultBits(hostPath, facts);
-  read.attributes = AttributesOf(facts, storedBits);
-  read.hostState = (facts.mode & kModeMask) | static_cast<uint32_t>(storedBits) << kStoredBitsShift;
-  return read.error;
+  return ReadEntry(EntryName(hostPath), read);
+}
+
+int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
+                          const std::string& hostPath, EntryAttributes& read) {
+  read = EntryAttributes{};
+  read.hostPath = hostPath;
+  EntryName entry;
+  entry.directory = directory;
+  entry.name = name;
+  entry.followLink = followLink;
+  return ReadEntry(entry, read);
 }
 
 int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
@@ -142,12 +218,21 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
     if (!(attributes & kReadOnlyAttribute) && readOnly)
       newMode = mode | 0600 | (((mode & 0444) >> 1) & ~host.FileCreationMask());
   }
-  if (newBits == storedBits && newMode == mode) return host.ChangeWouldFail(read.hostPath);
-  // The extended attribute first: where the file system keeps none, nothing has changed yet.
+  const EntryName entry = NameOf(read);
+  if (newBits == storedBits && newMode == mode) return host.ChangeWouldFail(entry, KeptFacts(read));
   int error = 0;
-  if (newBits != storedBits && !host.WriteExtendedAttribute(read.hostPath, kAttributeName, StoredValue(newBits), error))
+  if (newBits == storedBits) return host.ChangeMode(entry, newMode, error) ? 0 : error;
+  // Read-only cleared: the mode first, so that the extended attribute can be written; set: the mode
+  // last. A failure of the second write puts the first back, so the entry keeps what it had.
+  const bool modeFirst = newMode != mode && (newMode & 0200) != 0;
+  if (modeFirst && !host.ChangeMode(entry, newMode, error)) return error;
+  error = WriteStoredBits(entry, modeFirst ? newMode : mode, newBits);
+  if (error != 0) {
+    int ignored = 0;
+    if (modeFirst) host.ChangeMode(entry, mode, ignored);
     return error;
-  if (newMode != mode && !host.ChangeMode(read.hostPath, newMode, error)) return error;
+  }
+  if (!modeFirst && newMode != mode && !host.ChangeMode(entry, newMode, error)) return error;
   return 0;
 }
 

@@ -79,7 +79,7 @@ std::string MatchInDirectory(const std::string& directory, std::string_view name
 
 HostPath ResolveDosPath(std::string_view typed) {
   Host& host = CurrentHost();
-  if (!typed.empty() && host.Inspect(std::string(typed)).exists) return {std::string(typed), 0};
+  if (!typed.empty() && host.Inspect(std::string(typed)).exists) return {std::string(typed), 0, true};
 
   std::string_view rest = typed;
   if (rest.size() >= 2 && rest[1] == ':' && IsAsciiLetter(rest[0])) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/platform/directory.h"
 #include "common/platform/host.h"
 #include "common/platform/linux/key_decoder.h"
 #include "common/platform/linux/linux_host.h"
@@ -131,6 +132,36 @@ HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) 
     return HostFailure<std::vector<std::string>>(error, kFileNotFound);
   return result;
 }
+
+HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath) {
+  int error = 0;
+  const DirectoryHandle directory = CurrentHost().OpenDirectory(EntryName(hostPath), error);
+  if (directory == kNoDirectory) return HostFailure<DirectoryHandle>(error, kPathNotFound);
+  return {directory};
+}
+
+HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found) {
+  EntryName entry;
+  entry.directory = found.directory;
+  entry.name = found.directory == kNoDirectory ? found.hostPath : found.name;
+  entry.followLink = false;
+  entry.device = found.device;
+  entry.inode = found.inode;
+  int error = 0;
+  const DirectoryHandle directory = CurrentHost().OpenDirectory(entry, error);
+  if (directory == kNoDirectory) return HostFailure<DirectoryHandle>(error, kPathNotFound);
+  return {directory};
+}
+
+HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory) {
+  HostResult<std::vector<DirectoryEntry>> result;
+  int error = 0;
+  if (!CurrentHost().ReadDirectory(directory, result.value, error))
+    return HostFailure<std::vector<DirectoryEntry>>(error, kDiskReadError);
+  return result;
+}
+
+void HostCloseDirectory(DirectoryHandle directory) { CurrentHost().CloseDirectory(directory); }
 
 std::string HostJoinPath(const std::string& directory, std::string_view name) {
   if (directory == ".") return std::string(name);

@@ -7,8 +7,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <termios.h>
 #include <time.h>
@@ -169,6 +172,117 @@ void OpenClosedStandardHandles() {
   }
 }
 
+// The errno of a call made relative to an open directory as the DOS error code: the directory is
+// there, so a missing entry is a missing file.
+int DosErrorAt(int error, bool writing) { return error == ENOENT ? 2 : DosError(error, "", writing); }
+
+int DirectoryFd(const EntryName& entry) { return entry.directory == kNoDirectory ? AT_FDCWD : entry.directory; }
+
+bool StatxEntry(const EntryName& entry, bool follow, struct statx& facts) {
+  constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_SIZE | STATX_MNT_ID;
+  const int flags = (follow ? 0 : AT_SYMLINK_NOFOLLOW) | AT_NO_AUTOMOUNT;
+  return statx(DirectoryFd(entry), entry.name.c_str(), flags, kWanted, &facts) == 0;
+}
+
+void FillFacts(EntryFacts& result, const struct statx& facts) {
+  result.isDirectory = S_ISDIR(facts.stx_mode);
+  result.isSpecial = !S_ISREG(facts.stx_mode) && !S_ISDIR(facts.stx_mode) && !S_ISLNK(facts.stx_mode);
+  result.mode = facts.stx_mode & 07777;
+  result.size = static_cast<int64_t>(facts.stx_size);
+  result.owner = facts.stx_uid;
+  result.device = (static_cast<uint64_t>(facts.stx_dev_major) << 32) | facts.stx_dev_minor;
+  result.inode = facts.stx_ino;
+  result.mountKnown = (facts.stx_mask & STATX_MNT_ID) != 0;
+  result.mount = result.mountKnown ? facts.stx_mnt_id : 0;
+  constexpr uint64_t kUnchangeable = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+  result.unchangeable = (facts.stx_attributes_mask & kUnchangeable) == kUnchangeable
+                            ? (facts.stx_attributes & kUnchangeable ? 1 : 0)
+                            : -1;
+}
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A descriptor of exactly the entry a walk looked up (O_PATH: it reads nothing and opens no FIFO or
+// device), so that a change through it can never reach a file swapped in under the same name.
+class PinnedEntry {
+ public:
+  explicit PinnedEntry(const EntryName& entry) {
+    fd_ = openat(DirectoryFd(entry), entry.name.c_str(), O_PATH | O_CLOEXEC | (entry.followLink ? 0 : O_NOFOLLOW));
+    if (fd_ < 0) {
+      error_ = DosErrorAt(errno, true);
+      return;
+    }
+    struct stat facts {};
+    if (fstat(fd_, &facts) != 0) {
+      error_ = DosErrorAt(errno, true);
+    } else if (entry.inode != 0 && (facts.st_ino != entry.inode || ((static_cast<uint64_t>(major(facts.st_dev)) << 32) |
+                                                                    minor(facts.st_dev)) != entry.device)) {
+      // Another file has taken the name since it was looked up: the one that was is not there.
+      error_ = 2;
+    }
+  }
+  ~PinnedEntry() {
+    if (fd_ >= 0) close(fd_);
+  }
+  PinnedEntry(const PinnedEntry&) = delete;
+  PinnedEntry& operator=(const PinnedEntry&) = delete;
+
+  int Error() const { return error_; }
+  int Fd() const { return fd_; }
+  // A path that names the pinned file itself, for the calls that take no O_PATH descriptor.
+  std::string Path() const { return DescriptorPath(fd_); }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// An entry given by a path alone is changed through the path; one of a walk, through a pin.
+bool NeedsPin(const EntryName& entry) { return entry.directory != kNoDirectory || entry.inode != 0; }
+
+// The last component of what a symbolic link finally points to; empty when it cannot be told.
+std::string TargetName(const EntryName& entry) {
+  EntryName target = entry;
+  target.followLink = true;
+  target.inode = 0;
+  PinnedEntry pinned(target);
+  if (pinned.Error() != 0) return {};
+  char buffer[4096];
+  const ssize_t size = readlink(pinned.Path().c_str(), buffer, sizeof buffer);
+  if (size <= 0) return {};
+  const std::string whole(buffer, static_cast<size_t>(size));
+  return whole.substr(whole.find_last_of('/') + 1);
+}
+
+// getxattrat, where the kernel has it (Linux 6.13): an attribute read relative to a directory
+// descriptor with one call and no path to resolve.
+#if defined(__x86_64__) || defined(__aarch64__)
+constexpr long kGetXattrAt = 464;
+#else
+constexpr long kGetXattrAt = -1;
+#endif
+struct XattrArguments {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+bool haveGetXattrAt = kGetXattrAt >= 0;
+
+ssize_t GetAttributeAt(const EntryName& entry, const char* name, char* buffer, size_t size) {
+  if (entry.directory == kNoDirectory)
+    return entry.followLink ? getxattr(entry.name.c_str(), name, buffer, size)
+                            : lgetxattr(entry.name.c_str(), name, buffer, size);
+  if (haveGetXattrAt) {
+    XattrArguments arguments{reinterpret_cast<uintptr_t>(buffer), static_cast<uint32_t>(size), 0};
+    const long got = syscall(kGetXattrAt, entry.directory, entry.name.c_str(),
+                             entry.followLink ? 0 : AT_SYMLINK_NOFOLLOW, name, &arguments, sizeof arguments);
+    if (got >= 0 || errno != ENOSYS) return got;
+    haveGetXattrAt = false;
+  }
+  const std::string path = DescriptorPath(entry.directory) + "/" + entry.name;
+  return entry.followLink ? getxattr(path.c_str(), name, buffer, size) : lgetxattr(path.c_str(), name, buffer, size);
+}
+
 class RealHost final : public Host {
  public:
   RealHost(int argc, char** argv) {
@@ -261,24 +375,25 @@ class RealHost final : public Host {
     _exit(code);
   }
 
-  EntryFacts Inspect(const std::string& path) override {
+  EntryFacts Inspect(const EntryName& entry) override {
     EntryFacts result;
-    struct stat facts {};
-    if (lstat(path.c_str(), &facts) != 0) return result;
+    struct statx own {};
+    if (!StatxEntry(entry, false, own)) return result;
     result.exists = true;
-    if (S_ISLNK(facts.st_mode)) {
+    if (S_ISLNK(own.stx_mode) && entry.followLink) {
       result.isSymbolicLink = true;
-      struct stat target {};
-      if (stat(path.c_str(), &target) != 0) {
+      struct statx target {};
+      if (!StatxEntry(entry, true, target)) {
         result.isDangling = true;
-        result.mode = facts.st_mode & 07777;
+        result.mode = own.stx_mode & 07777;
         return result;
       }
-      facts = target;
+      FillFacts(result, target);
+      result.targetName = TargetName(entry);
+      return result;
     }
-    result.isDirectory = S_ISDIR(facts.st_mode);
-    result.mode = facts.st_mode & 07777;
-    result.size = facts.st_size;
+    result.isSymbolicLink = S_ISLNK(own.stx_mode);
+    FillFacts(result, own);
     return result;
   }
 
@@ -297,6 +412,65 @@ class RealHost final : public Host {
     closedir(directory);
     error = DosError(readError, path, false);
     return error == 0;
+  }
+
+  DirectoryHandle OpenDirectory(const EntryName& entry, int& error) override {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (entry.followLink ? 0 : O_NOFOLLOW);
+    int fd = openat(DirectoryFd(entry), entry.name.c_str(), flags);
+    // Each level of a walk holds its directory open: a deep tree may need more than the soft limit.
+    if (fd < 0 && errno == EMFILE && RaiseDescriptorLimit()) fd = openat(DirectoryFd(entry), entry.name.c_str(), flags);
+    if (fd < 0) {
+      error = entry.directory == kNoDirectory ? DosError(errno, entry.name, false) : DosErrorAt(errno, false);
+      return kNoDirectory;
+    }
+    struct stat facts {};
+    if (entry.inode != 0 && (fstat(fd, &facts) != 0 || facts.st_ino != entry.inode)) {
+      close(fd);
+      error = 3;
+      return kNoDirectory;
+    }
+    error = 0;
+    return fd;
+  }
+
+  bool ReadDirectory(DirectoryHandle directory, std::vector<DirectoryEntry>& entries, int& error) override {
+    alignas(8) char buffer[32768];
+    for (;;) {
+      const long got = syscall(SYS_getdents64, directory, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        error = DosErrorAt(errno, false);
+        return false;
+      }
+      if (got == 0) break;
+      for (long at = 0; at < got;) {
+        struct Record {
+          uint64_t inode;
+          int64_t offset;
+          unsigned short length;
+          unsigned char type;
+          char name[1];
+        };
+        const auto* record = reinterpret_cast<const Record*>(buffer + at);
+        at += record->length;
+        const char* name = record->name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        EntryType type = EntryType::Special;
+        switch (record->type) {
+          case DT_UNKNOWN: type = EntryType::Unknown; break;
+          case DT_REG: type = EntryType::File; break;
+          case DT_DIR: type = EntryType::Directory; break;
+          case DT_LNK: type = EntryType::SymbolicLink; break;
+        }
+        entries.push_back({name, type});
+      }
+    }
+    error = 0;
+    return true;
+  }
+
+  void CloseDirectory(DirectoryHandle directory) override {
+    if (directory >= 0) close(directory);
   }
 
   std::string CurrentDirectory() override {
@@ -392,10 +566,16 @@ class RealHost final : public Host {
     return removed;
   }
 
-  bool ChangeMode(const std::string& path, uint32_t mode, int& error) override {
-    const bool changed = chmod(path.c_str(), mode) == 0;
-    error = changed ? 0 : DosError(errno, path, true);
-    return changed;
+  bool ChangeMode(const EntryName& entry, uint32_t mode, int& error) override {
+    if (!NeedsPin(entry)) {
+      const bool changed = fchmodat(AT_FDCWD, entry.name.c_str(), mode, 0) == 0;
+      error = changed ? 0 : DosError(errno, entry.name, true);
+      return changed;
+    }
+    PinnedEntry pinned(entry);
+    error = pinned.Error();
+    if (error == 0 && chmod(pinned.Path().c_str(), mode) != 0) error = DosErrorAt(errno, true);
+    return error == 0;
   }
 
   uint32_t FileCreationMask() override {
@@ -404,58 +584,85 @@ class RealHost final : public Host {
     return mask;
   }
 
-  bool ReadExtendedAttribute(const std::string& path, const std::string& name, std::string& value,
-                             int& error) override {
+  bool ReadExtendedAttribute(const EntryName& entry, const std::string& name, std::string& value, int& error) override {
     char buffer[256];
-    const ssize_t got = getxattr(path.c_str(), name.c_str(), buffer, sizeof buffer);
+    const ssize_t got = GetAttributeAt(entry, name.c_str(), buffer, sizeof buffer);
     if (got >= 0) {
       value.assign(buffer, static_cast<size_t>(got));
       error = 0;
       return true;
     }
-    if (errno == ENODATA || errno == ERANGE) {
-      error = 0;
-      return false;
-    }
-    error = errno == ENOTSUP ? 5 : DosError(errno, path, false);
+    // Absent, longer than any value of ours, or on a file system that keeps none: no value. A value
+    // the user may not read (EACCES) is a failure, never "none".
+    error = errno == ENODATA || errno == ERANGE || errno == ENOTSUP ? 0 : DosErrorAt(errno, false);
     return false;
   }
 
-  bool WriteExtendedAttribute(const std::string& path, const std::string& name, const std::string& value,
+  bool WriteExtendedAttribute(const EntryName& entry, const std::string& name, const std::string& value,
                               int& error) override {
-    const bool written = setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
-    error = written ? 0 : errno == ENOTSUP ? 5 : DosError(errno, path, true);
+    bool written = false;
+    if (!NeedsPin(entry)) {
+      written = (entry.followLink ? setxattr : lsetxattr)(entry.name.c_str(), name.c_str(), value.data(), value.size(),
+                                                          0) == 0;
+    } else {
+      PinnedEntry pinned(entry);
+      if (pinned.Error() != 0) {
+        error = pinned.Error();
+        return false;
+      }
+      written = setxattr(pinned.Path().c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+    }
+    error = written ? 0 : errno == ENOTSUP ? 5 : DosErrorAt(errno, true);
     return written;
   }
 
-  int ChangeWouldFail(const std::string& path) override {
-    // Called for every entry of a walk: one statx answers the owner and the immutable flags, and a
-    // medium's read-only state is asked once per device.
-    struct statx facts {};
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_UID, &facts) != 0) return DosError(errno, path, true);
+  int ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) override {
+    // Called for every entry of a walk: the facts of its one statx answer the owner and, where the
+    // file system tells, the immutable flags; a mount's read-only state is asked once per mount.
+    if (!facts.exists) return entry.directory == kNoDirectory ? DosError(ENOENT, entry.name, true) : 2;
     static const uid_t user = geteuid();
-    if (user != 0 && facts.stx_uid != user) return 5;
-    const uint64_t device = (static_cast<uint64_t>(facts.stx_dev_major) << 32) | facts.stx_dev_minor;
-    auto known = readOnlyMedia_.find(device);
-    if (known == readOnlyMedia_.end()) {
-      struct statvfs medium {};
-      const bool readOnly = statvfs(path.c_str(), &medium) == 0 && (medium.f_flag & ST_RDONLY);
-      known = readOnlyMedia_.emplace(device, readOnly).first;
-    }
-    if (known->second) return 150;
-    constexpr uint64_t kUnchangeable = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    if ((facts.stx_attributes_mask & kUnchangeable) == kUnchangeable)
-      return facts.stx_attributes & kUnchangeable ? 5 : 0;
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (user != 0 && facts.owner != user) return 5;
+    if (MountIsReadOnly(entry, facts)) return 150;
+    if (facts.unchangeable >= 0) return facts.unchangeable ? 5 : 0;
+    // The file system did not say (ramfs, older kernels): its flags are asked through a descriptor of
+    // that very file, which is opened only when it is a regular file or a directory.
+    if (facts.isSpecial) return 0;
+    const int fd = openat(DirectoryFd(entry), entry.name.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (entry.followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) return 0;
+    struct stat opened {};
     int flags = 0;
-    const bool flagsRead = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    const bool same = fstat(fd, &opened) == 0 && opened.st_ino == facts.inode && !S_ISFIFO(opened.st_mode) &&
+                      !S_ISCHR(opened.st_mode) && !S_ISBLK(opened.st_mode) && !S_ISSOCK(opened.st_mode);
+    const bool flagsRead = same && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     close(fd);
-    if (flagsRead && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) return 5;
-    return 0;
+    return flagsRead && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) ? 5 : 0;
   }
 
  private:
+  // Read-only is a property of the mount (a bind mount can be read-only over a writable one), so the
+  // answer is kept per mount; without a mount id it is asked of the entry every time.
+  bool MountIsReadOnly(const EntryName& entry, const EntryFacts& facts) {
+    if (facts.mountKnown) {
+      auto known = readOnlyMounts_.find(facts.mount);
+      if (known != readOnlyMounts_.end()) return known->second;
+    }
+    EntryName file = entry;
+    file.inode = 0;
+    PinnedEntry pinned(file);
+    struct statvfs medium {};
+    const bool readOnly = pinned.Error() == 0 && fstatvfs(pinned.Fd(), &medium) == 0 && (medium.f_flag & ST_RDONLY);
+    if (facts.mountKnown) readOnlyMounts_.emplace(facts.mount, readOnly);
+    return readOnly;
+  }
+
+  static bool RaiseDescriptorLimit() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return false;
+    limit.rlim_cur = limit.rlim_max;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+  }
+
   static bool WriteAll(int fd, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
@@ -509,7 +716,7 @@ class RealHost final : public Host {
 
   std::vector<std::string> arguments_;
   ConsoleFacts facts_;
-  std::map<uint64_t, bool> readOnlyMedia_;
+  std::map<uint64_t, bool> readOnlyMounts_;
   // Files open for reading only, read through a block cache at a position of their own.
   struct CachedFile {
     explicit CachedFile(int fd) : cache(fd, ReadAll) {}

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/platform/directory.h"
 #include "common/platform/host.h"
 
 namespace platform {
@@ -17,14 +18,35 @@ namespace platform {
 inline constexpr int kNoKeyByte = -1;      // nothing arrived within the timeout
 inline constexpr int kEndOfKeyInput = -2;  // the keyboard (standard input) is at its end
 
-// What the host knows of one directory entry.
+// What the host knows of one directory entry (of what it points to, for a followed symbolic link).
 struct EntryFacts {
   bool exists = false;
-  bool isDirectory = false;  // of what the entry points to, for a symbolic link
+  bool isDirectory = false;
   bool isSymbolicLink = false;
   bool isDangling = false;  // a symbolic link whose target does not exist
-  uint32_t mode = 0;        // permission bits (07777) of what the entry points to
+  bool isSpecial = false;   // a FIFO, socket or device: never opened to be checked
+  uint32_t mode = 0;        // permission bits (07777)
   int64_t size = 0;
+  uint32_t owner = 0;
+  uint64_t device = 0, inode = 0;  // the file's identity
+  uint64_t mount = 0;              // the mount it is reached through, when mountKnown
+  bool mountKnown = false;
+  int unchangeable = -1;   // 1 immutable or append-only, 0 neither, -1 the host did not say
+  std::string targetName;  // of a followed symbolic link: the last component of what it points to
+};
+
+// An entry as a walk names it: relative to an open directory (with kNoDirectory, name is a path), its
+// last component taken as it is (a symbolic link as the link) unless followLink. With an inode, it is
+// the file that was looked up as that device and inode: a change reaches that file or fails, never one
+// that another process has put in its place since.
+struct EntryName {
+  EntryName() = default;
+  EntryName(const std::string& path) : name(path) {}  // a path, links followed
+  EntryName(const char* path) : name(path) {}
+  DirectoryHandle directory = kNoDirectory;
+  std::string name;
+  bool followLink = true;
+  uint64_t device = 0, inode = 0;  // 0: whatever the name finds
 };
 
 // An open file of the host; -1 is no file.
@@ -54,9 +76,15 @@ class Host {
   [[noreturn]] virtual void Exit(int code) = 0;
 
   // Files. Paths are host paths ('/' separators).
-  virtual EntryFacts Inspect(const std::string& path) = 0;
+  virtual EntryFacts Inspect(const EntryName& entry) = 0;
   // The names in a directory, "." and ".." excluded, in no particular order; false and error on failure.
   virtual bool ListDirectory(const std::string& path, std::vector<std::string>& names, int& error) = 0;
+  // Opens a directory for a walk (never through a symbolic link unless entry.followLink); kNoDirectory
+  // and error on failure.
+  virtual DirectoryHandle OpenDirectory(const EntryName& entry, int& error) = 0;
+  // The entries of an open directory, "." and ".." excluded, in no particular order.
+  virtual bool ReadDirectory(DirectoryHandle directory, std::vector<DirectoryEntry>& entries, int& error) = 0;
+  virtual void CloseDirectory(DirectoryHandle directory) = 0;
   virtual std::string CurrentDirectory() = 0;
   virtual HostHandle OpenFile(const std::string& path, bool forWriting, bool forReading, int& error) = 0;
   // Creates or truncates a file for reading and writing; mode is used for a new file (less the umask).
@@ -72,17 +100,18 @@ class Host {
   virtual bool CloseFile(HostHandle file, int& error) = 0;
   virtual bool RenameFile(const std::string& from, const std::string& to, int& error) = 0;
   virtual bool RemoveFile(const std::string& path, int& error) = 0;
-  virtual bool ChangeMode(const std::string& path, uint32_t mode, int& error) = 0;
+  virtual bool ChangeMode(const EntryName& entry, uint32_t mode, int& error) = 0;
   virtual uint32_t FileCreationMask() = 0;
-  // Extended attribute value; false with error 0 when the attribute is absent; error 5 when the file
-  // system keeps no user attributes.
-  virtual bool ReadExtendedAttribute(const std::string& path, const std::string& name, std::string& value,
+  // Extended attribute value; false with error 0 when the attribute is absent or the file system keeps
+  // none; error 5 when it may not be read (no read permission).
+  virtual bool ReadExtendedAttribute(const EntryName& entry, const std::string& name, std::string& value,
                                      int& error) = 0;
-  virtual bool WriteExtendedAttribute(const std::string& path, const std::string& name, const std::string& value,
+  // Error 5 when the file system keeps no user attributes.
+  virtual bool WriteExtendedAttribute(const EntryName& entry, const std::string& name, const std::string& value,
                                       int& error) = 0;
-  // Checks that the entry could be changed (not immutable, not another user's, not on a read-only
-  // medium) without changing it; the DOS error a change would get, or 0.
-  virtual int ChangeWouldFail(const std::string& path) = 0;
+  // Checks that the entry that facts describe could be changed (not immutable, not another user's,
+  // not on a read-only medium) without changing it; the DOS error a change would get, or 0.
+  virtual int ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) = 0;
 };
 
 // A host on the running system, made afresh as NativeHost makes its own: for the contract tests, which

@@ -21,6 +21,7 @@ std::string Join(const std::string& directory, const std::string& name) {
 MemoryHost::MemoryHost() {
   nodes["/"].isDirectory = true;
   nodes["/"].mode = 0755;
+  nodes["/"].inode = nextInode_++;
   clock = {2004, 5, 8, 6, 9, 5, 3, 7};
 }
 
@@ -30,6 +31,7 @@ void MemoryHost::AddDirectory(const std::string& path) {
   Node& node = nodes[absolute];
   node.isDirectory = true;
   node.mode = 0755;
+  if (node.inode == 0) node.inode = nextInode_++;
 }
 
 void MemoryHost::AddFile(const std::string& path, const std::string& data, uint32_t mode) {
@@ -39,6 +41,7 @@ void MemoryHost::AddFile(const std::string& path, const std::string& data, uint3
   node = Node{};
   node.data = data;
   node.mode = mode;
+  node.inode = nextInode_++;
 }
 
 void MemoryHost::AddLink(const std::string& path, const std::string& target) {
@@ -48,6 +51,7 @@ void MemoryHost::AddLink(const std::string& path, const std::string& target) {
   node = Node{};
   node.linkTarget = target;
   node.mode = 0777;
+  node.inode = nextInode_++;
 }
 
 std::string MemoryHost::Absolute(const std::string& path) const {
@@ -121,9 +125,9 @@ ClockReading MemoryHost::ReadClock() {
 
 void MemoryHost::Exit(int code) { throw ProgramExit{code}; }
 
-EntryFacts MemoryHost::Inspect(const std::string& path) {
-  const EntryFacts facts = InspectNow(path);
-  auto racing = linksMadeAfterLookup.find(Absolute(path));
+EntryFacts MemoryHost::Inspect(const EntryName& entry) {
+  const EntryFacts facts = InspectNow(entry);
+  auto racing = linksMadeAfterLookup.find(AbsoluteOf(entry));
   if (!facts.exists && racing != linksMadeAfterLookup.end()) {
     AddLink(racing->first, racing->second);
     linksMadeAfterLookup.erase(racing);
@@ -131,24 +135,91 @@ EntryFacts MemoryHost::Inspect(const std::string& path) {
   return facts;
 }
 
-EntryFacts MemoryHost::InspectNow(const std::string& path) {
+std::string MemoryHost::AbsoluteOf(const EntryName& entry) const {
+  if (entry.directory == kNoDirectory) return Absolute(entry.name);
+  auto directory = openDirectories.find(entry.directory);
+  // A handle that is not open names nothing: no node has a line end in its name.
+  return directory == openDirectories.end() ? "/\n" : Absolute(Join(directory->second, entry.name));
+}
+
+EntryFacts MemoryHost::InspectNow(const EntryName& entry) {
   EntryFacts facts;
-  const std::string absolute = Absolute(path);
+  const std::string absolute = AbsoluteOf(entry);
   auto own = nodes.find(Join(FollowLinks(Parent(absolute), 0), absolute.substr(absolute.find_last_of('/') + 1)));
   if (absolute == "/") own = nodes.find("/");
   if (own == nodes.end()) return facts;
   facts.exists = true;
   facts.isSymbolicLink = !own->second.linkTarget.empty();
-  const Node* node = Find(path);
+  facts.device = 1;
+  facts.mountKnown = true;
+  const Node* node = entry.followLink ? Find(absolute) : &own->second;
   if (node == nullptr) {
     facts.isDangling = true;
     facts.mode = own->second.mode;
     return facts;
   }
+  if (entry.followLink && facts.isSymbolicLink) {
+    const std::string target = FollowLinks(absolute, 0);
+    facts.targetName = target.substr(target.find_last_of('/') + 1);
+  }
   facts.isDirectory = node->isDirectory;
+  facts.isSpecial = node->isSpecial;
   facts.mode = node->mode;
+  facts.inode = node->inode;
   facts.size = node->statedSize >= 0 ? node->statedSize : static_cast<int64_t>(node->data.size());
   return facts;
+}
+
+MemoryHost::Node* MemoryHost::EntryNode(const EntryName& entry, int& error) {
+  const std::string absolute = AbsoluteOf(entry);
+  Node* node = nullptr;
+  if (entry.followLink) {
+    node = Find(absolute);
+  } else {
+    auto own = nodes.find(Join(FollowLinks(Parent(absolute), 0), absolute.substr(absolute.find_last_of('/') + 1)));
+    if (own != nodes.end()) node = &own->second;
+  }
+  error = node == nullptr ? MissingError(absolute) : entry.inode != 0 && node->inode != entry.inode ? 2 : 0;
+  return error == 0 ? node : nullptr;
+}
+
+DirectoryHandle MemoryHost::OpenDirectory(const EntryName& entry, int& error) {
+  Node* node = EntryNode(entry, error);
+  if (node == nullptr) {
+    if (error == 2) error = 3;
+    return kNoDirectory;
+  }
+  if (!node->isDirectory) {
+    error = 3;
+    return kNoDirectory;
+  }
+  const std::string absolute = AbsoluteOf(entry);
+  const HostHandle handle = nextHandle_++;
+  openDirectories[handle] =
+      entry.followLink ? FollowLinks(absolute, 0)
+                       : Join(FollowLinks(Parent(absolute), 0), absolute.substr(absolute.find_last_of('/') + 1));
+  if (absolute == "/") openDirectories[handle] = "/";
+  error = 0;
+  return handle;
+}
+
+bool MemoryHost::ReadDirectory(DirectoryHandle directory, std::vector<DirectoryEntry>& entries, int& error) {
+  auto open = openDirectories.find(directory);
+  if (open == openDirectories.end()) {
+    error = 6;
+    return false;
+  }
+  std::vector<std::string> names;
+  if (!ListDirectory(open->second, names, error)) return false;
+  for (std::string& name : names) {
+    const Node& node = nodes[Join(open->second, name)];
+    const EntryType type = !node.linkTarget.empty() ? EntryType::SymbolicLink
+                           : node.isDirectory       ? EntryType::Directory
+                           : node.isSpecial         ? EntryType::Special
+                                                    : EntryType::File;
+    entries.push_back({std::move(name), type});
+  }
+  return true;
 }
 
 bool MemoryHost::ListDirectory(const std::string& path, std::vector<std::string>& names, int& error) {
@@ -203,6 +274,7 @@ HostHandle MemoryHost::CreateFile(const std::string& path, uint32_t mode, int& e
     existing->second.data.clear();
   } else {
     nodes[absolute].mode = mode & ~creationMask;
+    nodes[absolute].inode = nextInode_++;
   }
   error = 0;
   const HostHandle handle = nextHandle_++;
@@ -303,12 +375,9 @@ bool MemoryHost::RemoveFile(const std::string& path, int& error) {
   return error == 0;
 }
 
-bool MemoryHost::ChangeMode(const std::string& path, uint32_t mode, int& error) {
-  Node* node = Find(path);
-  if (node == nullptr) {
-    error = MissingError(Absolute(path));
-    return false;
-  }
+bool MemoryHost::ChangeMode(const EntryName& entry, uint32_t mode, int& error) {
+  Node* node = EntryNode(entry, error);
+  if (node == nullptr) return false;
   if (node->changeFailure) {
     error = node->changeFailure;
     return false;
@@ -318,16 +387,22 @@ bool MemoryHost::ChangeMode(const std::string& path, uint32_t mode, int& error) 
   return true;
 }
 
-MemoryHost::Node* MemoryHost::AttributeNode(const std::string& path, int& error) {
-  Node* node = Find(path);
-  error = node == nullptr ? MissingError(Absolute(path)) : !extendedAttributesSupported ? 5 : 0;
+MemoryHost::Node* MemoryHost::AttributeNode(const EntryName& entry, int& error) {
+  Node* node = EntryNode(entry, error);
+  if (node != nullptr && !extendedAttributesSupported) error = 5;
   return error == 0 ? node : nullptr;
 }
 
-bool MemoryHost::ReadExtendedAttribute(const std::string& path, const std::string& name, std::string& value,
+bool MemoryHost::ReadExtendedAttribute(const EntryName& entry, const std::string& name, std::string& value,
                                        int& error) {
-  Node* node = AttributeNode(path, error);
+  Node* node = AttributeNode(entry, error);
+  // A file system without user attributes holds no value.
+  if (node == nullptr && error == 5 && !extendedAttributesSupported) error = 0;
   if (node == nullptr) return false;
+  if (node->attributesUnreadable) {
+    error = 5;
+    return false;
+  }
   auto found = node->extendedAttributes.find(name);
   error = 0;
   if (found == node->extendedAttributes.end()) return false;
@@ -335,9 +410,9 @@ bool MemoryHost::ReadExtendedAttribute(const std::string& path, const std::strin
   return true;
 }
 
-bool MemoryHost::WriteExtendedAttribute(const std::string& path, const std::string& name, const std::string& value,
+bool MemoryHost::WriteExtendedAttribute(const EntryName& entry, const std::string& name, const std::string& value,
                                         int& error) {
-  Node* node = AttributeNode(path, error);
+  Node* node = AttributeNode(entry, error);
   if (node == nullptr) return false;
   if (node->changeFailure) {
     error = node->changeFailure;
@@ -348,10 +423,10 @@ bool MemoryHost::WriteExtendedAttribute(const std::string& path, const std::stri
   return true;
 }
 
-int MemoryHost::ChangeWouldFail(const std::string& path) {
-  Node* node = Find(path);
-  if (node == nullptr) return MissingError(Absolute(path));
-  return node->changeFailure;
+int MemoryHost::ChangeWouldFail(const EntryName& entry, const EntryFacts& /*facts*/) {
+  int error = 0;
+  Node* node = EntryNode(entry, error);
+  return node == nullptr ? error : node->changeFailure;
 }
 
 int RunProgramInMemory(MemoryHost& host, const std::function<void()>& body) {

@@ -29,6 +29,9 @@ class MemoryHost final : public Host {
     int changeFailure = 0;      // the DOS error that changing this entry gets (5 immutable, 150 read-only medium)
     int64_t unreadableAt = -1;  // a read that reaches this offset fails with 100, as over a bad sector
     int64_t statedSize = -1;    // the size the host states when it is not the data's (sysfs, /proc, a pipe)
+    bool attributesUnreadable = false;  // reading its extended attributes is refused (no read permission)
+    bool isSpecial = false;             // a FIFO, socket or device
+    uint64_t inode = 0;
   };
 
   MemoryHost();
@@ -70,8 +73,11 @@ class MemoryHost final : public Host {
   const std::vector<std::string>& Arguments() override { return arguments; }
   [[noreturn]] void Exit(int code) override;
 
-  EntryFacts Inspect(const std::string& path) override;
+  EntryFacts Inspect(const EntryName& entry) override;
   bool ListDirectory(const std::string& path, std::vector<std::string>& names, int& error) override;
+  DirectoryHandle OpenDirectory(const EntryName& entry, int& error) override;
+  bool ReadDirectory(DirectoryHandle directory, std::vector<DirectoryEntry>& entries, int& error) override;
+  void CloseDirectory(DirectoryHandle directory) override { openDirectories.erase(directory); }
   std::string CurrentDirectory() override { return currentDirectory; }
   HostHandle OpenFile(const std::string& path, bool forWriting, bool forReading, int& error) override;
   HostHandle CreateFile(const std::string& path, uint32_t mode, int& error) override;
@@ -83,12 +89,12 @@ class MemoryHost final : public Host {
   bool CloseFile(HostHandle file, int& error) override;
   bool RenameFile(const std::string& from, const std::string& to, int& error) override;
   bool RemoveFile(const std::string& path, int& error) override;
-  bool ChangeMode(const std::string& path, uint32_t mode, int& error) override;
+  bool ChangeMode(const EntryName& entry, uint32_t mode, int& error) override;
   uint32_t FileCreationMask() override { return creationMask; }
-  bool ReadExtendedAttribute(const std::string& path, const std::string& name, std::string& value, int& error) override;
-  bool WriteExtendedAttribute(const std::string& path, const std::string& name, const std::string& value,
+  bool ReadExtendedAttribute(const EntryName& entry, const std::string& name, std::string& value, int& error) override;
+  bool WriteExtendedAttribute(const EntryName& entry, const std::string& name, const std::string& value,
                               int& error) override;
-  int ChangeWouldFail(const std::string& path) override;
+  int ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) override;
 
   struct OpenFileState {
     std::string path;
@@ -97,14 +103,21 @@ class MemoryHost final : public Host {
     bool writable = false;
   };
   std::map<HostHandle, OpenFileState> openFiles;
-  int reads = 0;     // ReadFile calls
-  int listings = 0;  // ListDirectory calls
-  int seeks = 0;     // SeekFile calls
+  std::map<DirectoryHandle, std::string> openDirectories;  // by handle, the absolute path opened
+  int reads = 0;                                           // ReadFile calls
+  int listings = 0;                                        // ListDirectory calls
+  int seeks = 0;                                           // SeekFile calls
 
  private:
-  EntryFacts InspectNow(const std::string& path);
+  EntryFacts InspectNow(const EntryName& entry);
+  // The absolute path an entry names, its last component not followed.
+  std::string AbsoluteOf(const EntryName& entry) const;
+  // The node an entry names (following its last link where it says so, and only when it is still the
+  // node of its inode); nullptr and the error when there is none.
+  Node* EntryNode(const EntryName& entry, int& error);
   // The node whose extended attributes a call reads or writes; nullptr and the error when there is none.
-  Node* AttributeNode(const std::string& path, int& error);
+  Node* AttributeNode(const EntryName& entry, int& error);
+  uint64_t nextInode_ = 1;
   std::string FollowLinks(const std::string& absolute, int depth) const;
   int MissingError(const std::string& absolute) const;
   HostHandle nextHandle_ = 3;
