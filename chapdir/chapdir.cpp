@@ -21,6 +21,7 @@ namespace chapdir {
 namespace {
 
 constexpr uint16_t kRecordSize = 1532;
+constexpr uint8_t kPathNotFound = 3;
 
 std::string Path;
 uint8_t VpInfRecord[kRecordSize];
@@ -63,7 +64,9 @@ void PutPattern(const std::string& workDirectory, std::string_view pattern, size
 void RewriteVpInf() {
   ReadDefaults(Path + "def_vp.inf");
   std::string workDirectory = platform::CurrentDirectory();
-  if (workDirectory.empty() || workDirectory.back() != '\\') workDirectory += '\\';
+  // A current directory that has been removed has no name to put in the fields: vp.inf is left alone.
+  if (workDirectory.empty()) program_frame::ReportError(io_error_text::IoErrorText(kPathNotFound) + " - .");
+  if (workDirectory.back() != '\\') workDirectory += '\\';
   PutPattern(workDirectory, "DEFAULT.STY", 50, 64);
   PutPattern(workDirectory, "UNTITLED.CHP  (DEFAULT.STY)", 147, 41);
   PutPattern(workDirectory, "*.CHP", 316, 64);

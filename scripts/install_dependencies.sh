@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the suite needs to build and to run its tests, where they are missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev faketime attr e2fsprogs hyperfine ncurses-term)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev faketime attr e2fsprogs hyperfine ncurses-term strace)
 # The manual pages are linted and shown in the tests.
 packages+=(mandoc man-db)
 # The Debian package is built (CPack, dpkg-shlibdeps, file) and checked with lintian.

@@ -20,6 +20,7 @@ HostPath ResolveDosPath(std::string_view typed);
 // Drops the kept directory listing (a test that changes the host under the resolver).
 void ForgetResolvedDirectory();
 // "C:" and the current directory with backslashes ("C:\home\ann"); the root is "C:\".
+// Empty when the current directory cannot be read (it has been removed).
 std::string CurrentDirectory();
 
 }  // namespace platform

@@ -61,15 +61,7 @@ class FlagmodTest : public test_support::TemporaryTree {
  protected:
   void TearDown() override {
     for (const std::string& path : immutable) std::system(("chattr -i '" + path + "' 2>/dev/null").c_str());
-    for (auto it = mounts.rbegin(); it != mounts.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
     TemporaryTree::TearDown();
-  }
-
-  // Mounts below root (as root only); false when this machine does not let the test mount.
-  bool Mount(const std::string& command, const std::string& target) {
-    if (std::system((command + " '" + root + "/" + target + "' 2>/dev/null").c_str()) != 0) return false;
-    mounts.push_back(root + "/" + target);
-    return true;
   }
 
   // Runs flagmod as the ordinary user 65534, who owns the files given, in a tree that user may enter.
@@ -138,7 +130,6 @@ class FlagmodTest : public test_support::TemporaryTree {
   }
 
   std::vector<std::string> immutable;
-  std::vector<std::string> mounts;
 };
 
 TEST_F(FlagmodTest, CommandLineErrorsReportAndChangeNothing) {

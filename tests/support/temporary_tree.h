@@ -1,13 +1,16 @@
-// A fixture that gives each test a directory of its own under /tmp, removed afterwards.
+// A fixture that gives each test a directory of its own under /tmp, removed afterwards, with what the
+// test mounted below it unmounted first.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -19,7 +22,18 @@ class TemporaryTree : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root = pattern;
   }
-  void TearDown() override { std::filesystem::remove_all(root); }
+  void TearDown() override {
+    for (auto it = mounts.rbegin(); it != mounts.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
+    std::filesystem::remove_all(root);
+  }
+
+  // Runs a mount command (as root only) with target below root appended; false when this machine
+  // does not let the test mount.
+  bool Mount(const std::string& command, const std::string& target) {
+    if (std::system((command + " '" + root + "/" + target + "' 2>/dev/null").c_str()) != 0) return false;
+    mounts.push_back(root + "/" + target);
+    return true;
+  }
 
   // Writes a file below root, making the directories it needs.
   void WriteFile(const std::string& name, const std::string& data, mode_t mode = 0644) {
@@ -29,6 +43,7 @@ class TemporaryTree : public ::testing::Test {
   }
 
   std::string root;
+  std::vector<std::string> mounts;
 };
 
 }  // namespace test_support

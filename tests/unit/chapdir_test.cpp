@@ -200,6 +200,44 @@ TEST_F(ChapdirTest, TemporaryNameTakenAfterItWasLookedUpIsNotWrittenThrough) {
   EXPECT_EQ(host.Find("/ventura/vp.inf")->data, Expected(Defaults(), "C:\\"));
 }
 
+// A fresh copy is renamed into place (flushed, and its directory after) only where that keeps the
+// file; otherwise vp.inf is written in place: the same file, never emptied first.
+TEST_F(ChapdirTest, RenamedWhereThatKeepsTheFileElseWrittenInPlace) {
+  const struct {
+    const char* situation;
+    void (*prepare)(platform::MemoryHost& host);
+    bool inPlace;
+  } cases[] = {
+      {"a plain file", [](platform::MemoryHost&) {}, false},
+      {"hard links", [](platform::MemoryHost& host) { host.Find("/ventura/vp.inf")->links = 2; }, true},
+      {"an owner that cannot be kept", [](platform::MemoryHost& host) { host.ownerChangeRefused = true; }, true},
+      {"a directory that takes no file", [](platform::MemoryHost& host) { host.Find("/ventura")->changeFailure = 5; },
+       true},
+      {"a bind-mounted file", [](platform::MemoryHost& host) { host.Find("/ventura/vp.inf")->renameFailure = 5; },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    host = platform::MemoryHost{};
+    StartScreen();
+    host.currentDirectory = "/";
+    host.AddFile("/ventura/DEF_VP.INF", Defaults());
+    host.AddFile("/ventura/vp.inf", std::string(2000, 'o'), 0640);
+    host.Find("/ventura/vp.inf")->extendedAttributes["user.DOSATTRIB"] = "0x22";
+    c.prepare(host);
+    const uint64_t inode = host.Find("/ventura/vp.inf")->inode;
+    EXPECT_EQ(Chapdir({"C:\\VENTURA\\"}), 0);
+    const platform::MemoryHost::Node* written = host.Find("/ventura/vp.inf");
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->data, Expected(Defaults(), "C:\\"));
+    EXPECT_EQ(written->inode == inode, c.inPlace);
+    EXPECT_EQ(written->mode, 0640u);
+    EXPECT_EQ(written->extendedAttributes.at("user.DOSATTRIB"), "0x22");
+    EXPECT_GE(written->syncs, 1);
+    EXPECT_EQ(Files().size(), 2u);
+  }
+}
+
 TEST(ChapdirPutField, CutsAtTheWidthAndFillsWithZeros) {
   uint8_t field[6] = {9, 9, 9, 9, 9, 9};
   chapdir::PutField("ab", field, 5);

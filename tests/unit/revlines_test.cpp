@@ -306,6 +306,13 @@ class LargeFileHost final : public platform::Host {
   }
   bool RenameFile(const std::string&, const std::string&, int& error) override { return Refuse(error); }
   bool RemoveFile(const std::string&, int& error) override { return Refuse(error); }
+  std::string ReadLink(const std::string&) override { return {}; }
+  bool ChangeOwner(platform::HostHandle, uint32_t, uint32_t, int& error) override { return Refuse(error); }
+  bool SyncFile(platform::HostHandle, int& error) override { return Refuse(error); }
+  bool SyncDirectory(const std::string&, int& error) override { return Refuse(error); }
+  bool TruncateFile(platform::HostHandle, int64_t, int& error) override { return Refuse(error); }
+  bool ReserveFile(platform::HostHandle, int64_t, int& error) override { return Refuse(error); }
+  void RemoveOnSignal(const std::string&) override {}
   platform::DirectoryHandle OpenDirectory(const platform::EntryName&, int& error) override {
     error = 5;
     return platform::kNoDirectory;

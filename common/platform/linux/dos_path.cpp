@@ -119,6 +119,7 @@ void ForgetResolvedDirectory() { lastListing = DirectoryListing{}; }
 
 std::string CurrentDirectory() {
   std::string directory = CurrentHost().CurrentDirectory();
+  if (directory.empty()) return {};
   for (char& c : directory)
     if (c == '/') c = '\\';
   return "C:" + directory;

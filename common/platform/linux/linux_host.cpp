@@ -93,7 +93,11 @@ void PutTerminalBack() {
   terminalRaw = false;
 }
 
+// The file that a fatal signal removes (a temporary file being written); plain data for the handler.
+char removedOnSignal[4096] = "";
+
 void OnFatalSignal(int number) {
+  if (removedOnSignal[0] != '\0') unlink(removedOnSignal);
   if (terminalFd >= 0) {
     if (terminalRaw) tcsetattr(terminalFd, TCSADRAIN, &savedTerminal);
     if (terminalTouched) {
@@ -179,7 +183,8 @@ int DosErrorAt(int error, bool writing) { return error == ENOENT ? 2 : DosError(
 int DirectoryFd(const EntryName& entry) { return entry.directory == kNoDirectory ? AT_FDCWD : entry.directory; }
 
 bool StatxEntry(const EntryName& entry, bool follow, struct statx& facts) {
-  constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_SIZE | STATX_MNT_ID;
+  constexpr unsigned kWanted =
+      STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MNT_ID;
   const int flags = (follow ? 0 : AT_SYMLINK_NOFOLLOW) | AT_NO_AUTOMOUNT;
   return statx(DirectoryFd(entry), entry.name.c_str(), flags, kWanted, &facts) == 0;
 }
@@ -190,6 +195,8 @@ void FillFacts(EntryFacts& result, const struct statx& facts) {
   result.mode = facts.stx_mode & 07777;
   result.size = static_cast<int64_t>(facts.stx_size);
   result.owner = facts.stx_uid;
+  result.group = facts.stx_gid;
+  result.links = facts.stx_nlink;
   result.device = (static_cast<uint64_t>(facts.stx_dev_major) << 32) | facts.stx_dev_minor;
   result.inode = facts.stx_ino;
   result.mountKnown = (facts.stx_mask & STATX_MNT_ID) != 0;
@@ -476,7 +483,8 @@ class RealHost final : public Host {
   std::string CurrentDirectory() override {
     std::string buffer(4096, '\0');
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-      if (errno != ERANGE) return "/";
+      // A current directory that has been removed has no name to give.
+      if (errno != ERANGE) return {};
       buffer.resize(buffer.size() * 2);
     }
     return buffer.c_str();
@@ -564,6 +572,57 @@ class RealHost final : public Host {
     const bool removed = unlink(path.c_str()) == 0;
     error = removed ? 0 : DosError(errno, path, true);
     return removed;
+  }
+
+  std::string ReadLink(const std::string& path) override {
+    char buffer[4096];
+    const ssize_t size = readlink(path.c_str(), buffer, sizeof buffer);
+    return size > 0 ? std::string(buffer, static_cast<size_t>(size)) : std::string();
+  }
+
+  bool ChangeOwner(HostHandle file, uint32_t owner, uint32_t group, int& error) override {
+    const bool changed = fchown(file, owner, group) == 0;
+    error = changed ? 0 : DosError(errno, "", true);
+    return changed;
+  }
+
+  bool SyncFile(HostHandle file, int& error) override {
+    const bool synced = fsync(file) == 0;
+    error = synced ? 0 : DosError(errno, "", true);
+    return synced;
+  }
+
+  bool SyncDirectory(const std::string& path, int& error) override {
+    const int fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && (fsync(fd) == 0 || errno == EINVAL);
+    error = synced ? 0 : DosError(errno, path, true);
+    if (fd >= 0) close(fd);
+    return synced;
+  }
+
+  bool TruncateFile(HostHandle file, int64_t length, int& error) override {
+    const bool cut = ftruncate(file, length) == 0;
+    error = cut ? 0 : DosError(errno, "", true);
+    return cut;
+  }
+
+  bool ReserveFile(HostHandle file, int64_t length, int& error) override {
+    // A write beyond the file size limit would stop part way.
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<uint64_t>(length) > limit.rlim_cur) {
+      error = DosError(EFBIG, "", true);
+      return false;
+    }
+    const bool reserved = fallocate(file, FALLOC_FL_KEEP_SIZE, 0, length) == 0 || errno == EOPNOTSUPP ||
+                          errno == ENOSYS || errno == EINVAL;
+    error = reserved ? 0 : DosError(errno, "", true);
+    return reserved;
+  }
+
+  void RemoveOnSignal(const std::string& path) override {
+    removedOnSignal[0] = '\0';
+    if (path.size() < sizeof removedOnSignal) std::memcpy(removedOnSignal, path.c_str(), path.size() + 1);
   }
 
   bool ChangeMode(const EntryName& entry, uint32_t mode, int& error) override {

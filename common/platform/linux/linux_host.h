@@ -27,7 +27,8 @@ struct EntryFacts {
   bool isSpecial = false;   // a FIFO, socket or device: never opened to be checked
   uint32_t mode = 0;        // permission bits (07777)
   int64_t size = 0;
-  uint32_t owner = 0;
+  uint32_t owner = 0, group = 0;
+  uint64_t links = 1;              // hard links to the file
   uint64_t device = 0, inode = 0;  // the file's identity
   uint64_t mount = 0;              // the mount it is reached through, when mountKnown
   bool mountKnown = false;
@@ -85,6 +86,7 @@ class Host {
   // The entries of an open directory, "." and ".." excluded, in no particular order.
   virtual bool ReadDirectory(DirectoryHandle directory, std::vector<DirectoryEntry>& entries, int& error) = 0;
   virtual void CloseDirectory(DirectoryHandle directory) = 0;
+  // The current directory's path; empty when it has none (it has been removed).
   virtual std::string CurrentDirectory() = 0;
   virtual HostHandle OpenFile(const std::string& path, bool forWriting, bool forReading, int& error) = 0;
   // Creates or truncates a file for reading and writing; mode is used for a new file (less the umask).
@@ -100,6 +102,18 @@ class Host {
   virtual bool CloseFile(HostHandle file, int& error) = 0;
   virtual bool RenameFile(const std::string& from, const std::string& to, int& error) = 0;
   virtual bool RemoveFile(const std::string& path, int& error) = 0;
+  // What a symbolic link holds; empty when the path is no symbolic link.
+  virtual std::string ReadLink(const std::string& path) = 0;
+  virtual bool ChangeOwner(HostHandle file, uint32_t owner, uint32_t group, int& error) = 0;
+  // Flushes the file's data to the disk; a directory's entries, for SyncDirectory.
+  virtual bool SyncFile(HostHandle file, int& error) = 0;
+  virtual bool SyncDirectory(const std::string& path, int& error) = 0;
+  virtual bool TruncateFile(HostHandle file, int64_t length, int& error) = 0;
+  // Makes sure the first length bytes of the file can be written whole (their room on the disk, the
+  // file size limit), its size unchanged; true where the file system cannot say.
+  virtual bool ReserveFile(HostHandle file, int64_t length, int& error) = 0;
+  // The file that a fatal signal (Ctrl-C, SIGTERM, SIGHUP) removes before the program ends; empty: none.
+  virtual void RemoveOnSignal(const std::string& path) = 0;
   virtual bool ChangeMode(const EntryName& entry, uint32_t mode, int& error) = 0;
   virtual uint32_t FileCreationMask() = 0;
   // Extended attribute value; false with error 0 when the attribute is absent or the file system keeps

@@ -166,6 +166,9 @@ EntryFacts MemoryHost::InspectNow(const EntryName& entry) {
   facts.isSpecial = node->isSpecial;
   facts.mode = node->mode;
   facts.inode = node->inode;
+  facts.owner = node->owner;
+  facts.group = node->group;
+  facts.links = static_cast<uint64_t>(node->links);
   facts.size = node->statedSize >= 0 ? node->statedSize : static_cast<int64_t>(node->data.size());
   return facts;
 }
@@ -259,6 +262,11 @@ HostHandle MemoryHost::CreateFile(const std::string& path, uint32_t mode, int& e
   auto parent = nodes.find(Parent(absolute));
   if (parent == nodes.end() || !parent->second.isDirectory) {
     error = 3;
+    return -1;
+  }
+  // A directory that cannot be changed takes no new file.
+  if (parent->second.changeFailure && nodes.count(absolute) == 0) {
+    error = parent->second.changeFailure;
     return -1;
   }
   auto existing = nodes.find(absolute);
@@ -358,6 +366,11 @@ bool MemoryHost::CloseFile(HostHandle file, int& error) {
 }
 
 bool MemoryHost::RenameFile(const std::string& from, const std::string& to, int& error) {
+  auto replaced = nodes.find(Absolute(to));
+  if (replaced != nodes.end() && replaced->second.renameFailure) {
+    error = replaced->second.renameFailure;
+    return false;
+  }
   auto source = nodes.find(Absolute(from));
   if (source == nodes.end()) {
     error = MissingError(Absolute(from));
@@ -368,6 +381,52 @@ bool MemoryHost::RenameFile(const std::string& from, const std::string& to, int&
   nodes[Absolute(to)] = moved;
   error = 0;
   return true;
+}
+
+std::string MemoryHost::ReadLink(const std::string& path) {
+  auto found = nodes.find(
+      Join(FollowLinks(Parent(Absolute(path)), 0), Absolute(path).substr(Absolute(path).find_last_of('/') + 1)));
+  return found == nodes.end() ? std::string() : found->second.linkTarget;
+}
+
+bool MemoryHost::ChangeOwner(HostHandle file, uint32_t owner, uint32_t group, int& error) {
+  auto open = openFiles.find(file);
+  error = open == openFiles.end() ? 6 : ownerChangeRefused ? 5 : 0;
+  if (error != 0) return false;
+  Node& node = nodes[open->second.path];
+  node.owner = owner;
+  node.group = group;
+  return true;
+}
+
+bool MemoryHost::SyncFile(HostHandle file, int& error) {
+  auto open = openFiles.find(file);
+  error = open == openFiles.end() ? 6 : 0;
+  if (error == 0) ++nodes[open->second.path].syncs;
+  return error == 0;
+}
+
+bool MemoryHost::SyncDirectory(const std::string& path, int& error) {
+  Node* node = Find(path.empty() ? "." : path);
+  error = node == nullptr || !node->isDirectory ? 3 : 0;
+  if (error == 0) ++node->syncs;
+  return error == 0;
+}
+
+bool MemoryHost::TruncateFile(HostHandle file, int64_t length, int& error) {
+  auto open = openFiles.find(file);
+  error = open == openFiles.end() || !open->second.writable ? 6 : 0;
+  if (error == 0) nodes[open->second.path].data.resize(static_cast<size_t>(length));
+  return error == 0;
+}
+
+bool MemoryHost::ReserveFile(HostHandle file, int64_t length, int& error) {
+  auto open = openFiles.find(file);
+  error = open == openFiles.end() ? 6 : 0;
+  if (error != 0) return false;
+  const int64_t needed = length - static_cast<int64_t>(nodes[open->second.path].data.size());
+  if (spaceLeft >= 0 && needed > spaceLeft) error = 101;
+  return error == 0;
 }
 
 bool MemoryHost::RemoveFile(const std::string& path, int& error) {

@@ -31,6 +31,10 @@ class MemoryHost final : public Host {
     int64_t statedSize = -1;    // the size the host states when it is not the data's (sysfs, /proc, a pipe)
     bool attributesUnreadable = false;  // reading its extended attributes is refused (no read permission)
     bool isSpecial = false;             // a FIFO, socket or device
+    int links = 1;                      // hard links to it (the others are not modelled)
+    uint32_t owner = 0, group = 0;
+    int renameFailure = 0;  // the DOS error of renaming over it (5 for a bind-mounted file)
+    int syncs = 0;          // SyncFile and SyncDirectory calls
     uint64_t inode = 0;
   };
 
@@ -89,6 +93,13 @@ class MemoryHost final : public Host {
   bool CloseFile(HostHandle file, int& error) override;
   bool RenameFile(const std::string& from, const std::string& to, int& error) override;
   bool RemoveFile(const std::string& path, int& error) override;
+  std::string ReadLink(const std::string& path) override;
+  bool ChangeOwner(HostHandle file, uint32_t owner, uint32_t group, int& error) override;
+  bool SyncFile(HostHandle file, int& error) override;
+  bool SyncDirectory(const std::string& path, int& error) override;
+  bool TruncateFile(HostHandle file, int64_t length, int& error) override;
+  bool ReserveFile(HostHandle file, int64_t length, int& error) override;
+  void RemoveOnSignal(const std::string& path) override { removedOnSignal = path; }
   bool ChangeMode(const EntryName& entry, uint32_t mode, int& error) override;
   uint32_t FileCreationMask() override { return creationMask; }
   bool ReadExtendedAttribute(const EntryName& entry, const std::string& name, std::string& value, int& error) override;
@@ -103,10 +114,12 @@ class MemoryHost final : public Host {
     bool writable = false;
   };
   std::map<HostHandle, OpenFileState> openFiles;
-  std::map<DirectoryHandle, std::string> openDirectories;  // by handle, the absolute path opened
-  int reads = 0;                                           // ReadFile calls
-  int listings = 0;                                        // ListDirectory calls
-  int seeks = 0;                                           // SeekFile calls
+  std::map<DirectoryHandle, std::string> openDirectories;
+  bool ownerChangeRefused = false;  // ChangeOwner fails with 5, as for a user who is not the superuser
+  std::string removedOnSignal;      // by handle, the absolute path opened
+  int reads = 0;                    // ReadFile calls
+  int listings = 0;                 // ListDirectory calls
+  int seeks = 0;                    // SeekFile calls
 
  private:
   EntryFacts InspectNow(const EntryName& entry);

@@ -1,5 +1,11 @@
-// Replacing a file whole on Linux: the new contents go to a fresh temporary file beside the old one,
-// which is renamed over it only once it is whole, so a failure leaves the old file as it was.
+// Replacing a file whole on Linux, so that a failure leaves the old file whole or the new one whole and
+// the file stays the same file to the user. Where that keeps all the user sees of it, the new contents
+// go to a fresh temporary file beside the old one, flushed to the disk and given the old file's owner,
+// group, mode and DOS attributes, and it is renamed over the old one; the directory is flushed after.
+// Otherwise (hard links, an owner that cannot be kept, a directory the user cannot write, a
+// bind-mounted file, no room for a second copy) the old file is written in place: its room is made
+// sure of first, then it is written from its start and cut to its new length, never emptied first.
+// A symbolic link is written through: what it finally names is replaced, and the link stays.
 #include <string>
 
 #include "common/platform/files.h"
@@ -10,13 +16,32 @@ namespace platform {
 namespace {
 
 constexpr int kNameTaken = 80;
+constexpr int kAccessDenied = 5;
+constexpr int kDiskWriteError = 101;
+constexpr int kMostLinks = 40;
+constexpr char kAttributeName[] = "user.DOSATTRIB";
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// What a chain of symbolic links finally names (a dangling link: the name it would create).
+std::string FinalTarget(const std::string& path) {
+  std::string target = path;
+  for (int link = 0; link < kMostLinks; ++link) {
+    const std::string held = CurrentHost().ReadLink(target);
+    if (held.empty()) break;
+    target = held[0] == '/' ? held : DirectoryOf(target) + held;
+  }
+  return target;
+}
 
 // The temporary file beside the target, under a name that nothing had: it is created only where no
 // entry (not even a symbolic link) of that name exists, so it can never stand for another file.
 HostResult<FileHandle> CreateTemporaryBeside(const std::string& target, std::string& temporary) {
-  const size_t slash = target.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string directory = DirectoryOf(target);
+  const std::string name = target.substr(directory.size());
   for (int attempt = 0;; ++attempt) {
     temporary = directory + "." + name + ".new" + (attempt ? std::to_string(attempt) : "");
     const HostResult<FileHandle> created = HostCreateFile(temporary, true);
@@ -24,38 +49,98 @@ HostResult<FileHandle> CreateTemporaryBeside(const std::string& target, std::str
   }
 }
 
-// The temporary file closed where it is open and removed; the code of the failure that ended it.
-HostResult<ReplaceStage> Abandon(FileHandle file, const std::string& temporary, int error) {
+// The temporary file closed where it is open and removed.
+void Abandon(FileHandle file, const std::string& temporary) {
+  Host& host = CurrentHost();
   if (file >= 0) HostCloseFile(file);
   int ignored = 0;
-  CurrentHost().RemoveFile(temporary, ignored);
-  return {ReplaceStage::Writing, error};
+  host.RemoveFile(temporary, ignored);
+  host.RemoveOnSignal("");
+}
+
+// Writes the old file in place: a failure before the first byte is written leaves it whole.
+HostResult<ReplaceStage> WriteInPlace(const std::string& target, std::string_view contents) {
+  Host& host = CurrentHost();
+  const HostResult<FileHandle> opened = HostOpenFile(target, false, true);
+  if (opened.Failed()) return {ReplaceStage::Preparing, opened.error};
+  const auto handle = static_cast<HostHandle>(opened.value);
+  const auto length = static_cast<int64_t>(contents.size());
+  int error = 0;
+  const bool done = host.ReserveFile(handle, length, error) && HostSeekFile(opened.value, 0).error == 0 &&
+                    HostWriteFile(opened.value, contents.data(), length).error == 0 &&
+                    host.TruncateFile(handle, length, error) && host.SyncFile(handle, error);
+  const HostResult<> closed = HostCloseFile(opened.value);
+  if (!done) return {ReplaceStage::Writing, error != 0 ? error : kDiskWriteError};
+  return {ReplaceStage::Writing, closed.error};
+}
+
+// Gives the temporary file what the user sees of the old one; false where it cannot be kept.
+bool KeepIdentity(FileHandle file, const std::string& temporary, const std::string& target, const EntryFacts& old) {
+  Host& host = CurrentHost();
+  int error = 0;
+  // The owner first: changing it clears set-id bits, which the mode then puts back for the same owner.
+  if (!host.ChangeOwner(static_cast<HostHandle>(file), old.owner, old.group, error)) return false;
+  if (!host.ChangeMode(EntryName(temporary), old.mode, error)) return false;
+  std::string stored;
+  if (host.ReadExtendedAttribute(EntryName(target), kAttributeName, stored, error))
+    return host.WriteExtendedAttribute(EntryName(temporary), kAttributeName, stored, error);
+  return error == 0;
 }
 
 }  // namespace
 
 HostResult<ReplaceStage> ReplaceFile(const std::string& hostPath, std::string_view contents) {
   Host& host = CurrentHost();
-  // Where the old file could not be replaced, the new one is reported as it would be if it were
-  // created in its place: a read-only file gives "File access denied".
-  const EntryFacts old = host.Inspect(hostPath);
+  const std::string target = FinalTarget(hostPath);
+  const EntryFacts old = host.Inspect(EntryName(target));
   const bool oldExists = old.exists && !old.isDangling;
+  // Only a regular file is replaced (a FIFO would hang the program, a device take the record).
+  if (oldExists && (old.isDirectory || old.isSpecial)) return {ReplaceStage::Preparing, kAccessDenied};
   if (oldExists) {
-    const HostResult<FileHandle> probe = HostOpenFile(hostPath, false, true);
+    // A file that cannot be written (read-only) is reported as creating it would be.
+    const HostResult<FileHandle> probe = HostOpenFile(target, false, true);
     if (probe.Failed()) return {ReplaceStage::Preparing, probe.error};
     HostCloseFile(probe.value);
+    // A rename would part the hard links from the new contents.
+    if (old.links > 1) return WriteInPlace(target, contents);
   }
   std::string temporary;
-  const HostResult<FileHandle> created = CreateTemporaryBeside(hostPath, temporary);
-  if (created.Failed()) return {ReplaceStage::Preparing, created.error};
-
+  const HostResult<FileHandle> created = CreateTemporaryBeside(target, temporary);
+  if (created.Failed()) {
+    if (oldExists) return WriteInPlace(target, contents);
+    return {ReplaceStage::Preparing, created.error};
+  }
+  host.RemoveOnSignal(temporary);
   const HostResult<> written = HostWriteFile(created.value, contents.data(), static_cast<int64_t>(contents.size()));
-  if (written.Failed()) return Abandon(created.value, temporary, written.error);
-  const HostResult<> closed = HostCloseFile(created.value);
-  if (closed.Failed()) return Abandon(-1, temporary, closed.error);
+  if (written.Failed()) {
+    Abandon(created.value, temporary);
+    // No room for a second copy: the old file's own room takes the new contents.
+    if (oldExists && written.error == kDiskWriteError) return WriteInPlace(target, contents);
+    return {ReplaceStage::Writing, written.error};
+  }
+  if (oldExists && !KeepIdentity(created.value, temporary, target, old)) {
+    Abandon(created.value, temporary);
+    return WriteInPlace(target, contents);
+  }
   int error = 0;
-  if (oldExists && !host.ChangeMode(temporary, old.mode, error)) return Abandon(-1, temporary, error);
-  if (!host.RenameFile(temporary, hostPath, error)) return Abandon(-1, temporary, error);
+  if (!host.SyncFile(static_cast<HostHandle>(created.value), error)) {
+    Abandon(created.value, temporary);
+    return {ReplaceStage::Writing, error};
+  }
+  const HostResult<> closed = HostCloseFile(created.value);
+  if (closed.Failed()) {
+    Abandon(-1, temporary);
+    return {ReplaceStage::Writing, closed.error};
+  }
+  if (!host.RenameFile(temporary, target, error)) {
+    Abandon(-1, temporary);
+    // A bind-mounted file cannot be renamed over (EBUSY).
+    if (oldExists && error == kAccessDenied) return WriteInPlace(target, contents);
+    return {ReplaceStage::Writing, error};
+  }
+  host.RemoveOnSignal("");
+  // The rename itself reaches the disk with the directory; where that cannot be told, it is done.
+  host.SyncDirectory(DirectoryOf(target), error);
   return {ReplaceStage::Writing, 0};
 }
 
