@@ -54,7 +54,7 @@ void WalkEntries(platform::EntrySearch& search, int found, const std::string& di
     const bool isDirectory = (entry.attributes & platform::kDirectoryAttribute) != 0;
     const std::string path = dir + entry.name;
     if (!isDirectory || Options.IncludeDirectories) ChangeAttributes(path, entry.current);
-    if (Options.Recurse && isDirectory && !entry.isSymbolicLink && entry.current.error == 0) {
+    if (Options.Recurse && isDirectory && !entry.isSymbolicLink) {
       platform::EntrySearch inner;
       const int innerFound = platform::FindFirstEntryBelow(search, "*.*", kSearchMask, inner);
       if (innerFound != 0 && innerFound != platform::kNoMoreFiles) WriteLine(path + "/*.*: couldnt get attributes");

@@ -565,6 +565,19 @@ TEST_F(FlagmodTest, LinksSwappedInDuringTheWalkNeverReachOutside) {
   EXPECT_EQ(Mode("outside/dir/file"), 0444u);
 }
 
+// A directory the walk cannot search was passed over without a word; it gets a line of its own.
+TEST_F(FlagmodTest, DirectoryThatCannotBeSearchedGetsALine) {
+  File("locked/inner/f");
+  File("locked/g");
+  ASSERT_EQ(chmod((root + "/locked/inner").c_str(), 0), 0);
+  const auto result = FlagmodAsUser({"locked", "locked/inner", "locked/g"}, {"locked", "/S", "+H"});
+  chmod((root + "/locked/inner").c_str(), 0755);
+  if (result.exitCode == 127) GTEST_SKIP() << "setpriv cannot run flagmod as user 65534 here";
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "_h___a locked/g\nlocked/inner/*.*: couldnt get attributes\n");
+}
+
 // Below a path of PATH_MAX characters the walk stopped without a word. Walking by descriptors, it
 // has no depth limit: every file of a chain 3000 directories deep is changed.
 TEST_F(FlagmodTest, DeepTreeIsWalkedWhole) {
