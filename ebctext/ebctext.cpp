@@ -41,11 +41,12 @@ void ReadBlock() {
   DocumentEnded = BlockLength == 0;
 }
 
-// Shows the converted characters of one line that are in the shown set (32 to 127).
-void ShowLine(const uint8_t* begin, const uint8_t* end) {
+// Shows the converted characters of one line that are in the shown set (32 to 127); mayHoldZero is
+// false when the line's block has no 0.
+void ShowLine(const uint8_t* begin, const uint8_t* end, bool mayHoldZero) {
   const auto length = static_cast<size_t>(end - begin);
   // The table gives nothing but 0, 13 and shown characters, so a line without a 0 is shown whole.
-  if (std::memchr(begin, kNoCharacter, length) == nullptr) {
+  if (!mayHoldZero || std::memchr(begin, kNoCharacter, length) == nullptr) {
     platform::ConsoleWrite(std::string_view(reinterpret_cast<const char*>(begin), length));
     return;
   }
@@ -74,9 +75,10 @@ void ShowBlock() {
   for (; index < BlockLength; ++index) converted[index] = EbcdicToAscii(BlockBuffer[index]);
   const uint8_t* line = converted;
   const uint8_t* const end = converted + BlockLength;
+  const bool mayHoldZero = std::memchr(converted, kNoCharacter, BlockLength) != nullptr;
   for (;;) {
     const auto* lineEnd = static_cast<const uint8_t*>(std::memchr(line, kLineEnd, static_cast<size_t>(end - line)));
-    ShowLine(line, lineEnd != nullptr ? lineEnd : end);
+    ShowLine(line, lineEnd != nullptr ? lineEnd : end, mayHoldZero);
     if (lineEnd == nullptr) return;
     platform::ConsoleLineEnd();
     line = lineEnd + 1;

@@ -1,6 +1,7 @@
 #include "common/platform/virtual_screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/platform/code_page.h"
@@ -12,6 +13,8 @@ VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t norma
       rows_(rows),
       terminal_(terminal),
       cells_(static_cast<size_t>(columns) * rows, ScreenCell{U' ', normalAttribute}),
+      textRows_(terminal ? 0 : cells_.size()),
+      rowText_(terminal ? 0 : cells_.size()),
       rowStart_(rows),
       extent_(rows, 0),
       shown_(rows, false) {
@@ -36,13 +39,28 @@ namespace {
 // How many of the first limit bytes of text are printable ASCII (20h to 7Eh), eight at a time.
 size_t PrintableRun(const char* text, size_t limit) {
   constexpr uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x8080808080808080u;
-  size_t count = 0;
-  for (; count + 8 <= limit; count += 8) {
-    uint64_t bytes;
-    std::memcpy(&bytes, text + count, sizeof bytes);
+  // The high bit of each byte that is not printable. A borrow or carry only reaches bytes above one
+  // that is not printable itself, so the lowest bit set is always right.
+  const auto notPrintable = [](uint64_t bytes) {
     const uint64_t belowSpace = (bytes - kOnes * 0x20) & ~bytes & kHighBits;
     const uint64_t aboveTilde = ((bytes + kOnes * (0x7F - 0x7E)) | bytes) & kHighBits;
-    if ((belowSpace | aboveTilde) != 0) break;
+    return belowSpace | aboveTilde;
+  };
+  size_t count = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; count + 8 <= limit; count += 8) {
+      uint64_t bytes;
+      std::memcpy(&bytes, text + count, sizeof bytes);
+      if (const uint64_t found = notPrintable(bytes)) return count + std::countr_zero(found) / 8;
+    }
+    if (count < limit && limit >= 8) {
+      // The last few bytes, in the word that ends the text: the bytes already known are shifted out
+      // and zeros, which are not printable, come in.
+      const size_t left = limit - count;
+      uint64_t bytes;
+      std::memcpy(&bytes, text + limit - 8, sizeof bytes);
+      return count + std::countr_zero(notPrintable(bytes >> (8 * (8 - left)))) / 8;
+    }
   }
   while (count < limit && static_cast<unsigned char>(text[count]) - 0x20u < 0x5Fu) ++count;
   return count;
@@ -62,19 +80,28 @@ size_t VirtualScreen::PutAscii(std::string_view text) {
   size_t at = 0;
   while (at < text.size()) {
     const size_t limit = std::min(static_cast<size_t>(window.right - cursorColumn + 1), text.size() - at);
-    ScreenCell* cells = &Mutable(cursorColumn, cursorRow);
-    const uint8_t cellAttribute = attribute;
     const size_t count = PrintableRun(text.data() + at, limit);
-    // The row needs marking only when a cell really changes; after the first change, just store.
-    size_t i = 0;
-    for (; i < count; ++i) {
-      const ScreenCell cell{static_cast<unsigned char>(text[at + i]), cellAttribute};
-      if (cells[i] != cell) {
+    TextRow& row = textRows_[rowStart_[cursorRow]];
+    if (row.isText && row.length == cursorColumn && row.attribute == attribute) {
+      // More text at the end of a row kept as text; its cells from there on are blanks.
+      std::memcpy(&rowText_[rowStart_[cursorRow] + cursorColumn], text.data() + at, count);
+      if (std::string_view(text.data() + at, count).find_first_not_of(' ') != std::string_view::npos)
         Changed(cursorColumn, cursorRow);
-        break;
+      row.length += static_cast<int>(count);
+    } else {
+      ScreenCell* cells = &Mutable(cursorColumn, cursorRow);
+      const uint8_t cellAttribute = attribute;
+      // The row needs marking only when a cell really changes; after the first change, just store.
+      size_t i = 0;
+      for (; i < count; ++i) {
+        const ScreenCell cell{static_cast<unsigned char>(text[at + i]), cellAttribute};
+        if (cells[i] != cell) {
+          Changed(cursorColumn, cursorRow);
+          break;
+        }
       }
+      for (; i < count; ++i) cells[i] = ScreenCell{static_cast<unsigned char>(text[at + i]), cellAttribute};
     }
-    for (; i < count; ++i) cells[i] = ScreenCell{static_cast<unsigned char>(text[at + i]), cellAttribute};
     extent_[cursorRow] = std::max(extent_[cursorRow], cursorColumn + static_cast<int>(count));
     cursorColumn += static_cast<int>(count);
     at += count;
@@ -127,8 +154,24 @@ void VirtualScreen::Changed(int column, int row) {
   SendCell(column, row);
 }
 
+void VirtualScreen::MakeCells(size_t start) const {
+  TextRow& row = textRows_[start];
+  for (int column = 0; column < columns_; ++column) {
+    const char32_t character = column < row.length ? static_cast<unsigned char>(rowText_[start + column]) : U' ';
+    cells_[start + column] = ScreenCell{character, row.attribute};
+  }
+  row.isText = false;
+}
+
 // The row's text without its trailing blanks.
 void VirtualScreen::AppendRowText(std::string& text, int row) const {
+  if (!terminal_ && textRows_[rowStart_[row]].isText) {
+    const char* bytes = &rowText_[rowStart_[row]];
+    int end = textRows_[rowStart_[row]].length;
+    while (end > 0 && bytes[end - 1] == ' ') --end;
+    text.append(bytes, static_cast<size_t>(end));
+    return;
+  }
   const ScreenCell* cells = &At(0, row);
   int end = extent_[row];
   while (end > 0 && cells[end - 1].character() == U' ') --end;
@@ -171,7 +214,8 @@ void VirtualScreen::ScrollUp(ScreenRectangle area) {
     const size_t first = rowStart_[area.top];
     std::copy(rowStart_.begin() + area.top + 1, rowStart_.begin() + area.bottom + 1, rowStart_.begin() + area.top);
     std::copy(extent_.begin() + area.top + 1, extent_.begin() + area.bottom + 1, extent_.begin() + area.top);
-    std::copy(shown_.begin() + area.top + 1, shown_.begin() + area.bottom + 1, shown_.begin() + area.top);
+    if (terminal_)
+      std::copy(shown_.begin() + area.top + 1, shown_.begin() + area.bottom + 1, shown_.begin() + area.top);
     rowStart_[area.bottom] = first;
     extent_[area.bottom] = 0;
     // Where the terminal's cursor was not on its bottom row, the line feed lands on an old row.
@@ -183,8 +227,13 @@ void VirtualScreen::ScrollUp(ScreenRectangle area) {
     }
   }
   const ScreenCell blank{U' ', attribute};
-  if (blankRow_.empty() || !(blankRow_[0] == blank)) blankRow_.assign(static_cast<size_t>(columns_), blank);
-  std::copy_n(blankRow_.data(), area.right - area.left + 1, &Mutable(area.left, area.bottom));
+  if (!terminal_ && wholeWidth) {
+    // The new bottom row is blank: kept as a row of text of no length.
+    textRows_[rowStart_[area.bottom]] = TextRow{true, attribute, 0};
+  } else {
+    if (blankRow_.empty() || !(blankRow_[0] == blank)) blankRow_.assign(static_cast<size_t>(columns_), blank);
+    std::copy_n(blankRow_.data(), area.right - area.left + 1, &Mutable(area.left, area.bottom));
+  }
   if (!terminal_) {
     if (area.top == 0 && pendingTop_ >= 0) {
       pendingTop_ = std::max(0, pendingTop_ - 1);
@@ -211,6 +260,7 @@ void VirtualScreen::ClearRectangle(ScreenRectangle area) {
       pendingTop_ = pendingBottom_ = -1;
     }
     std::fill(cells_.begin(), cells_.end(), blank);
+    std::fill(textRows_.begin(), textRows_.end(), TextRow{});
     std::fill(extent_.begin(), extent_.end(), 0);
     std::fill(shown_.begin(), shown_.end(), terminal_);
     return;

@@ -36,7 +36,11 @@ class VirtualScreen {
 
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
-  const ScreenCell& At(int column, int row) const { return cells_[rowStart_[row] + column]; }
+  const ScreenCell& At(int column, int row) const {
+    const size_t start = rowStart_[row];
+    if (!terminal_ && textRows_[start].isText) MakeCells(start);
+    return cells_[start + column];
+  }
 
   // Cursor and window, 0-based screen coordinates.
   int cursorColumn = 0;
@@ -98,9 +102,24 @@ class VirtualScreen {
   int columns_;
   int rows_;
   bool terminal_;
-  ScreenCell& Mutable(int column, int row) { return cells_[rowStart_[row] + column]; }
+  ScreenCell& Mutable(int column, int row) {
+    At(column, row);
+    return cells_[rowStart_[row] + column];
+  }
+  void MakeCells(size_t start) const;
 
-  std::vector<ScreenCell> cells_;
+  // The cells, and for a transcript its rows kept as text: a row that has only had printable
+  // characters written from its first column on, in one attribute, holds them as bytes until a
+  // cell of it is asked for, so that text flowing through a transcript is copied as bytes, not as
+  // cells. Kept at the index of the row's first cell; the rest of such a row is blank.
+  struct TextRow {
+    bool isText = false;
+    uint8_t attribute = 7;
+    int length = 0;
+  };
+  mutable std::vector<ScreenCell> cells_;
+  mutable std::vector<TextRow> textRows_;
+  std::vector<char> rowText_;
   // Where each screen row's cells begin in cells_: scrolling the whole screen turns this list
   // instead of moving every cell.
   std::vector<size_t> rowStart_;

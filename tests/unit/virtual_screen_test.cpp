@@ -1,0 +1,98 @@
+// The transcript's rows kept as text against the same screen kept as cells throughout: random
+// writes, line ends, cell changes, attributes, windows, cursor moves and clearings give the same
+// transcript bytes and the same cells. Reading every cell after each step keeps the second screen
+// on the cell route.
+#include "common/platform/virtual_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+using platform::ScreenCell;
+using platform::ScreenRectangle;
+using platform::VirtualScreen;
+
+void ReadEveryCell(const VirtualScreen& screen) {
+  for (int row = 0; row < screen.Rows(); ++row)
+    for (int column = 0; column < screen.Columns(); ++column) screen.At(column, row);
+}
+
+bool SameCells(const VirtualScreen& a, const VirtualScreen& b) {
+  for (int row = 0; row < a.Rows(); ++row)
+    for (int column = 0; column < a.Columns(); ++column)
+      if (a.At(column, row) != b.At(column, row)) return false;
+  return true;
+}
+
+TEST(VirtualScreenTranscript, RowsKeptAsTextGiveWhatCellsGive) {
+  std::mt19937 random(80);
+  const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+  for (int run = 0; run < 40; ++run) {
+    SCOPED_TRACE(run);
+    VirtualScreen text(80, 25, false, 7), cells(80, 25, false, 7);
+    std::string textOut, cellsOut;
+    for (int step = 0; step < 400; ++step) {
+      const int kind = pick(100);
+      // Mostly text and line ends, as a typed document; now and then anything else a program does.
+      const auto both = [&](auto&& action) {
+        action(text);
+        action(cells);
+      };
+      if (kind < 50) {
+        std::string line;
+        const int length = pick(4) == 0 ? pick(250) : pick(90);
+        for (int i = 0; i < length; ++i)
+          line += pick(40) == 0 ? static_cast<char>(pick(32)) : static_cast<char>(' ' + pick(95));
+        if (pick(3) == 0) line.replace(0, std::min<size_t>(line.size(), pick(6)), std::string(pick(6), ' '));
+        both([&](VirtualScreen& s) { s.PutAscii(line); });
+      } else if (kind < 75) {
+        both([](VirtualScreen& s) {
+          s.CarriageReturn();
+          s.LineFeed();
+        });
+      } else if (kind < 79) {
+        const char32_t character = pick(2) ? U'─' : static_cast<char32_t>(' ' + pick(95));
+        both([&](VirtualScreen& s) { s.Put(character); });
+      } else if (kind < 83) {
+        const int column = pick(80), row = pick(25);
+        const ScreenCell cell{static_cast<char32_t>(pick(2) ? ' ' : 'a' + pick(26)),
+                              static_cast<uint8_t>(pick(2) ? 7 : 0x1F)};
+        both([&](VirtualScreen& s) { s.SetCell(column, row, cell); });
+      } else if (kind < 87) {
+        const uint8_t attribute = pick(2) ? 7 : 0x70;
+        both([&](VirtualScreen& s) { s.attribute = attribute; });
+      } else if (kind < 90) {
+        ScreenRectangle window{0, 0, 79, 24};
+        if (pick(2)) window = {pick(40), pick(12), 40 + pick(40), 12 + pick(13)};
+        both([&](VirtualScreen& s) {
+          s.window = window;
+          s.cursorColumn = window.left;
+          s.cursorRow = window.bottom;
+        });
+      } else if (kind < 94) {
+        const int columnOffset = pick(80), rowOffset = pick(25);
+        both([&](VirtualScreen& s) {
+          s.cursorColumn = s.window.left + columnOffset % (s.window.right - s.window.left + 1);
+          s.cursorRow = s.window.top + rowOffset % (s.window.bottom - s.window.top + 1);
+        });
+      } else if (kind < 96) {
+        both([](VirtualScreen& s) { s.ClearRectangle(s.window); });
+      } else if (kind < 97) {
+        both([](VirtualScreen& s) { s.ClearRectangle({0, 0, 79, 24}); });
+      } else {
+        both([](VirtualScreen& s) { s.Backspace(); });
+      }
+      ReadEveryCell(cells);
+      textOut += text.TakeOutput();
+      cellsOut += cells.TakeOutput();
+      ASSERT_EQ(textOut, cellsOut) << "step " << step;
+    }
+    EXPECT_EQ(text.Finish(), cells.Finish());
+    EXPECT_TRUE(SameCells(text, cells));
+  }
+}
+
+}  // namespace
