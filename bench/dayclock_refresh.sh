@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Processor time of "dayclock /R" redrawing its line in a pseudo-terminal for 3 seconds, as a share
-# of one core. Target: at most 1 %.
+# Processor time of "dayclock /R" redrawing its line in a pseudo-terminal for 10 seconds (the
+# kernel counts it in hundredths of a second), as a share of one core. Target: at most 1 %.
 set -euo pipefail
 build=${1:-build}
-dayclock=$(realpath "$build/dayclock")
-seconds=${2:-3}
+dayclock=$(realpath -e "$build/dayclock")
+seconds=${2:-10}
 python3 - "$dayclock" "$seconds" <<'PYTHON'
 import os, pty, select, sys, time
 
@@ -37,5 +37,6 @@ _, status = os.waitpid(pid, 0)
 print(f"dayclock /R: {used:.3f} s of processor time in {elapsed:.2f} s = {100 * used / elapsed:.1f} % of one core; "
       f"{received} bytes to the terminal; exit status {os.waitstatus_to_exitcode(status)}")
 share = 100 * used / elapsed
-print(f"RESULT|dayclock /R in a terminal|-|{share:.1f} % of a core|at most 1 %|{'met' if share <= 1 else 'NOT met'}")
+met = os.waitstatus_to_exitcode(status) == 0 and share <= 1
+print(f"RESULT|dayclock /R in a terminal|-|{share:.1f} % of a core|at most 1 %|{'met' if met else 'NOT met'}")
 PYTHON

@@ -6,7 +6,7 @@
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 build=${1:-build}
-ebctext=$(realpath "$build/ebctext")
+ebctext=$(realpath -e "$build/ebctext")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 - "$work/document.dw4" <<'PYTHON'

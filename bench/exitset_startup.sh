@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 build=${1:-build}
-exitset=$(realpath "$build/exitset")
+exitset=$(realpath -e "$build/exitset")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 hyperfine --warmup 50 --runs 2000 -N --ignore-failure --export-json "$work/times.json" "$exitset 7" "/bin/true"

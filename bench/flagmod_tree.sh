@@ -5,7 +5,7 @@
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 build=${1:-build}
-flagmod=$(realpath "$build/flagmod")
+flagmod=$(realpath -e "$build/flagmod")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

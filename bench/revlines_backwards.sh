@@ -7,7 +7,7 @@
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 build=${1:-build}
-revlines=$(realpath "$build/revlines")
+revlines=$(realpath -e "$build/revlines")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 - "$work/text.txt" <<'PYTHON'
