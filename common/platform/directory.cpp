@@ -101,8 +101,10 @@ int StartSearch(EntrySearch& search, const HostResult<DirectoryHandle>& opened, 
   const auto matches = [&](std::string_view name) {
     return search.exactName ? name == namePattern : NameMatches(namePattern, name);
   };
-  for (const char* dots : {".", ".."})
-    if (matches(dots)) search.names.push_back({dots, EntryType::Directory});
+  // A walk's own levels never use "." and "..": they are not looked up there.
+  if (search.topLevel)
+    for (const char* dots : {".", ".."})
+      if (matches(dots)) search.names.push_back({dots, EntryType::Directory});
   for (DirectoryEntry& found : entries)
     if (matches(found.name)) search.names.push_back(std::move(found));
   return FindNextEntry(search);
