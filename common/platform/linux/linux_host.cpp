@@ -279,15 +279,21 @@ ssize_t GetAttributeAt(const EntryName& entry, const char* name, char* buffer, s
   if (entry.directory == kNoDirectory)
     return entry.followLink ? getxattr(entry.name.c_str(), name, buffer, size)
                             : lgetxattr(entry.name.c_str(), name, buffer, size);
-  if (haveGetXattrAt) {
-    XattrArguments arguments{reinterpret_cast<uintptr_t>(buffer), static_cast<uint32_t>(size), 0};
-    const long got = syscall(kGetXattrAt, entry.directory, entry.name.c_str(),
-                             entry.followLink ? 0 : AT_SYMLINK_NOFOLLOW, name, &arguments, sizeof arguments);
-    if (got >= 0 || errno != ENOSYS) return got;
-    haveGetXattrAt = false;
-  }
   const std::string path = DescriptorPath(entry.directory) + "/" + entry.name;
-  return entry.followLink ? getxattr(path.c_str(), name, buffer, size) : lgetxattr(path.c_str(), name, buffer, size);
+  const auto byPath = [&] {
+    return entry.followLink ? getxattr(path.c_str(), name, buffer, size) : lgetxattr(path.c_str(), name, buffer, size);
+  };
+  if (!haveGetXattrAt) return byPath();
+  XattrArguments arguments{reinterpret_cast<uintptr_t>(buffer), static_cast<uint32_t>(size), 0};
+  const long got = syscall(kGetXattrAt, entry.directory, entry.name.c_str(), entry.followLink ? 0 : AT_SYMLINK_NOFOLLOW,
+                           name, &arguments, sizeof arguments);
+  if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return got;
+  // An older kernel has no getxattrat (ENOSYS); a seccomp filter that does not know it refuses it
+  // (EPERM, which reading a user attribute never gives): the path through /proc serves instead.
+  const int refusal = errno;
+  const ssize_t again = byPath();
+  if (refusal == ENOSYS || again >= 0 || errno != EPERM) haveGetXattrAt = false;
+  return again;
 }
 
 class RealHost final : public Host {
