@@ -289,7 +289,8 @@ TEST_F(FlagmodTest, AttributesAsKeptOnDisk) {
       {{"F", "+H", "+S"}, "_hs__a F", "F", "0x26", 0644},
       // A value written by another tool.
       {{"G"}, "_h____ G", "G", "0x2", 0644},
-      {{"F", "+R"}, "rhs__a F", "F", "0x26", 0444},
+      // Read-only of a file is kept both as the write bits and in the value.
+      {{"F", "+R"}, "rhs__a F", "F", "0x27", 0444},
       {{"F", "-R", "-H", "-S", "-A"}, "______ F", "F", "0x0", 0644},
       {{"RO", "-R"}, "_____a RO", "RO", "(none)", 0644},
       // Read-only on a directory is kept in the extended attribute; its write permission stays.
@@ -487,9 +488,10 @@ TEST_F(FlagmodTest, OrdinaryUserOnTheirOwnFiles) {
   EXPECT_EQ(Mode("m000"), 0000u);
   EXPECT_EQ(Stored("ro"), "0x22");
   EXPECT_EQ(Mode("ro"), 0644u);
-  EXPECT_EQ(Stored("ro2"), "0x22");
+  // Read-only of a file is kept in the value too.
+  EXPECT_EQ(Stored("ro2"), "0x23");
   EXPECT_EQ(Mode("ro2"), 0444u);
-  EXPECT_EQ(Stored("rw"), "0x24");
+  EXPECT_EQ(Stored("rw"), "0x25");
   EXPECT_EQ(Mode("rw"), 0444u);
 }
 

@@ -171,14 +171,19 @@ TEST_F(DirectoryTest, AttributesWithoutAStoredValue) {
   EXPECT_EQ(Attributes("dir/.."), 0x10);
 }
 
-TEST_F(DirectoryTest, StoredValuesAreReadInTheirPlainFormOnly) {
+// What Samba 4.17 stores after "setmode +h": version 5, hidden, and a creation time.
+const std::string kSambaHidden = "\0\0\5\0\5\0\0\0\x11\0\0\0\2\0\0\0\xbc\x4b\x58\x14\x19\x93\xdd\x01"s;
+
+TEST_F(DirectoryTest, StoredValuesAreReadInThePlainAndInSambasBinaryForm) {
   const struct {
     std::string value;
     uint16_t attributes;
   } cases[] = {
-      {"0x2", 0x02},       {"0x26", 0x26},   {"0x0", 0x00},  {"0X24", 0x24},
-      {"0x22\0"s, 0x22},   {"0x21", 0x20},   {"0x10", 0x00},  // read-only and directory come from the entry
-      {"\0\0\3\0"s, 0x20}, {"hidden", 0x20}, {"0x", 0x20},   {"0x2z", 0x20},
+      {"0x2", 0x02},        {"0x26", 0x26},      {"0x0", 0x00},
+      {"0X24", 0x24},       {"0x22\0"s, 0x22},   {"0x21", 0x21},
+      {"0x10", 0x00},  // the directory bit comes from the entry
+      {kSambaHidden, 0x02}, {"\0\0\3\0"s, 0x20}, {"hidden", 0x20},
+      {"0x", 0x20},         {"0x2z", 0x20},      {kSambaHidden.substr(0, 20), 0x20},
   };
   host.AddFile("/work/file", "");
   for (const auto& c : cases) {
@@ -186,6 +191,23 @@ TEST_F(DirectoryTest, StoredValuesAreReadInTheirPlainFormOnly) {
     host.Find("/work/file")->extendedAttributes["user.DOSATTRIB"] = c.value;
     EXPECT_EQ(Attributes("file"), c.attributes);
   }
+}
+
+TEST_F(DirectoryTest, ChangeOfASambaValueKeepsItsLayoutAndCreationTime) {
+  // Made hidden by a Samba client, then "+S": the file stays hidden and only the attribute byte of
+  // the value changes.
+  host.AddFile("/work/file", "");
+  host.Find("/work/file")->extendedAttributes["user.DOSATTRIB"] = kSambaHidden;
+  ASSERT_EQ(Attributes("file"), 0x02);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x06), 0);
+  std::string expected = kSambaHidden;
+  expected[12] = 0x06;
+  EXPECT_EQ(Stored("/work/file"), expected);
+  // Bits of the attribute word that are not DOS attributes stay as they were.
+  host.AddDirectory("/work/dir");
+  host.Find("/work/dir")->extendedAttributes["user.DOSATTRIB"] = "0x2012";
+  EXPECT_EQ(platform::SetFileAttributes("dir", 0x01), 0);
+  EXPECT_EQ(Stored("/work/dir"), "0x2011");
 }
 
 TEST_F(DirectoryTest, HiddenSystemAndArchiveAreStoredAsLowerCaseHexText) {
@@ -201,32 +223,44 @@ TEST_F(DirectoryTest, HiddenSystemAndArchiveAreStoredAsLowerCaseHexText) {
   EXPECT_EQ(Stored("/work/file"), "0x22");
 }
 
-TEST_F(DirectoryTest, ReadOnlyOnAFileIsTheWriteBits) {
+TEST_F(DirectoryTest, ReadOnlyOnAFileIsTheWriteBitsAndTheStoredValue) {
+  const char* kNone = "(none)";
   const struct {
     uint32_t mode;
+    const char* value;
     uint16_t attributes;
     uint32_t creationMask;
     uint32_t newMode;
+    const char* newValue;
   } cases[] = {
-      {0664, 0x21, 022, 0444},
-      {0600, 0x21, 022, 0400},
-      {0444, 0x20, 022, 0644},
-      {0444, 0x20, 0, 0666},
-      {0400, 0x20, 022, 0600},
-      {0440, 0x20, 027, 0640},
-      {0644, 0x20, 022, 0644},
-      {0555, 0x20, 022, 0755},
+      {0664, kNone, 0x21, 022, 0444, "0x21"},
+      {0600, kNone, 0x21, 022, 0400, "0x21"},
+      {0444, kNone, 0x20, 022, 0644, kNone},
+      {0444, kNone, 0x20, 0, 0666, kNone},
+      {0400, kNone, 0x20, 022, 0600, kNone},
+      {0440, kNone, 0x20, 027, 0640, kNone},
+      {0644, kNone, 0x20, 022, 0644, kNone},
+      {0555, kNone, 0x20, 022, 0755, kNone},
       // Writable by its group alone: not read-only, so clearing read-only leaves the mode as it is.
-      {0464, 0x20, 022, 0464},
-      {0464, 0x21, 022, 0444},
+      {0464, kNone, 0x20, 022, 0464, kNone},
+      {0464, kNone, 0x21, 022, 0444, "0x21"},
+      {0444, kNone, 0x23, 022, 0444, "0x23"},
+      {0444, "0x21", 0x20, 022, 0644, "0x20"},
+      // Read-only in the value alone, as a Samba client sets it: it counts, and a change makes the
+      // write bits agree.
+      {0644, "0x21", 0x20, 022, 0644, "0x20"},
+      {0644, "0x21", 0x23, 022, 0444, "0x23"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << std::oct << c.mode << " " << c.attributes);
+    SCOPED_TRACE(::testing::Message() << std::oct << c.mode << " " << c.value << " " << c.attributes);
     host.AddFile("/work/file", "", c.mode);
+    if (c.value != kNone) host.Find("/work/file")->extendedAttributes["user.DOSATTRIB"] = c.value;
     host.creationMask = c.creationMask;
+    const bool readOnly = (c.mode & 0222) == 0 || c.value == "0x21"s;
+    EXPECT_EQ(Attributes("file") & 0x01, readOnly ? 0x01 : 0x00);
     EXPECT_EQ(platform::SetFileAttributes("file", c.attributes), 0);
     EXPECT_EQ(host.Find("/work/file")->mode, c.newMode);
-    EXPECT_EQ(Stored("/work/file"), "(none)");
+    EXPECT_EQ(Stored("/work/file"), c.newValue);
   }
 }
 
@@ -245,6 +279,14 @@ TEST_F(DirectoryTest, SetThatChangesNothingWritesNothingButFailsWhereAChangeWoul
   EXPECT_EQ(platform::SetFileAttributes(".hidden", 0x22), 0);
   EXPECT_EQ(Stored("/work/file"), "(none)");
   EXPECT_EQ(Stored("/work/.hidden"), "(none)");
+  // Read-only either way round: by the write bits alone, or by the value alone.
+  host.AddFile("/work/locked", "", 0444);
+  host.AddFile("/work/marked", "");
+  host.Find("/work/marked")->extendedAttributes["user.DOSATTRIB"] = "0x21";
+  EXPECT_EQ(platform::SetFileAttributes("locked", 0x21), 0);
+  EXPECT_EQ(platform::SetFileAttributes("marked", 0x21), 0);
+  EXPECT_EQ(Stored("/work/locked"), "(none)");
+  EXPECT_EQ(host.Find("/work/marked")->mode, 0644u);
   for (int failure : {5, 150}) {
     SCOPED_TRACE(failure);
     host.Find("/work/file")->changeFailure = failure;
@@ -296,7 +338,7 @@ TEST_F(DirectoryTest, LinksAreChangedThrough) {
   host.AddFile("/work/target", "");
   host.AddLink("/work/link", "target");
   EXPECT_EQ(platform::SetFileAttributes("link", 0x03), 0);
-  EXPECT_EQ(Stored("/work/target"), "0x2");
+  EXPECT_EQ(Stored("/work/target"), "0x3");
   EXPECT_EQ(host.Find("/work/target")->mode, 0444u);
 }
 

@@ -1,11 +1,12 @@
 // DOS attributes on Linux, kept the way Samba and Wine keep them, so that the three agree on the same
-// files: read-only of a file as the absence of every write permission bit; hidden, system and archive
-// (and read-only of a directory) in the extended attribute user.DOSATTRIB, as the text "0x" and hex
-// digits. What the entry holds is read once, and a set compares with that reading.
-#include <algorithm>
-#include <cstddef>
+// files: read-only, hidden, system and archive in the extended attribute user.DOSATTRIB (in the plain
+// text form, or in the binary form that Samba writes, which is kept), and read-only of a file also as
+// the absence of every write permission bit. What the entry holds is read once, and a set compares
+// with that reading.
+#include <optional>
 
 #include "common/platform/directory.h"
+#include "common/platform/linux/dos_attribute_value.h"
 #include "common/platform/linux/linux_host.h"
 
 namespace platform {
@@ -29,42 +30,9 @@ std::string_view LastComponent(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Hidden, system and archive (and read-only of a directory) as user.DOSATTRIB holds them: "0x" and
-// hex digits, optionally followed by NUL bytes. Any other form (Samba's binary blobs begin with NUL)
-// holds nothing this module can read.
-bool ParseStoredValue(const std::string& value, uint32_t& bits) {
-  if (value.size() < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return false;
-  bits = 0;
-  size_t at = 2;
-  for (; at < value.size(); ++at) {
-    const char c = value[at];
-    int digit = -1;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    if (digit < 0) break;
-    bits = (bits << 4 | static_cast<uint32_t>(digit)) & 0xFFFFFF;
-  }
-  if (at == 2) return false;
-  return std::all_of(value.begin() + static_cast<std::ptrdiff_t>(at), value.end(), [](char c) { return c == '\0'; });
-}
-
-std::string StoredValue(uint8_t bits) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string value = "0x";
-  if (bits >= 0x10) value += kDigits[bits >> 4];
-  value += kDigits[bits & 0x0F];
-  return value;
-}
-
-// The bits that user.DOSATTRIB holds for an entry.
-uint8_t StorableBits(bool isDirectory) {
-  return static_cast<uint8_t>(kHiddenAttribute | kSystemAttribute | kArchiveAttribute |
-                              (isDirectory ? kReadOnlyAttribute : 0));
-}
+// The bits that user.DOSATTRIB keeps. The rest of its attribute word belongs to other programs
+// (Samba keeps the directory bit and Windows' own attributes there) and stays as it is.
+constexpr uint8_t kStoredBits = kReadOnlyAttribute | kHiddenAttribute | kSystemAttribute | kArchiveAttribute;
 
 // The bits an entry has without a readable user.DOSATTRIB. Through a symbolic link, the name that
 // counts is its target's.
@@ -86,10 +54,12 @@ int MissingEntryError(const std::string& hostPath) {
 int ReadStoredBits(const EntryName& entry, const std::string& hostPath, const EntryFacts& facts, uint8_t& storedBits) {
   std::string value;
   int error = 0;
-  uint32_t bits = 0;
-  if (CurrentHost().ReadExtendedAttribute(entry, kAttributeName, value, error) && ParseStoredValue(value, bits)) {
-    storedBits = static_cast<uint8_t>(bits & StorableBits(facts.isDirectory));
-    return 0;
+  if (CurrentHost().ReadExtendedAttribute(entry, kAttributeName, value, error)) {
+    const std::optional<DosAttributeValue> decoded = DecodeDosAttributeValue(value);
+    if (decoded && decoded->attributesValid) {
+      storedBits = static_cast<uint8_t>(decoded->attributes & kStoredBits);
+      return 0;
+    }
   }
   storedBits = DefaultBits(hostPath, facts);
   // A value that may not be read (5) is a failure to get the attributes, never "no value".
@@ -132,17 +102,29 @@ EntryFacts KeptFacts(const EntryAttributes& read) {
   return facts;
 }
 
+// The value that stores bits in place of what the entry holds now: Samba's layout is kept with only
+// its attribute word changed; an entry without a readable value gets the plain form.
+std::string ValueFor(const EntryName& entry, uint8_t bits, int& error) {
+  std::string value;
+  std::optional<DosAttributeValue> stored;
+  if (CurrentHost().ReadExtendedAttribute(entry, kAttributeName, value, error)) stored = DecodeDosAttributeValue(value);
+  const uint32_t kept = stored && stored->attributesValid ? stored->attributes & ~uint32_t{kStoredBits} : 0;
+  return EncodeDosAttributeValue(stored, kept | bits);
+}
+
 // Writes the stored bits. Where the extended attribute needs write permission that the file lacks (an
 // owner who is not the superuser, a read-only file), the owner's write bit is lifted for that write
 // alone and the mode put back exactly as it was.
 int WriteStoredBits(const EntryName& entry, uint32_t mode, uint8_t bits) {
   Host& host = CurrentHost();
   int error = 0;
-  if (host.WriteExtendedAttribute(entry, kAttributeName, StoredValue(bits), error)) return 0;
+  const std::string value = ValueFor(entry, bits, error);
+  if (error != 0) return error;
+  if (host.WriteExtendedAttribute(entry, kAttributeName, value, error)) return 0;
   if (error != kAccessDenied || (mode & 0200) != 0 || !host.ChangeMode(entry, mode | 0200, error))
     return error == 0 ? kAccessDenied : error;
   int written = 0;
-  host.WriteExtendedAttribute(entry, kAttributeName, StoredValue(bits), written);
+  host.WriteExtendedAttribute(entry, kAttributeName, value, written);
   if (!host.ChangeMode(entry, mode, error)) return error;
   return written;
 }
@@ -209,17 +191,17 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
   Host& host = CurrentHost();
   const bool isDirectory = (read.attributes & kDirectoryAttribute) != 0;
   const uint8_t storedBits = StoredBitsOf(read);
-  const uint8_t newBits = static_cast<uint8_t>(attributes & StorableBits(isDirectory));
+  const uint8_t newBits = static_cast<uint8_t>(attributes & kStoredBits);
+  const EntryName entry = NameOf(read);
+  if (newBits == (read.attributes & kStoredBits)) return host.ChangeWouldFail(entry, KeptFacts(read));
   const uint32_t mode = ModeOf(read);
   uint32_t newMode = mode;
   if (!isDirectory) {
-    const bool readOnly = (mode & 0222) == 0;
-    if ((attributes & kReadOnlyAttribute) && !readOnly) newMode = mode & ~0222u;
-    if (!(attributes & kReadOnlyAttribute) && readOnly)
+    const bool writable = (mode & 0222) != 0;
+    if ((newBits & kReadOnlyAttribute) && writable) newMode = mode & ~0222u;
+    if (!(newBits & kReadOnlyAttribute) && !writable)
       newMode = mode | 0600 | (((mode & 0444) >> 1) & ~host.FileCreationMask());
   }
-  const EntryName entry = NameOf(read);
-  if (newBits == storedBits && newMode == mode) return host.ChangeWouldFail(entry, KeptFacts(read));
   int error = 0;
   if (newBits == storedBits) return host.ChangeMode(entry, newMode, error) ? 0 : error;
   // Read-only cleared: the mode first, so that the extended attribute can be written; set: the mode
@@ -227,6 +209,10 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
   const bool modeFirst = newMode != mode && (newMode & 0200) != 0;
   if (modeFirst && !host.ChangeMode(entry, newMode, error)) return error;
   error = WriteStoredBits(entry, modeFirst ? newMode : mode, newBits);
+  // Where the file system keeps no values, read-only set on a file is still kept by its write bits.
+  if (error == kAccessDenied && !isDirectory && (newBits ^ storedBits) == kReadOnlyAttribute &&
+      (newBits & kReadOnlyAttribute))
+    error = 0;
   if (error != 0) {
     int ignored = 0;
     if (modeFirst) host.ChangeMode(entry, mode, ignored);
