@@ -10,6 +10,8 @@ packages+=(dpkg-dev file lintian)
 packages+=(clang-format)
 # The fuzz targets are built with clang and its libFuzzer.
 packages+=(clang libclang-rt-dev)
+# Attributes are tried against a real Samba server and client.
+packages+=(samba smbclient)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
