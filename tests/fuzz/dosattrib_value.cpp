@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/platform/directory.h"
+#include "common/platform/linux/dos_attribute_value.h"
 #include "fuzz/fuzz_run.h"
 
 namespace {
@@ -39,8 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (platform::GetFileAttributes(typed, attributes) != 0) fuzz::Broken("the attributes cannot be read");
   if (attributes & ~0x37) fuzz::Broken("attributes beyond the DOS set: " + std::to_string(attributes));
   if (((attributes & 0x10) != 0) != isDirectory) fuzz::Broken("the directory bit disagrees with the entry");
-  if (!isDirectory && ((attributes & 0x01) != 0) != ((mode & 0222) == 0))
-    fuzz::Broken("read-only disagrees with the write bits");
+  // A file is read-only without write bits, or with 01h in a value that the file system keeps.
+  const auto stored = platform::DecodeDosAttributeValue(value);
+  const bool storedReadOnly =
+      host.extendedAttributesSupported && stored && stored->attributesValid && (stored->attributes & 0x01) != 0;
+  if (!isDirectory && ((attributes & 0x01) != 0) != ((mode & 0222) == 0 || storedReadOnly))
+    fuzz::Broken("read-only disagrees with the write bits and the stored value");
 
   const auto before = node.extendedAttributes;
   if (platform::SetFileAttributes(typed, attributes & ~0x10) != 0) fuzz::Broken("setting what was read failed");
