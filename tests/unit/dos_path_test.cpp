@@ -73,8 +73,7 @@ TEST_F(DosPathTest, KeptListingIsReadAgainWhenItNoLongerFits) {
   EXPECT_EQ(platform::ResolveDosPath("Work\\readme").path, "Work/README");
   EXPECT_EQ(host.listings, 1);
   // Renamed since the listing was kept: the kept name is gone, so the directory is read again.
-  int error = 0;
-  ASSERT_TRUE(host.RenameFile("/home/ann/Work/Notes.TXT", "/home/ann/Work/NOTES.txt", error));
+  ASSERT_FALSE(host.RenameFile("/home/ann/Work/Notes.TXT", "/home/ann/Work/NOTES.txt").Failed());
   EXPECT_EQ(platform::ResolveDosPath("Work\\notes.txt").path, "Work/NOTES.txt");
   EXPECT_EQ(host.listings, 2);
   // Added since: a miss in the kept listing reads the directory again.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,17 +161,19 @@ class HostContract : public testing::TestWithParam<HostKind> {
 };
 
 TEST_P(HostContract, FileWrittenSoughtReadAndSized) {
-  int error = 0;
-  const platform::HostHandle file = host().CreateNewFile(At("new.txt"), 0666, error);
-  ASSERT_GE(file, 0) << error;
-  ASSERT_TRUE(host().WriteFile(file, "hello world", 11, error));
-  EXPECT_EQ(host().FileSize(file, error), 11);
-  ASSERT_TRUE(host().SeekFile(file, 6, error));
+  const platform::HostResult<platform::HostHandle> created = host().CreateNewFile(At("new.txt"), 0666);
+  ASSERT_FALSE(created.Failed()) << created.error;
+  const platform::HostHandle file = created.value;
+  ASSERT_FALSE(host().WriteFile(file, "hello world", 11).Failed());
+  EXPECT_EQ(host().FileSize(file).value, 11);
+  ASSERT_FALSE(host().SeekFile(file, 6).Failed());
   char buffer[16] = {};
-  EXPECT_EQ(host().ReadFile(file, buffer, sizeof buffer, error), 5);
+  EXPECT_EQ(host().ReadFile(file, buffer, sizeof buffer).value, 5);
   EXPECT_EQ(std::string(buffer, 5), "world");
-  EXPECT_EQ(host().ReadFile(file, buffer, sizeof buffer, error), 0);
-  EXPECT_TRUE(host().CloseFile(file, error));
+  const platform::HostResult<int64_t> atEnd = host().ReadFile(file, buffer, sizeof buffer);
+  EXPECT_FALSE(atEnd.Failed());
+  EXPECT_EQ(atEnd.value, 0);
+  EXPECT_FALSE(host().CloseFile(file).Failed());
 
   const platform::EntryFacts facts = host().Inspect(At("new.txt"));
   EXPECT_TRUE(facts.exists);
@@ -178,12 +181,13 @@ TEST_P(HostContract, FileWrittenSoughtReadAndSized) {
   EXPECT_EQ(facts.size, 11);
   EXPECT_EQ(facts.mode, 0666u & ~host().FileCreationMask());
 
-  EXPECT_LT(host().CreateNewFile(At("new.txt"), 0666, error), 0);
-  EXPECT_EQ(error, 80);
-  const platform::HostHandle again = host().CreateFile(At("new.txt"), 0666, error);
-  ASSERT_GE(again, 0);
-  EXPECT_EQ(host().FileSize(again, error), 0);
-  EXPECT_TRUE(host().CloseFile(again, error));
+  EXPECT_EQ(host().CreateNewFile(At("new.txt"), 0666).error, 80);
+  const platform::HostResult<platform::HostHandle> again = host().CreateFile(At("new.txt"), 0666);
+  ASSERT_FALSE(again.Failed());
+  const platform::HostResult<int64_t> emptied = host().FileSize(again.value);
+  EXPECT_FALSE(emptied.Failed());
+  EXPECT_EQ(emptied.value, 0);
+  EXPECT_FALSE(host().CloseFile(again.value).Failed());
 }
 
 TEST_P(HostContract, MissingNamesGiveFileOrPathNotFound) {
@@ -197,18 +201,12 @@ TEST_P(HostContract, MissingNamesGiveFileOrPathNotFound) {
       {At("file.txt/inner.txt"), 3},
   };
   for (const auto& c : cases) {
-    int error = 0;
-    EXPECT_LT(host().OpenFile(c.path, false, true, error), 0) << c.path;
-    EXPECT_EQ(error, c.error) << c.path;
+    EXPECT_EQ(host().OpenFile(c.path, false, true).error, c.error) << c.path;
     EXPECT_FALSE(host().Inspect(c.path).exists) << c.path;
-    EXPECT_EQ(host().ChangeWouldFail(c.path, host().Inspect(c.path)), c.error) << c.path;
-    std::vector<std::string> names;
-    EXPECT_FALSE(host().ListDirectory(c.path, names, error)) << c.path;
-    EXPECT_NE(error, 0) << c.path;
+    EXPECT_EQ(host().ChangeWouldFail(c.path, host().Inspect(c.path)).error, c.error) << c.path;
+    EXPECT_TRUE(host().ListDirectory(c.path).Failed()) << c.path;
   }
-  int error = 0;
-  EXPECT_FALSE(host().RemoveFile(At("missing.txt"), error));
-  EXPECT_EQ(error, 2);
+  EXPECT_EQ(host().RemoveFile(At("missing.txt")).error, 2);
 }
 
 TEST_P(HostContract, ListingHoldsEveryNameButTheDots) {
@@ -216,9 +214,9 @@ TEST_P(HostContract, ListingHoldsEveryNameButTheDots) {
   MakeFile(".hidden", "");
   MakeDirectory("sub");
   MakeLink("link", "b.txt");
-  std::vector<std::string> names;
-  int error = 0;
-  ASSERT_TRUE(host().ListDirectory(root_, names, error));
+  platform::HostResult<std::vector<std::string>> listed = host().ListDirectory(root_);
+  ASSERT_FALSE(listed.Failed());
+  std::vector<std::string>& names = listed.value;
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".hidden", "b.txt", "link", "sub"}));
   EXPECT_TRUE(host().Inspect(At("sub")).isDirectory);
@@ -234,40 +232,40 @@ TEST_P(HostContract, SymbolicLinksAreSeenThroughAndDanglingOnesKeepTheirName) {
   EXPECT_EQ(good.mode, 0600u);
   const platform::EntryFacts dangling = host().Inspect(At("dangling"));
   EXPECT_TRUE(dangling.exists && dangling.isSymbolicLink && dangling.isDangling);
-  int error = 0;
-  EXPECT_LT(host().CreateNewFile(At("dangling"), 0666, error), 0);
-  EXPECT_EQ(error, 80);
+  EXPECT_EQ(host().CreateNewFile(At("dangling"), 0666).error, 80);
   EXPECT_FALSE(host().Inspect(At("nothing.txt")).exists);
 }
 
 TEST_P(HostContract, RenameReplacesAndRemoveDeletes) {
   MakeFile("old.txt", "old");
   MakeFile("new.txt", "new!");
-  int error = 0;
-  ASSERT_TRUE(host().RenameFile(At("new.txt"), At("old.txt"), error));
+  ASSERT_FALSE(host().RenameFile(At("new.txt"), At("old.txt")).Failed());
   EXPECT_FALSE(host().Inspect(At("new.txt")).exists);
   EXPECT_EQ(host().Inspect(At("old.txt")).size, 4);
-  ASSERT_TRUE(host().RemoveFile(At("old.txt"), error));
+  ASSERT_FALSE(host().RemoveFile(At("old.txt")).Failed());
   EXPECT_FALSE(host().Inspect(At("old.txt")).exists);
 }
 
 TEST_P(HostContract, ModeAndExtendedAttributeAreKept) {
   MakeFile("file.txt", "");
-  int error = 0;
-  ASSERT_TRUE(host().ChangeMode(At("file.txt"), 0444, error));
+  ASSERT_FALSE(host().ChangeMode(At("file.txt"), 0444).Failed());
   EXPECT_EQ(host().Inspect(At("file.txt")).mode, 0444u);
-  EXPECT_EQ(host().ChangeWouldFail(At("file.txt"), host().Inspect(At("file.txt"))), 0);
-  ASSERT_TRUE(host().ChangeMode(At("file.txt"), 0644, error));
+  EXPECT_FALSE(host().ChangeWouldFail(At("file.txt"), host().Inspect(At("file.txt"))).Failed());
+  ASSERT_FALSE(host().ChangeMode(At("file.txt"), 0644).Failed());
 
-  std::string value;
-  EXPECT_FALSE(host().ReadExtendedAttribute(At("file.txt"), "user.DOSATTRIB", value, error));
-  EXPECT_EQ(error, 0);
-  if (!host().WriteExtendedAttribute(At("file.txt"), "user.DOSATTRIB", "0x22", error)) {
-    ASSERT_EQ(error, 5);
+  const platform::HostResult<std::optional<std::string>> absent =
+      host().ReadExtendedAttribute(At("file.txt"), "user.DOSATTRIB");
+  EXPECT_FALSE(absent.Failed());
+  EXPECT_FALSE(absent.value.has_value());
+  const platform::HostResult<> written = host().WriteExtendedAttribute(At("file.txt"), "user.DOSATTRIB", "0x22");
+  if (written.Failed()) {
+    ASSERT_EQ(written.error, 5);
     GTEST_SKIP() << "the temporary folder's file system keeps no user extended attributes";
   }
-  ASSERT_TRUE(host().ReadExtendedAttribute(At("file.txt"), "user.DOSATTRIB", value, error));
-  EXPECT_EQ(value, "0x22");
+  const platform::HostResult<std::optional<std::string>> value =
+      host().ReadExtendedAttribute(At("file.txt"), "user.DOSATTRIB");
+  ASSERT_FALSE(value.Failed());
+  EXPECT_EQ(value.value, std::optional<std::string>("0x22"));
 }
 
 TEST_P(HostContract, TerminalKeysArriveAsPcCodesAndNothingTypedIsNoKey) {
@@ -303,11 +301,12 @@ TEST_P(HostContract, OpenDirectoryNamesItsEntriesAndChangesOnlyTheFileLookedUp) 
   MakeFile("sub/file.txt", "x");
   MakeDirectory("sub/inner");
   MakeLink("sub/link", "file.txt");
-  int error = 0;
-  const platform::DirectoryHandle directory = host().OpenDirectory(At("sub"), error);
-  ASSERT_NE(directory, platform::kNoDirectory);
-  std::vector<platform::DirectoryEntry> entries;
-  ASSERT_TRUE(host().ReadDirectory(directory, entries, error));
+  const platform::HostResult<platform::DirectoryHandle> opened = host().OpenDirectory(At("sub"));
+  ASSERT_FALSE(opened.Failed());
+  const platform::DirectoryHandle directory = opened.value;
+  platform::HostResult<std::vector<platform::DirectoryEntry>> read = host().ReadDirectory(directory);
+  ASSERT_FALSE(read.Failed());
+  std::vector<platform::DirectoryEntry>& entries = read.value;
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].type, platform::EntryType::File);
@@ -318,7 +317,7 @@ TEST_P(HostContract, OpenDirectoryNamesItsEntriesAndChangesOnlyTheFileLookedUp) 
   link.name = "link";
   link.followLink = false;
   EXPECT_TRUE(host().Inspect(link).isSymbolicLink);
-  EXPECT_EQ(host().OpenDirectory(link, error), platform::kNoDirectory);
+  EXPECT_TRUE(host().OpenDirectory(link).Failed());
   platform::EntryName file = link;
   file.name = "file.txt";
   const platform::EntryFacts facts = host().Inspect(file);
@@ -327,9 +326,8 @@ TEST_P(HostContract, OpenDirectoryNamesItsEntriesAndChangesOnlyTheFileLookedUp) 
   file.inode = facts.inode;
   // Another file renamed to the same name is not the one that was looked up.
   MakeFile("sub/other.txt", "y");
-  ASSERT_TRUE(host().RenameFile(At("sub/other.txt"), At("sub/file.txt"), error));
-  EXPECT_FALSE(host().ChangeMode(file, 0600, error));
-  EXPECT_EQ(error, 2);
+  ASSERT_FALSE(host().RenameFile(At("sub/other.txt"), At("sub/file.txt")).Failed());
+  EXPECT_EQ(host().ChangeMode(file, 0600).error, 2);
   EXPECT_EQ(host().Inspect(At("sub/file.txt")).mode, 0644u);
   host().CloseDirectory(directory);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -258,25 +259,19 @@ class LargeFileHost final : public platform::Host {
     facts.size = kSize;
     return facts;
   }
-  bool ListDirectory(const std::string&, std::vector<std::string>& names, int& error) override {
-    names = {"BIG.TXT"};
-    error = 0;
-    return true;
-  }
+  platform::HostResult<std::vector<std::string>> ListDirectory(const std::string&) override { return {{"BIG.TXT"}}; }
   std::string CurrentDirectory() override { return "/"; }
-  platform::HostHandle OpenFile(const std::string& path, bool, bool, int& error) override {
-    error = path == "BIG.TXT" ? 0 : 2;
-    return error == 0 ? 3 : -1;
+  platform::HostResult<platform::HostHandle> OpenFile(const std::string& path, bool, bool) override {
+    if (path != "BIG.TXT") return platform::HostFailure<platform::HostHandle>(2, 2);
+    return {3};
   }
-  platform::HostHandle CreateFile(const std::string&, uint32_t, int& error) override {
-    error = 5;
-    return -1;
+  platform::HostResult<platform::HostHandle> CreateFile(const std::string&, uint32_t) override {
+    return platform::HostFailure<platform::HostHandle>(5, 5);
   }
-  platform::HostHandle CreateNewFile(const std::string&, uint32_t, int& error) override {
-    error = 5;
-    return -1;
+  platform::HostResult<platform::HostHandle> CreateNewFile(const std::string&, uint32_t) override {
+    return platform::HostFailure<platform::HostHandle>(5, 5);
   }
-  int64_t ReadFile(platform::HostHandle, void* buffer, int64_t count, int& error) override {
+  platform::HostResult<int64_t> ReadFile(platform::HostHandle, void* buffer, int64_t count) override {
     const int64_t got = std::max<int64_t>(0, std::min(count, kSize - position_));
     auto* bytes = static_cast<char*>(buffer);
     std::memset(bytes, 'x', static_cast<size_t>(got));
@@ -284,58 +279,47 @@ class LargeFileHost final : public platform::Host {
                        kSize - 2, kSize - 1})
       if (at >= position_ && at < position_ + got) bytes[at - position_] = ByteAt(at);
     position_ += got;
-    error = 0;
-    return got;
+    return {got};
   }
-  bool WriteFile(platform::HostHandle, const void*, int64_t, int& error) override {
-    error = 5;
-    return false;
-  }
-  bool SeekFile(platform::HostHandle, int64_t position, int& error) override {
+  platform::HostResult<> WriteFile(platform::HostHandle, const void*, int64_t) override { return Refused(); }
+  platform::HostResult<> SeekFile(platform::HostHandle, int64_t position) override {
     position_ = position;
-    error = 0;
-    return true;
+    return {};
   }
-  int64_t FileSize(platform::HostHandle, int& error) override {
-    error = 0;
-    return kSize;
-  }
-  bool CloseFile(platform::HostHandle, int& error) override {
-    error = 0;
-    return true;
-  }
-  bool RenameFile(const std::string&, const std::string&, int& error) override { return Refuse(error); }
-  bool RemoveFile(const std::string&, int& error) override { return Refuse(error); }
+  platform::HostResult<int64_t> FileSize(platform::HostHandle) override { return {kSize}; }
+  platform::HostResult<> CloseFile(platform::HostHandle) override { return {}; }
+  platform::HostResult<> RenameFile(const std::string&, const std::string&) override { return Refused(); }
+  platform::HostResult<> RemoveFile(const std::string&) override { return Refused(); }
   std::string ReadLink(const std::string&) override { return {}; }
-  bool ChangeOwner(platform::HostHandle, uint32_t, uint32_t, int& error) override { return Refuse(error); }
-  bool SyncFile(platform::HostHandle, int& error) override { return Refuse(error); }
-  bool SyncDirectory(const std::string&, int& error) override { return Refuse(error); }
-  bool TruncateFile(platform::HostHandle, int64_t, int& error) override { return Refuse(error); }
-  bool ReserveFile(platform::HostHandle, int64_t, int& error) override { return Refuse(error); }
+  platform::HostResult<> ChangeOwner(platform::HostHandle, uint32_t, uint32_t) override { return Refused(); }
+  platform::HostResult<> SyncFile(platform::HostHandle) override { return Refused(); }
+  platform::HostResult<> SyncDirectory(const std::string&) override { return Refused(); }
+  platform::HostResult<> TruncateFile(platform::HostHandle, int64_t) override { return Refused(); }
+  platform::HostResult<> ReserveFile(platform::HostHandle, int64_t) override { return Refused(); }
   void RemoveOnSignal(const std::string&) override {}
-  platform::DirectoryHandle OpenDirectory(const platform::EntryName&, int& error) override {
-    error = 5;
-    return platform::kNoDirectory;
+  platform::HostResult<platform::DirectoryHandle> OpenDirectory(const platform::EntryName&) override {
+    return platform::HostFailure<platform::DirectoryHandle>(5, 5);
   }
-  bool ReadDirectory(platform::DirectoryHandle, std::vector<platform::DirectoryEntry>&, int& error) override {
-    return Refuse(error);
+  platform::HostResult<std::vector<platform::DirectoryEntry>> ReadDirectory(platform::DirectoryHandle) override {
+    return platform::HostFailure<std::vector<platform::DirectoryEntry>>(5, 5);
   }
   void CloseDirectory(platform::DirectoryHandle) override {}
-  bool ChangeMode(const platform::EntryName&, uint32_t, int& error) override { return Refuse(error); }
+  platform::HostResult<> ChangeMode(const platform::EntryName&, uint32_t) override { return Refused(); }
   uint32_t FileCreationMask() override { return 022; }
-  bool ReadExtendedAttribute(const platform::EntryName&, const std::string&, std::string&, int& error) override {
-    return Refuse(error);
+  platform::HostResult<std::optional<std::string>> ReadExtendedAttribute(const platform::EntryName&,
+                                                                         const std::string&) override {
+    return platform::HostFailure<std::optional<std::string>>(5, 5);
   }
-  bool WriteExtendedAttribute(const platform::EntryName&, const std::string&, const std::string&, int& error) override {
-    return Refuse(error);
+  platform::HostResult<> WriteExtendedAttribute(const platform::EntryName&, const std::string&,
+                                                const std::string&) override {
+    return Refused();
   }
-  int ChangeWouldFail(const platform::EntryName&, const platform::EntryFacts&) override { return 5; }
+  platform::HostResult<> ChangeWouldFail(const platform::EntryName&, const platform::EntryFacts&) override {
+    return Refused();
+  }
 
  private:
-  static bool Refuse(int& error) {
-    error = 5;
-    return false;
-  }
+  static platform::HostResult<> Refused() { return platform::HostFailure(5, 5); }
   int64_t position_ = 0;
 };
 

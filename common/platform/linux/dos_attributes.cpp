@@ -52,10 +52,9 @@ int MissingEntryError(const std::string& hostPath) {
 
 // The stored bits of an entry; 0 or the DOS error of reading them.
 int ReadStoredBits(const EntryName& entry, const std::string& hostPath, const EntryFacts& facts, uint8_t& storedBits) {
-  std::string value;
-  int error = 0;
-  if (CurrentHost().ReadExtendedAttribute(entry, kAttributeName, value, error)) {
-    const std::optional<DosAttributeValue> decoded = DecodeDosAttributeValue(value);
+  const HostResult<std::optional<std::string>> value = CurrentHost().ReadExtendedAttribute(entry, kAttributeName);
+  if (value.value) {
+    const std::optional<DosAttributeValue> decoded = DecodeDosAttributeValue(*value.value);
     if (decoded && decoded->attributesValid) {
       storedBits = static_cast<uint8_t>(decoded->attributes & kStoredBits);
       return 0;
@@ -63,7 +62,7 @@ int ReadStoredBits(const EntryName& entry, const std::string& hostPath, const En
   }
   storedBits = DefaultBits(hostPath, facts);
   // A value that may not be read (5) is a failure to get the attributes, never "no value".
-  return error;
+  return value.error;
 }
 
 uint16_t AttributesOf(const EntryFacts& facts, uint8_t storedBits);
@@ -104,12 +103,13 @@ EntryFacts KeptFacts(const EntryAttributes& read) {
 
 // The value that stores bits in place of what the entry holds now: Samba's layout is kept with only
 // its attribute word changed; an entry without a readable value gets the plain form.
-std::string ValueFor(const EntryName& entry, uint8_t bits, int& error) {
-  std::string value;
+HostResult<std::string> ValueFor(const EntryName& entry, uint8_t bits) {
+  const HostResult<std::optional<std::string>> value = CurrentHost().ReadExtendedAttribute(entry, kAttributeName);
+  if (value.Failed()) return HostFailure<std::string>(value.error, value.error);
   std::optional<DosAttributeValue> stored;
-  if (CurrentHost().ReadExtendedAttribute(entry, kAttributeName, value, error)) stored = DecodeDosAttributeValue(value);
+  if (value.value) stored = DecodeDosAttributeValue(*value.value);
   const uint32_t kept = stored && stored->attributesValid ? stored->attributes & ~uint32_t{kStoredBits} : 0;
-  return EncodeDosAttributeValue(stored, kept | bits);
+  return {EncodeDosAttributeValue(stored, kept | bits)};
 }
 
 // Writes the stored bits. Where the extended attribute needs write permission that the file lacks (an
@@ -117,16 +117,17 @@ std::string ValueFor(const EntryName& entry, uint8_t bits, int& error) {
 // alone and the mode put back exactly as it was.
 int WriteStoredBits(const EntryName& entry, uint32_t mode, uint8_t bits) {
   Host& host = CurrentHost();
-  int error = 0;
-  const std::string value = ValueFor(entry, bits, error);
-  if (error != 0) return error;
-  if (host.WriteExtendedAttribute(entry, kAttributeName, value, error)) return 0;
-  if (error != kAccessDenied || (mode & 0200) != 0 || !host.ChangeMode(entry, mode | 0200, error))
-    return error == 0 ? kAccessDenied : error;
-  int written = 0;
-  host.WriteExtendedAttribute(entry, kAttributeName, value, written);
-  if (!host.ChangeMode(entry, mode, error)) return error;
-  return written;
+  const HostResult<std::string> value = ValueFor(entry, bits);
+  if (value.Failed()) return value.error;
+  const HostResult<> written = host.WriteExtendedAttribute(entry, kAttributeName, value.value);
+  if (!written.Failed()) return 0;
+  if (written.error != kAccessDenied || (mode & 0200) != 0) return written.error;
+  const HostResult<> lifted = host.ChangeMode(entry, mode | 0200);
+  if (lifted.Failed()) return lifted.error;
+  const HostResult<> second = host.WriteExtendedAttribute(entry, kAttributeName, value.value);
+  const HostResult<> putBack = host.ChangeMode(entry, mode);
+  if (putBack.Failed()) return putBack.error;
+  return second.error;
 }
 
 // Reads the entry into read; read.hostPath is set.
@@ -193,7 +194,7 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
   const uint8_t storedBits = StoredBitsOf(read);
   const uint8_t newBits = static_cast<uint8_t>(attributes & kStoredBits);
   const EntryName entry = NameOf(read);
-  if (newBits == (read.attributes & kStoredBits)) return host.ChangeWouldFail(entry, KeptFacts(read));
+  if (newBits == (read.attributes & kStoredBits)) return host.ChangeWouldFail(entry, KeptFacts(read)).error;
   const uint32_t mode = ModeOf(read);
   uint32_t newMode = mode;
   if (!isDirectory) {
@@ -202,23 +203,24 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
     if (!(newBits & kReadOnlyAttribute) && !writable)
       newMode = mode | 0600 | (((mode & 0444) >> 1) & ~host.FileCreationMask());
   }
-  int error = 0;
-  if (newBits == storedBits) return host.ChangeMode(entry, newMode, error) ? 0 : error;
+  if (newBits == storedBits) return host.ChangeMode(entry, newMode).error;
   // Read-only cleared: the mode first, so that the extended attribute can be written; set: the mode
   // last. A failure of the second write puts the first back, so the entry keeps what it had.
   const bool modeFirst = newMode != mode && (newMode & 0200) != 0;
-  if (modeFirst && !host.ChangeMode(entry, newMode, error)) return error;
-  error = WriteStoredBits(entry, modeFirst ? newMode : mode, newBits);
+  if (modeFirst) {
+    const HostResult<> changed = host.ChangeMode(entry, newMode);
+    if (changed.Failed()) return changed.error;
+  }
+  int error = WriteStoredBits(entry, modeFirst ? newMode : mode, newBits);
   // Where the file system keeps no values, read-only set on a file is still kept by its write bits.
   if (error == kAccessDenied && !isDirectory && (newBits ^ storedBits) == kReadOnlyAttribute &&
       (newBits & kReadOnlyAttribute))
     error = 0;
   if (error != 0) {
-    int ignored = 0;
-    if (modeFirst) host.ChangeMode(entry, mode, ignored);
+    if (modeFirst) host.ChangeMode(entry, mode);
     return error;
   }
-  if (!modeFirst && newMode != mode && !host.ChangeMode(entry, newMode, error)) return error;
+  if (!modeFirst && newMode != mode) return host.ChangeMode(entry, newMode).error;
   return 0;
 }
 

@@ -46,9 +46,9 @@ const std::vector<std::string>* Listing(const std::string& directory, bool fresh
   if (!fresh && lastListing.valid && lastListing.host == &host && lastListing.directory == directory)
     return &lastListing.names;
   lastListing = DirectoryListing{};
-  int error = 0;
-  std::vector<std::string> names;
-  if (!host.ListDirectory(directory.empty() ? "." : directory, names, error)) return nullptr;
+  HostResult<std::vector<std::string>> listed = host.ListDirectory(directory.empty() ? "." : directory);
+  if (listed.Failed()) return nullptr;
+  std::vector<std::string>& names = listed.value;
   std::sort(names.begin(), names.end());
   lastListing = {&host, directory, std::move(names), true};
   return &lastListing.names;

@@ -13,9 +13,6 @@ namespace platform {
 namespace {
 
 constexpr int kAccessDenied = 5;
-constexpr int kFileNotFound = 2;
-constexpr int kDiskReadError = 100;
-constexpr int kDiskWriteError = 101;
 constexpr uint32_t kNewFileMode = 0666;  // less the creation mask
 // How long the rest of a key's escape sequence may take to arrive after its ESC.
 constexpr int kSequenceFollowMilliseconds = 30;
@@ -73,71 +70,45 @@ void HostExit(int code) {
   std::abort();  // a host's Exit never returns
 }
 
+// A result of the Linux host with its handle widened to the seam's.
+HostResult<FileHandle> AsFileHandle(const HostResult<HostHandle>& opened) {
+  if (opened.Failed()) return HostFailure<FileHandle>(opened.error, opened.error);
+  return {opened.value};
+}
+
 HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing) {
   if (writing && HasReadOnlyAttribute(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
-  int error = 0;
-  const HostHandle handle = CurrentHost().OpenFile(path, writing, reading, error);
-  if (handle < 0) return HostFailure<FileHandle>(error, kFileNotFound);
-  return {handle};
+  return AsFileHandle(CurrentHost().OpenFile(path, writing, reading));
 }
 
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
   if (HasReadOnlyAttribute(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
   Host& host = CurrentHost();
-  int error = 0;
-  const HostHandle handle =
-      mustBeNew ? host.CreateNewFile(path, kNewFileMode, error) : host.CreateFile(path, kNewFileMode, error);
-  if (handle < 0) return HostFailure<FileHandle>(error, kDiskWriteError);
-  return {handle};
+  return AsFileHandle(mustBeNew ? host.CreateNewFile(path, kNewFileMode) : host.CreateFile(path, kNewFileMode));
 }
 
 HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
-  int error = 0;
-  const int64_t got = CurrentHost().ReadFile(static_cast<HostHandle>(file), buffer, count, error);
-  if (got < 0) return HostFailure<int64_t>(error, kDiskReadError);
-  return {got};
+  return CurrentHost().ReadFile(static_cast<HostHandle>(file), buffer, count);
 }
 
 HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count) {
-  int error = 0;
-  if (!CurrentHost().WriteFile(static_cast<HostHandle>(file), buffer, count, error))
-    return HostFailure(error, kDiskWriteError);
-  return {};
+  return CurrentHost().WriteFile(static_cast<HostHandle>(file), buffer, count);
 }
 
 HostResult<> HostSeekFile(FileHandle file, int64_t position) {
-  int error = 0;
-  if (!CurrentHost().SeekFile(static_cast<HostHandle>(file), position, error))
-    return HostFailure(error, kDiskReadError);
-  return {};
+  return CurrentHost().SeekFile(static_cast<HostHandle>(file), position);
 }
 
-HostResult<int64_t> HostFileSize(FileHandle file) {
-  int error = 0;
-  const int64_t size = CurrentHost().FileSize(static_cast<HostHandle>(file), error);
-  if (size < 0) return HostFailure<int64_t>(error, kDiskReadError);
-  return {size};
-}
+HostResult<int64_t> HostFileSize(FileHandle file) { return CurrentHost().FileSize(static_cast<HostHandle>(file)); }
 
-HostResult<> HostCloseFile(FileHandle file) {
-  int error = 0;
-  if (!CurrentHost().CloseFile(static_cast<HostHandle>(file), error)) return HostFailure(error, kDiskWriteError);
-  return {};
-}
+HostResult<> HostCloseFile(FileHandle file) { return CurrentHost().CloseFile(static_cast<HostHandle>(file)); }
 
 HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) {
-  HostResult<std::vector<std::string>> result;
-  int error = 0;
-  if (!CurrentHost().ListDirectory(path, result.value, error))
-    return HostFailure<std::vector<std::string>>(error, kFileNotFound);
-  return result;
+  return CurrentHost().ListDirectory(path);
 }
 
 HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath) {
-  int error = 0;
-  const DirectoryHandle directory = CurrentHost().OpenDirectory(EntryName(hostPath), error);
-  if (directory == kNoDirectory) return HostFailure<DirectoryHandle>(error, kPathNotFound);
-  return {directory};
+  return CurrentHost().OpenDirectory(EntryName(hostPath));
 }
 
 HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found) {
@@ -147,18 +118,11 @@ HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found)
   entry.followLink = false;
   entry.device = found.device;
   entry.inode = found.inode;
-  int error = 0;
-  const DirectoryHandle directory = CurrentHost().OpenDirectory(entry, error);
-  if (directory == kNoDirectory) return HostFailure<DirectoryHandle>(error, kPathNotFound);
-  return {directory};
+  return CurrentHost().OpenDirectory(entry);
 }
 
 HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory) {
-  HostResult<std::vector<DirectoryEntry>> result;
-  int error = 0;
-  if (!CurrentHost().ReadDirectory(directory, result.value, error))
-    return HostFailure<std::vector<DirectoryEntry>>(error, kDiskReadError);
-  return result;
+  return CurrentHost().ReadDirectory(directory);
 }
 
 void HostCloseDirectory(DirectoryHandle directory) { CurrentHost().CloseDirectory(directory); }

@@ -410,12 +410,11 @@ class RealHost final : public Host {
     return result;
   }
 
-  bool ListDirectory(const std::string& path, std::vector<std::string>& names, int& error) override {
+  HostResult<std::vector<std::string>> ListDirectory(const std::string& path) override {
     DIR* directory = opendir(path.c_str());
-    if (directory == nullptr) {
-      error = DosError(errno, path, false);
-      return false;
-    }
+    if (directory == nullptr) return HostFailure<std::vector<std::string>>(DosError(errno, path, false), 3);
+    HostResult<std::vector<std::string>> result;
+    std::vector<std::string>& names = result.value;
     errno = 0;
     while (struct dirent* entry = readdir(directory)) {
       const char* name = entry->d_name;
@@ -423,38 +422,34 @@ class RealHost final : public Host {
     }
     const int readError = errno;
     closedir(directory);
-    error = DosError(readError, path, false);
-    return error == 0;
+    if (readError != 0) return HostFailure<std::vector<std::string>>(DosError(readError, path, false), 100);
+    return result;
   }
 
-  DirectoryHandle OpenDirectory(const EntryName& entry, int& error) override {
+  HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) override {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (entry.followLink ? 0 : O_NOFOLLOW);
     int fd = openat(DirectoryFd(entry), entry.name.c_str(), flags);
     // Each level of a walk holds its directory open: a deep tree may need more than the soft limit.
     if (fd < 0 && errno == EMFILE && RaiseDescriptorLimit()) fd = openat(DirectoryFd(entry), entry.name.c_str(), flags);
-    if (fd < 0) {
-      error = entry.directory == kNoDirectory ? DosError(errno, entry.name, false) : DosErrorAt(errno, false);
-      return kNoDirectory;
-    }
+    if (fd < 0)
+      return HostFailure<DirectoryHandle>(
+          entry.directory == kNoDirectory ? DosError(errno, entry.name, false) : DosErrorAt(errno, false), 3);
     struct stat facts {};
     if (entry.inode != 0 && (fstat(fd, &facts) != 0 || facts.st_ino != entry.inode)) {
       close(fd);
-      error = 3;
-      return kNoDirectory;
+      return HostFailure<DirectoryHandle>(3, 3);
     }
-    error = 0;
-    return fd;
+    return {fd};
   }
 
-  bool ReadDirectory(DirectoryHandle directory, std::vector<DirectoryEntry>& entries, int& error) override {
+  HostResult<std::vector<DirectoryEntry>> ReadDirectory(DirectoryHandle directory) override {
+    HostResult<std::vector<DirectoryEntry>> result;
+    std::vector<DirectoryEntry>& entries = result.value;
     alignas(8) char buffer[32768];
     for (;;) {
       const long got = syscall(SYS_getdents64, directory, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        error = DosErrorAt(errno, false);
-        return false;
-      }
+      if (got < 0) return HostFailure<std::vector<DirectoryEntry>>(DosErrorAt(errno, false), 100);
       if (got == 0) break;
       for (long at = 0; at < got;) {
         struct Record {
@@ -478,8 +473,7 @@ class RealHost final : public Host {
         entries.push_back({name, type});
       }
     }
-    error = 0;
-    return true;
+    return result;
   }
 
   void CloseDirectory(DirectoryHandle directory) override {
@@ -496,88 +490,79 @@ class RealHost final : public Host {
     return buffer.c_str();
   }
 
-  HostHandle OpenFile(const std::string& path, bool forWriting, bool forReading, int& error) override {
+  HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) override {
     const int access = forWriting && forReading ? O_RDWR : forWriting ? O_WRONLY : O_RDONLY;
     const int fd = open(path.c_str(), access | O_CLOEXEC);
-    error = fd < 0 ? DosError(errno, path, false) : 0;
-    if (fd >= 0) {
-      struct stat facts {};
-      if (fstat(fd, &facts) == 0 && S_ISDIR(facts.st_mode)) {
-        close(fd);
-        error = 5;
-        return -1;
-      }
-      // Only a regular file that nothing here writes can be read through a cache.
-      if (!forWriting && S_ISREG(facts.st_mode)) cachedFiles_.try_emplace(fd, fd);
+    if (fd < 0) return HostFailure<HostHandle>(DosError(errno, path, false), 2);
+    struct stat facts {};
+    if (fstat(fd, &facts) == 0 && S_ISDIR(facts.st_mode)) {
+      close(fd);
+      return HostFailure<HostHandle>(5, 5);
     }
-    return fd;
+    // Only a regular file that nothing here writes can be read through a cache.
+    if (!forWriting && S_ISREG(facts.st_mode)) cachedFiles_.try_emplace(fd, fd);
+    return {fd};
   }
 
-  HostHandle CreateFile(const std::string& path, uint32_t mode, int& error) override {
+  HostResult<HostHandle> CreateFile(const std::string& path, uint32_t mode) override {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    error = fd < 0 ? DosError(errno, path, true) : 0;
-    return fd;
+    if (fd < 0) return HostFailure<HostHandle>(DosError(errno, path, true), 101);
+    return {fd};
   }
 
-  HostHandle CreateNewFile(const std::string& path, uint32_t mode, int& error) override {
+  HostResult<HostHandle> CreateNewFile(const std::string& path, uint32_t mode) override {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    error = fd >= 0 ? 0 : errno == EEXIST ? 80 : DosError(errno, path, true);
-    return fd;
+    if (fd < 0) return HostFailure<HostHandle>(errno == EEXIST ? 80 : DosError(errno, path, true), 101);
+    return {fd};
   }
 
-  int64_t ReadFile(HostHandle file, void* buffer, int64_t count, int& error) override {
+  HostResult<int64_t> ReadFile(HostHandle file, void* buffer, int64_t count) override {
+    int error = 0;
+    int64_t got = 0;
     if (auto cached = cachedFiles_.find(file); cached != cachedFiles_.end()) {
-      const int64_t got = cached->second.cache.Read(cached->second.position, buffer, count, error);
+      got = cached->second.cache.Read(cached->second.position, buffer, count, error);
       if (got > 0) cached->second.position += got;
-      return got;
+    } else {
+      got = ReadAll(file, -1, buffer, count, error);
     }
-    return ReadAll(file, -1, buffer, count, error);
+    if (got < 0) return HostFailure<int64_t>(error, 100);
+    return {got};
   }
 
-  bool WriteFile(HostHandle file, const void* buffer, int64_t count, int& error) override {
-    const bool written = WriteAll(file, buffer, static_cast<size_t>(count));
-    error = written ? 0 : DosError(errno == 0 ? ENOSPC : errno, "", true);
-    return written;
+  HostResult<> WriteFile(HostHandle file, const void* buffer, int64_t count) override {
+    if (WriteAll(file, buffer, static_cast<size_t>(count))) return {};
+    return HostFailure(DosError(errno == 0 ? ENOSPC : errno, "", true), 101);
   }
 
-  bool SeekFile(HostHandle file, int64_t position, int& error) override {
+  HostResult<> SeekFile(HostHandle file, int64_t position) override {
     if (auto cached = cachedFiles_.find(file); cached != cachedFiles_.end() && position >= 0) {
       cached->second.position = position;
-      error = 0;
-      return true;
+      return {};
     }
-    const bool moved = lseek(file, position, SEEK_SET) == position;
-    error = moved ? 0 : DosError(errno, "", false);
-    return moved;
+    if (lseek(file, position, SEEK_SET) == position) return {};
+    return HostFailure(DosError(errno, "", false), 100);
   }
 
-  int64_t FileSize(HostHandle file, int& error) override {
+  HostResult<int64_t> FileSize(HostHandle file) override {
     struct stat facts {};
-    if (fstat(file, &facts) != 0) {
-      error = DosError(errno, "", false);
-      return -1;
-    }
-    error = 0;
-    return facts.st_size;
+    if (fstat(file, &facts) != 0) return HostFailure<int64_t>(DosError(errno, "", false), 100);
+    return {facts.st_size};
   }
 
-  bool CloseFile(HostHandle file, int& error) override {
+  HostResult<> CloseFile(HostHandle file) override {
     cachedFiles_.erase(file);
-    const bool closed = close(file) == 0 || errno == EINTR;
-    error = closed ? 0 : DosError(errno, "", true);
-    return closed;
+    if (close(file) == 0 || errno == EINTR) return {};
+    return HostFailure(DosError(errno, "", true), 101);
   }
 
-  bool RenameFile(const std::string& from, const std::string& to, int& error) override {
-    const bool renamed = rename(from.c_str(), to.c_str()) == 0;
-    error = renamed ? 0 : DosError(errno, to, true);
-    return renamed;
+  HostResult<> RenameFile(const std::string& from, const std::string& to) override {
+    if (rename(from.c_str(), to.c_str()) == 0) return {};
+    return HostFailure(DosError(errno, to, true), 101);
   }
 
-  bool RemoveFile(const std::string& path, int& error) override {
-    const bool removed = unlink(path.c_str()) == 0;
-    error = removed ? 0 : DosError(errno, path, true);
-    return removed;
+  HostResult<> RemoveFile(const std::string& path) override {
+    if (unlink(path.c_str()) == 0) return {};
+    return HostFailure(DosError(errno, path, true), 101);
   }
 
   std::string ReadLink(const std::string& path) override {
@@ -586,44 +571,40 @@ class RealHost final : public Host {
     return size > 0 ? std::string(buffer, static_cast<size_t>(size)) : std::string();
   }
 
-  bool ChangeOwner(HostHandle file, uint32_t owner, uint32_t group, int& error) override {
-    const bool changed = fchown(file, owner, group) == 0;
-    error = changed ? 0 : DosError(errno, "", true);
-    return changed;
+  HostResult<> ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) override {
+    if (fchown(file, owner, group) == 0) return {};
+    return HostFailure(DosError(errno, "", true), 5);
   }
 
-  bool SyncFile(HostHandle file, int& error) override {
-    const bool synced = fsync(file) == 0;
-    error = synced ? 0 : DosError(errno, "", true);
-    return synced;
+  HostResult<> SyncFile(HostHandle file) override {
+    if (fsync(file) == 0) return {};
+    return HostFailure(DosError(errno, "", true), 101);
   }
 
-  bool SyncDirectory(const std::string& path, int& error) override {
+  HostResult<> SyncDirectory(const std::string& path) override {
     const int fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool synced = fd >= 0 && (fsync(fd) == 0 || errno == EINVAL);
-    error = synced ? 0 : DosError(errno, path, true);
+    const int error = synced ? 0 : DosError(errno, path, true);
     if (fd >= 0) close(fd);
-    return synced;
+    if (synced) return {};
+    return HostFailure(error, 101);
   }
 
-  bool TruncateFile(HostHandle file, int64_t length, int& error) override {
-    const bool cut = ftruncate(file, length) == 0;
-    error = cut ? 0 : DosError(errno, "", true);
-    return cut;
+  HostResult<> TruncateFile(HostHandle file, int64_t length) override {
+    if (ftruncate(file, length) == 0) return {};
+    return HostFailure(DosError(errno, "", true), 101);
   }
 
-  bool ReserveFile(HostHandle file, int64_t length, int& error) override {
+  HostResult<> ReserveFile(HostHandle file, int64_t length) override {
     // A write beyond the file size limit would stop part way.
     struct rlimit limit {};
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        static_cast<uint64_t>(length) > limit.rlim_cur) {
-      error = DosError(EFBIG, "", true);
-      return false;
-    }
-    const bool reserved = fallocate(file, FALLOC_FL_KEEP_SIZE, 0, length) == 0 || errno == EOPNOTSUPP ||
-                          errno == ENOSYS || errno == EINVAL;
-    error = reserved ? 0 : DosError(errno, "", true);
-    return reserved;
+        static_cast<uint64_t>(length) > limit.rlim_cur)
+      return HostFailure(DosError(EFBIG, "", true), 101);
+    if (fallocate(file, FALLOC_FL_KEEP_SIZE, 0, length) == 0 || errno == EOPNOTSUPP || errno == ENOSYS ||
+        errno == EINVAL)
+      return {};
+    return HostFailure(DosError(errno, "", true), 101);
   }
 
   void RemoveOnSignal(const std::string& path) override {
@@ -631,16 +612,15 @@ class RealHost final : public Host {
     if (path.size() < sizeof removedOnSignal) std::memcpy(removedOnSignal, path.c_str(), path.size() + 1);
   }
 
-  bool ChangeMode(const EntryName& entry, uint32_t mode, int& error) override {
+  HostResult<> ChangeMode(const EntryName& entry, uint32_t mode) override {
     if (!NeedsPin(entry)) {
-      const bool changed = fchmodat(AT_FDCWD, entry.name.c_str(), mode, 0) == 0;
-      error = changed ? 0 : DosError(errno, entry.name, true);
-      return changed;
+      if (fchmodat(AT_FDCWD, entry.name.c_str(), mode, 0) == 0) return {};
+      return HostFailure(DosError(errno, entry.name, true), 5);
     }
     PinnedEntry pinned(entry);
-    error = pinned.Error();
-    if (error == 0 && chmod(pinned.Path().c_str(), mode) != 0) error = DosErrorAt(errno, true);
-    return error == 0;
+    if (pinned.Error() != 0) return HostFailure(pinned.Error(), 5);
+    if (chmod(pinned.Path().c_str(), mode) != 0) return HostFailure(DosErrorAt(errno, true), 5);
+    return {};
   }
 
   uint32_t FileCreationMask() override {
@@ -649,39 +629,40 @@ class RealHost final : public Host {
     return mask;
   }
 
-  bool ReadExtendedAttribute(const EntryName& entry, const std::string& name, std::string& value, int& error) override {
+  HostResult<std::optional<std::string>> ReadExtendedAttribute(const EntryName& entry,
+                                                               const std::string& name) override {
     char buffer[256];
     const ssize_t got = GetAttributeAt(entry, name.c_str(), buffer, sizeof buffer);
-    if (got >= 0) {
-      value.assign(buffer, static_cast<size_t>(got));
-      error = 0;
-      return true;
-    }
+    if (got >= 0) return {std::string(buffer, static_cast<size_t>(got))};
     // Absent, longer than any value of ours, or on a file system that keeps none: no value. A value
     // the user may not read (EACCES) is a failure, never "none".
-    error = errno == ENODATA || errno == ERANGE || errno == ENOTSUP ? 0 : DosErrorAt(errno, false);
-    return false;
+    if (errno == ENODATA || errno == ERANGE || errno == ENOTSUP) return {};
+    return HostFailure<std::optional<std::string>>(DosErrorAt(errno, false), 5);
   }
 
-  bool WriteExtendedAttribute(const EntryName& entry, const std::string& name, const std::string& value,
-                              int& error) override {
+  HostResult<> WriteExtendedAttribute(const EntryName& entry, const std::string& name,
+                                      const std::string& value) override {
     bool written = false;
     if (!NeedsPin(entry)) {
       written = (entry.followLink ? setxattr : lsetxattr)(entry.name.c_str(), name.c_str(), value.data(), value.size(),
                                                           0) == 0;
     } else {
       PinnedEntry pinned(entry);
-      if (pinned.Error() != 0) {
-        error = pinned.Error();
-        return false;
-      }
+      if (pinned.Error() != 0) return HostFailure(pinned.Error(), 5);
       written = setxattr(pinned.Path().c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
     }
-    error = written ? 0 : errno == ENOTSUP ? 5 : DosErrorAt(errno, true);
-    return written;
+    if (written) return {};
+    return HostFailure(errno == ENOTSUP ? 5 : DosErrorAt(errno, true), 5);
   }
 
-  int ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) override {
+  HostResult<> ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) override {
+    const int error = ChangeFailure(entry, facts);
+    if (error == 0) return {};
+    return HostFailure(error, 5);
+  }
+
+  // The DOS error a change of the entry would get, or 0.
+  int ChangeFailure(const EntryName& entry, const EntryFacts& facts) {
     // Called for every entry of a walk: the facts of its one statx answer the owner and, where the
     // file system tells, the immutable flags; a mount's read-only state is asked once per mount.
     if (!facts.exists) return entry.directory == kNoDirectory ? DosError(ENOENT, entry.name, true) : 2;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +54,8 @@ struct EntryName {
 // An open file of the host; -1 is no file.
 using HostHandle = int;
 
-// Every file operation reports failure as a DOS error code (2 file not found, 3 path not found,
-// 5 access denied, 100 read error, 101 write error, 150 write-protected ...); 0 is success.
+// Every file operation gives a HostResult, whose failure is a DOS error code (2 file not found, 3 path
+// not found, 5 access denied, 100 read error, 101 write error, 150 write-protected ...).
 class Host {
  public:
   virtual ~Host() = default;
@@ -78,54 +79,53 @@ class Host {
 
   // Files. Paths are host paths ('/' separators).
   virtual EntryFacts Inspect(const EntryName& entry) = 0;
-  // The names in a directory, "." and ".." excluded, in no particular order; false and error on failure.
-  virtual bool ListDirectory(const std::string& path, std::vector<std::string>& names, int& error) = 0;
-  // Opens a directory for a walk (never through a symbolic link unless entry.followLink); kNoDirectory
-  // and error on failure.
-  virtual DirectoryHandle OpenDirectory(const EntryName& entry, int& error) = 0;
+  // The names in a directory, "." and ".." excluded, in no particular order.
+  virtual HostResult<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
+  // Opens a directory for a walk (never through a symbolic link unless entry.followLink).
+  virtual HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) = 0;
   // The entries of an open directory, "." and ".." excluded, in no particular order.
-  virtual bool ReadDirectory(DirectoryHandle directory, std::vector<DirectoryEntry>& entries, int& error) = 0;
+  virtual HostResult<std::vector<DirectoryEntry>> ReadDirectory(DirectoryHandle directory) = 0;
   virtual void CloseDirectory(DirectoryHandle directory) = 0;
   // The current directory's path; empty when it has none (it has been removed).
   virtual std::string CurrentDirectory() = 0;
-  virtual HostHandle OpenFile(const std::string& path, bool forWriting, bool forReading, int& error) = 0;
+  virtual HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) = 0;
   // Creates or truncates a file for reading and writing; mode is used for a new file (less the umask).
-  virtual HostHandle CreateFile(const std::string& path, uint32_t mode, int& error) = 0;
+  virtual HostResult<HostHandle> CreateFile(const std::string& path, uint32_t mode) = 0;
   // Creates a file that must not exist yet, not even as a symbolic link; error 80 when it does.
-  virtual HostHandle CreateNewFile(const std::string& path, uint32_t mode, int& error) = 0;
-  // Reads up to count bytes; the count read (0 at the end), or -1 and error.
-  virtual int64_t ReadFile(HostHandle file, void* buffer, int64_t count, int& error) = 0;
-  // Writes all bytes; false and error when fewer could be written.
-  virtual bool WriteFile(HostHandle file, const void* buffer, int64_t count, int& error) = 0;
-  virtual bool SeekFile(HostHandle file, int64_t position, int& error) = 0;
-  virtual int64_t FileSize(HostHandle file, int& error) = 0;
-  virtual bool CloseFile(HostHandle file, int& error) = 0;
-  virtual bool RenameFile(const std::string& from, const std::string& to, int& error) = 0;
-  virtual bool RemoveFile(const std::string& path, int& error) = 0;
+  virtual HostResult<HostHandle> CreateNewFile(const std::string& path, uint32_t mode) = 0;
+  // Reads up to count bytes; the count read (0 at the end).
+  virtual HostResult<int64_t> ReadFile(HostHandle file, void* buffer, int64_t count) = 0;
+  // Writes all bytes; a failure when fewer could be written.
+  virtual HostResult<> WriteFile(HostHandle file, const void* buffer, int64_t count) = 0;
+  virtual HostResult<> SeekFile(HostHandle file, int64_t position) = 0;
+  virtual HostResult<int64_t> FileSize(HostHandle file) = 0;
+  virtual HostResult<> CloseFile(HostHandle file) = 0;
+  virtual HostResult<> RenameFile(const std::string& from, const std::string& to) = 0;
+  virtual HostResult<> RemoveFile(const std::string& path) = 0;
   // What a symbolic link holds; empty when the path is no symbolic link.
   virtual std::string ReadLink(const std::string& path) = 0;
-  virtual bool ChangeOwner(HostHandle file, uint32_t owner, uint32_t group, int& error) = 0;
+  virtual HostResult<> ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) = 0;
   // Flushes the file's data to the disk; a directory's entries, for SyncDirectory.
-  virtual bool SyncFile(HostHandle file, int& error) = 0;
-  virtual bool SyncDirectory(const std::string& path, int& error) = 0;
-  virtual bool TruncateFile(HostHandle file, int64_t length, int& error) = 0;
+  virtual HostResult<> SyncFile(HostHandle file) = 0;
+  virtual HostResult<> SyncDirectory(const std::string& path) = 0;
+  virtual HostResult<> TruncateFile(HostHandle file, int64_t length) = 0;
   // Makes sure the first length bytes of the file can be written whole (their room on the disk, the
-  // file size limit), its size unchanged; true where the file system cannot say.
-  virtual bool ReserveFile(HostHandle file, int64_t length, int& error) = 0;
+  // file size limit), its size unchanged; success where the file system cannot say.
+  virtual HostResult<> ReserveFile(HostHandle file, int64_t length) = 0;
   // The file that a fatal signal (Ctrl-C, SIGTERM, SIGHUP) removes before the program ends; empty: none.
   virtual void RemoveOnSignal(const std::string& path) = 0;
-  virtual bool ChangeMode(const EntryName& entry, uint32_t mode, int& error) = 0;
+  virtual HostResult<> ChangeMode(const EntryName& entry, uint32_t mode) = 0;
   virtual uint32_t FileCreationMask() = 0;
-  // Extended attribute value; false with error 0 when the attribute is absent or the file system keeps
-  // none; error 5 when it may not be read (no read permission).
-  virtual bool ReadExtendedAttribute(const EntryName& entry, const std::string& name, std::string& value,
-                                     int& error) = 0;
+  // Extended attribute value; no value (and no failure) when the attribute is absent or the file system
+  // keeps none; error 5 when it may not be read (no read permission).
+  virtual HostResult<std::optional<std::string>> ReadExtendedAttribute(const EntryName& entry,
+                                                                       const std::string& name) = 0;
   // Error 5 when the file system keeps no user attributes.
-  virtual bool WriteExtendedAttribute(const EntryName& entry, const std::string& name, const std::string& value,
-                                      int& error) = 0;
+  virtual HostResult<> WriteExtendedAttribute(const EntryName& entry, const std::string& name,
+                                              const std::string& value) = 0;
   // Checks that the entry that facts describe could be changed (not immutable, not another user's,
-  // not on a read-only medium) without changing it; the DOS error a change would get, or 0.
-  virtual int ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) = 0;
+  // not on a read-only medium) without changing it; the DOS error a change would get as the failure.
+  virtual HostResult<> ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) = 0;
 };
 
 // A host on the running system, made afresh as NativeHost makes its own: for the contract tests, which

@@ -186,145 +186,103 @@ MemoryHost::Node* MemoryHost::EntryNode(const EntryName& entry, int& error) {
   return error == 0 ? node : nullptr;
 }
 
-DirectoryHandle MemoryHost::OpenDirectory(const EntryName& entry, int& error) {
+HostResult<DirectoryHandle> MemoryHost::OpenDirectory(const EntryName& entry) {
+  int error = 0;
   Node* node = EntryNode(entry, error);
-  if (node == nullptr) {
-    if (error == 2) error = 3;
-    return kNoDirectory;
-  }
-  if (!node->isDirectory) {
-    error = 3;
-    return kNoDirectory;
-  }
+  if (node == nullptr) return HostFailure<DirectoryHandle>(error == 2 ? 3 : error, 3);
+  if (!node->isDirectory) return HostFailure<DirectoryHandle>(3, 3);
   const std::string absolute = AbsoluteOf(entry);
   const HostHandle handle = nextHandle_++;
   openDirectories[handle] =
       entry.followLink ? FollowLinks(absolute, 0)
                        : Join(FollowLinks(Parent(absolute), 0), absolute.substr(absolute.find_last_of('/') + 1));
   if (absolute == "/") openDirectories[handle] = "/";
-  error = 0;
-  return handle;
+  return {handle};
 }
 
-bool MemoryHost::ReadDirectory(DirectoryHandle directory, std::vector<DirectoryEntry>& entries, int& error) {
+HostResult<std::vector<DirectoryEntry>> MemoryHost::ReadDirectory(DirectoryHandle directory) {
   auto open = openDirectories.find(directory);
-  if (open == openDirectories.end()) {
-    error = 6;
-    return false;
-  }
-  std::vector<std::string> names;
-  if (!ListDirectory(open->second, names, error)) return false;
-  for (std::string& name : names) {
+  if (open == openDirectories.end()) return HostFailure<std::vector<DirectoryEntry>>(6, 6);
+  HostResult<std::vector<std::string>> names = ListDirectory(open->second);
+  if (names.Failed()) return HostFailure<std::vector<DirectoryEntry>>(names.error, 3);
+  HostResult<std::vector<DirectoryEntry>> result;
+  for (std::string& name : names.value) {
     const Node& node = nodes[Join(open->second, name)];
     const EntryType type = !node.linkTarget.empty() ? EntryType::SymbolicLink
                            : node.isDirectory       ? EntryType::Directory
                            : node.isSpecial         ? EntryType::Special
                                                     : EntryType::File;
-    entries.push_back({std::move(name), type});
+    result.value.push_back({std::move(name), type});
   }
-  return true;
+  return result;
 }
 
-bool MemoryHost::ListDirectory(const std::string& path, std::vector<std::string>& names, int& error) {
+HostResult<std::vector<std::string>> MemoryHost::ListDirectory(const std::string& path) {
   ++listings;
   const Node* directory = Find(path);
-  if (directory == nullptr || !directory->isDirectory) {
-    error = 3;
-    return false;
-  }
+  if (directory == nullptr || !directory->isDirectory) return HostFailure<std::vector<std::string>>(3, 3);
+  HostResult<std::vector<std::string>> result;
   const std::string real = FollowLinks(Absolute(path), 0);
   const std::string prefix = real == "/" ? "/" : real + "/";
   for (auto it = nodes.lower_bound(prefix); it != nodes.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
     if (it->first.find('/', prefix.size()) == std::string::npos && it->first.size() > prefix.size())
-      names.push_back(it->first.substr(prefix.size()));
-  error = 0;
-  return true;
+      result.value.push_back(it->first.substr(prefix.size()));
+  return result;
 }
 
-HostHandle MemoryHost::OpenFile(const std::string& path, bool forWriting, bool forReading, int& error) {
+HostResult<HostHandle> MemoryHost::OpenFile(const std::string& path, bool forWriting, bool forReading) {
   const Node* node = Find(path);
-  if (node == nullptr) {
-    error = MissingError(Absolute(path));
-    return -1;
-  }
-  if (node->isDirectory || (forWriting && (node->mode & 0222) == 0)) {
-    error = 5;
-    return -1;
-  }
-  error = 0;
+  if (node == nullptr) return HostFailure<HostHandle>(MissingError(Absolute(path)), 2);
+  if (node->isDirectory || (forWriting && (node->mode & 0222) == 0)) return HostFailure<HostHandle>(5, 5);
   const HostHandle handle = nextHandle_++;
   openFiles[handle] = {FollowLinks(Absolute(path), 0), 0, forReading, forWriting};
-  return handle;
+  return {handle};
 }
 
-HostHandle MemoryHost::CreateFile(const std::string& path, uint32_t mode, int& error) {
+HostResult<HostHandle> MemoryHost::CreateFile(const std::string& path, uint32_t mode) {
   const std::string absolute = FollowLinks(Absolute(path), 0);
   auto parent = nodes.find(Parent(absolute));
-  if (parent == nodes.end() || !parent->second.isDirectory) {
-    error = 3;
-    return -1;
-  }
+  if (parent == nodes.end() || !parent->second.isDirectory) return HostFailure<HostHandle>(3, 3);
   // A directory that cannot be changed takes no new file.
-  if (parent->second.changeFailure && nodes.count(absolute) == 0) {
-    error = parent->second.changeFailure;
-    return -1;
-  }
+  if (parent->second.changeFailure && nodes.count(absolute) == 0)
+    return HostFailure<HostHandle>(parent->second.changeFailure, 5);
   auto existing = nodes.find(absolute);
   if (existing != nodes.end()) {
-    if (existing->second.isDirectory || (existing->second.mode & 0222) == 0) {
-      error = 5;
-      return -1;
-    }
-    if (existing->second.changeFailure) {
-      error = existing->second.changeFailure;
-      return -1;
-    }
+    if (existing->second.isDirectory || (existing->second.mode & 0222) == 0) return HostFailure<HostHandle>(5, 5);
+    if (existing->second.changeFailure) return HostFailure<HostHandle>(existing->second.changeFailure, 5);
     existing->second.data.clear();
   } else {
     nodes[absolute].mode = mode & ~creationMask;
     nodes[absolute].inode = nextInode_++;
   }
-  error = 0;
   const HostHandle handle = nextHandle_++;
   openFiles[handle] = {absolute, 0, true, true};
-  return handle;
+  return {handle};
 }
 
-HostHandle MemoryHost::CreateNewFile(const std::string& path, uint32_t mode, int& error) {
-  if (nodes.count(Absolute(path)) != 0) {
-    error = 80;
-    return -1;
-  }
-  return CreateFile(path, mode, error);
+HostResult<HostHandle> MemoryHost::CreateNewFile(const std::string& path, uint32_t mode) {
+  if (nodes.count(Absolute(path)) != 0) return HostFailure<HostHandle>(80, 80);
+  return CreateFile(path, mode);
 }
 
-int64_t MemoryHost::ReadFile(HostHandle file, void* buffer, int64_t count, int& error) {
+HostResult<int64_t> MemoryHost::ReadFile(HostHandle file, void* buffer, int64_t count) {
   ++reads;
   auto open = openFiles.find(file);
-  if (open == openFiles.end() || !open->second.readable) {
-    error = 6;
-    return -1;
-  }
+  if (open == openFiles.end() || !open->second.readable) return HostFailure<int64_t>(6, 6);
   const Node& node = nodes[open->second.path];
   const std::string& data = node.data;
   const int64_t available = std::max<int64_t>(0, static_cast<int64_t>(data.size()) - open->second.position);
   const int64_t got = std::min(count, available);
-  if (node.unreadableAt >= open->second.position && node.unreadableAt < open->second.position + got) {
-    error = 100;
-    return -1;
-  }
+  if (node.unreadableAt >= open->second.position && node.unreadableAt < open->second.position + got)
+    return HostFailure<int64_t>(100, 100);
   if (got > 0) std::copy_n(data.data() + open->second.position, got, static_cast<char*>(buffer));
   open->second.position += got;
-  error = 0;
-  return got;
+  return {got};
 }
 
-bool MemoryHost::WriteFile(HostHandle file, const void* buffer, int64_t count, int& error) {
+HostResult<> MemoryHost::WriteFile(HostHandle file, const void* buffer, int64_t count) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end() || !open->second.writable) {
-    error = 6;
-    return false;
-  }
+  if (open == openFiles.end() || !open->second.writable) return HostFailure(6, 6);
   int64_t allowed = count;
   if (spaceLeft >= 0) allowed = std::min(count, spaceLeft);
   std::string& data = nodes[open->second.path].data;
@@ -333,54 +291,39 @@ bool MemoryHost::WriteFile(HostHandle file, const void* buffer, int64_t count, i
   std::copy_n(static_cast<const char*>(buffer), allowed, data.begin() + position);
   open->second.position += allowed;
   if (spaceLeft >= 0) spaceLeft -= allowed;
-  error = allowed == count ? 0 : 101;
-  return allowed == count;
+  if (allowed != count) return HostFailure(101, 101);
+  return {};
 }
 
-bool MemoryHost::SeekFile(HostHandle file, int64_t position, int& error) {
+HostResult<> MemoryHost::SeekFile(HostHandle file, int64_t position) {
   ++seeks;
   auto open = openFiles.find(file);
-  if (open == openFiles.end() || position < 0) {
-    error = 6;
-    return false;
-  }
+  if (open == openFiles.end() || position < 0) return HostFailure(6, 6);
   open->second.position = position;
-  error = 0;
-  return true;
+  return {};
 }
 
-int64_t MemoryHost::FileSize(HostHandle file, int& error) {
+HostResult<int64_t> MemoryHost::FileSize(HostHandle file) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) {
-    error = 6;
-    return -1;
-  }
-  error = 0;
+  if (open == openFiles.end()) return HostFailure<int64_t>(6, 6);
   const Node& node = nodes[open->second.path];
-  return node.statedSize >= 0 ? node.statedSize : static_cast<int64_t>(node.data.size());
+  return {node.statedSize >= 0 ? node.statedSize : static_cast<int64_t>(node.data.size())};
 }
 
-bool MemoryHost::CloseFile(HostHandle file, int& error) {
-  error = openFiles.erase(file) ? 0 : 6;
-  return error == 0;
+HostResult<> MemoryHost::CloseFile(HostHandle file) {
+  if (openFiles.erase(file) == 0) return HostFailure(6, 6);
+  return {};
 }
 
-bool MemoryHost::RenameFile(const std::string& from, const std::string& to, int& error) {
+HostResult<> MemoryHost::RenameFile(const std::string& from, const std::string& to) {
   auto replaced = nodes.find(Absolute(to));
-  if (replaced != nodes.end() && replaced->second.renameFailure) {
-    error = replaced->second.renameFailure;
-    return false;
-  }
+  if (replaced != nodes.end() && replaced->second.renameFailure) return HostFailure(replaced->second.renameFailure, 5);
   auto source = nodes.find(Absolute(from));
-  if (source == nodes.end()) {
-    error = MissingError(Absolute(from));
-    return false;
-  }
+  if (source == nodes.end()) return HostFailure(MissingError(Absolute(from)), 2);
   Node moved = source->second;
   nodes.erase(source);
   nodes[Absolute(to)] = moved;
-  error = 0;
-  return true;
+  return {};
 }
 
 std::string MemoryHost::ReadLink(const std::string& path) {
@@ -389,61 +332,57 @@ std::string MemoryHost::ReadLink(const std::string& path) {
   return found == nodes.end() ? std::string() : found->second.linkTarget;
 }
 
-bool MemoryHost::ChangeOwner(HostHandle file, uint32_t owner, uint32_t group, int& error) {
+HostResult<> MemoryHost::ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) {
   auto open = openFiles.find(file);
-  error = open == openFiles.end() ? 6 : ownerChangeRefused ? 5 : 0;
-  if (error != 0) return false;
+  if (open == openFiles.end()) return HostFailure(6, 6);
+  if (ownerChangeRefused) return HostFailure(5, 5);
   Node& node = nodes[open->second.path];
   node.owner = owner;
   node.group = group;
-  return true;
+  return {};
 }
 
-bool MemoryHost::SyncFile(HostHandle file, int& error) {
+HostResult<> MemoryHost::SyncFile(HostHandle file) {
   auto open = openFiles.find(file);
-  error = open == openFiles.end() ? 6 : 0;
-  if (error == 0) ++nodes[open->second.path].syncs;
-  return error == 0;
+  if (open == openFiles.end()) return HostFailure(6, 6);
+  ++nodes[open->second.path].syncs;
+  return {};
 }
 
-bool MemoryHost::SyncDirectory(const std::string& path, int& error) {
+HostResult<> MemoryHost::SyncDirectory(const std::string& path) {
   Node* node = Find(path.empty() ? "." : path);
-  error = node == nullptr || !node->isDirectory ? 3 : 0;
-  if (error == 0) ++node->syncs;
-  return error == 0;
+  if (node == nullptr || !node->isDirectory) return HostFailure(3, 3);
+  ++node->syncs;
+  return {};
 }
 
-bool MemoryHost::TruncateFile(HostHandle file, int64_t length, int& error) {
+HostResult<> MemoryHost::TruncateFile(HostHandle file, int64_t length) {
   auto open = openFiles.find(file);
-  error = open == openFiles.end() || !open->second.writable ? 6 : 0;
-  if (error == 0) nodes[open->second.path].data.resize(static_cast<size_t>(length));
-  return error == 0;
+  if (open == openFiles.end() || !open->second.writable) return HostFailure(6, 6);
+  nodes[open->second.path].data.resize(static_cast<size_t>(length));
+  return {};
 }
 
-bool MemoryHost::ReserveFile(HostHandle file, int64_t length, int& error) {
+HostResult<> MemoryHost::ReserveFile(HostHandle file, int64_t length) {
   auto open = openFiles.find(file);
-  error = open == openFiles.end() ? 6 : 0;
-  if (error != 0) return false;
+  if (open == openFiles.end()) return HostFailure(6, 6);
   const int64_t needed = length - static_cast<int64_t>(nodes[open->second.path].data.size());
-  if (spaceLeft >= 0 && needed > spaceLeft) error = 101;
-  return error == 0;
+  if (spaceLeft >= 0 && needed > spaceLeft) return HostFailure(101, 101);
+  return {};
 }
 
-bool MemoryHost::RemoveFile(const std::string& path, int& error) {
-  error = nodes.erase(Absolute(path)) ? 0 : MissingError(Absolute(path));
-  return error == 0;
+HostResult<> MemoryHost::RemoveFile(const std::string& path) {
+  if (nodes.erase(Absolute(path)) == 0) return HostFailure(MissingError(Absolute(path)), 2);
+  return {};
 }
 
-bool MemoryHost::ChangeMode(const EntryName& entry, uint32_t mode, int& error) {
+HostResult<> MemoryHost::ChangeMode(const EntryName& entry, uint32_t mode) {
+  int error = 0;
   Node* node = EntryNode(entry, error);
-  if (node == nullptr) return false;
-  if (node->changeFailure) {
-    error = node->changeFailure;
-    return false;
-  }
+  if (node == nullptr) return HostFailure(error, 2);
+  if (node->changeFailure) return HostFailure(node->changeFailure, 5);
   node->mode = mode & 07777;
-  error = 0;
-  return true;
+  return {};
 }
 
 MemoryHost::Node* MemoryHost::AttributeNode(const EntryName& entry, int& error) {
@@ -452,40 +391,35 @@ MemoryHost::Node* MemoryHost::AttributeNode(const EntryName& entry, int& error) 
   return error == 0 ? node : nullptr;
 }
 
-bool MemoryHost::ReadExtendedAttribute(const EntryName& entry, const std::string& name, std::string& value,
-                                       int& error) {
+HostResult<std::optional<std::string>> MemoryHost::ReadExtendedAttribute(const EntryName& entry,
+                                                                         const std::string& name) {
+  int error = 0;
   Node* node = AttributeNode(entry, error);
   // A file system without user attributes holds no value.
-  if (node == nullptr && error == 5 && !extendedAttributesSupported) error = 0;
-  if (node == nullptr) return false;
-  if (node->attributesUnreadable) {
-    error = 5;
-    return false;
-  }
+  if (node == nullptr && error == 5 && !extendedAttributesSupported) return {};
+  if (node == nullptr) return HostFailure<std::optional<std::string>>(error, 2);
+  if (node->attributesUnreadable) return HostFailure<std::optional<std::string>>(5, 5);
   auto found = node->extendedAttributes.find(name);
-  error = 0;
-  if (found == node->extendedAttributes.end()) return false;
-  value = found->second;
-  return true;
+  if (found == node->extendedAttributes.end()) return {};
+  return {found->second};
 }
 
-bool MemoryHost::WriteExtendedAttribute(const EntryName& entry, const std::string& name, const std::string& value,
-                                        int& error) {
+HostResult<> MemoryHost::WriteExtendedAttribute(const EntryName& entry, const std::string& name,
+                                                const std::string& value) {
+  int error = 0;
   Node* node = AttributeNode(entry, error);
-  if (node == nullptr) return false;
-  if (node->changeFailure) {
-    error = node->changeFailure;
-    return false;
-  }
+  if (node == nullptr) return HostFailure(error, 2);
+  if (node->changeFailure) return HostFailure(node->changeFailure, 5);
   node->extendedAttributes[name] = value;
-  error = 0;
-  return true;
+  return {};
 }
 
-int MemoryHost::ChangeWouldFail(const EntryName& entry, const EntryFacts& /*facts*/) {
+HostResult<> MemoryHost::ChangeWouldFail(const EntryName& entry, const EntryFacts& /*facts*/) {
   int error = 0;
   Node* node = EntryNode(entry, error);
-  return node == nullptr ? error : node->changeFailure;
+  if (node == nullptr) return HostFailure(error, 2);
+  if (node->changeFailure) return HostFailure(node->changeFailure, 5);
+  return {};
 }
 
 int RunProgramInMemory(MemoryHost& host, const std::function<void()>& body) {

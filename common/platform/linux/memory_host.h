@@ -78,34 +78,35 @@ class MemoryHost final : public Host {
   [[noreturn]] void Exit(int code) override;
 
   EntryFacts Inspect(const EntryName& entry) override;
-  bool ListDirectory(const std::string& path, std::vector<std::string>& names, int& error) override;
-  DirectoryHandle OpenDirectory(const EntryName& entry, int& error) override;
-  bool ReadDirectory(DirectoryHandle directory, std::vector<DirectoryEntry>& entries, int& error) override;
+  HostResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
+  HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) override;
+  HostResult<std::vector<DirectoryEntry>> ReadDirectory(DirectoryHandle directory) override;
   void CloseDirectory(DirectoryHandle directory) override { openDirectories.erase(directory); }
   std::string CurrentDirectory() override { return currentDirectory; }
-  HostHandle OpenFile(const std::string& path, bool forWriting, bool forReading, int& error) override;
-  HostHandle CreateFile(const std::string& path, uint32_t mode, int& error) override;
-  HostHandle CreateNewFile(const std::string& path, uint32_t mode, int& error) override;
-  int64_t ReadFile(HostHandle file, void* buffer, int64_t count, int& error) override;
-  bool WriteFile(HostHandle file, const void* buffer, int64_t count, int& error) override;
-  bool SeekFile(HostHandle file, int64_t position, int& error) override;
-  int64_t FileSize(HostHandle file, int& error) override;
-  bool CloseFile(HostHandle file, int& error) override;
-  bool RenameFile(const std::string& from, const std::string& to, int& error) override;
-  bool RemoveFile(const std::string& path, int& error) override;
+  HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) override;
+  HostResult<HostHandle> CreateFile(const std::string& path, uint32_t mode) override;
+  HostResult<HostHandle> CreateNewFile(const std::string& path, uint32_t mode) override;
+  HostResult<int64_t> ReadFile(HostHandle file, void* buffer, int64_t count) override;
+  HostResult<> WriteFile(HostHandle file, const void* buffer, int64_t count) override;
+  HostResult<> SeekFile(HostHandle file, int64_t position) override;
+  HostResult<int64_t> FileSize(HostHandle file) override;
+  HostResult<> CloseFile(HostHandle file) override;
+  HostResult<> RenameFile(const std::string& from, const std::string& to) override;
+  HostResult<> RemoveFile(const std::string& path) override;
   std::string ReadLink(const std::string& path) override;
-  bool ChangeOwner(HostHandle file, uint32_t owner, uint32_t group, int& error) override;
-  bool SyncFile(HostHandle file, int& error) override;
-  bool SyncDirectory(const std::string& path, int& error) override;
-  bool TruncateFile(HostHandle file, int64_t length, int& error) override;
-  bool ReserveFile(HostHandle file, int64_t length, int& error) override;
+  HostResult<> ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) override;
+  HostResult<> SyncFile(HostHandle file) override;
+  HostResult<> SyncDirectory(const std::string& path) override;
+  HostResult<> TruncateFile(HostHandle file, int64_t length) override;
+  HostResult<> ReserveFile(HostHandle file, int64_t length) override;
   void RemoveOnSignal(const std::string& path) override { removedOnSignal = path; }
-  bool ChangeMode(const EntryName& entry, uint32_t mode, int& error) override;
+  HostResult<> ChangeMode(const EntryName& entry, uint32_t mode) override;
   uint32_t FileCreationMask() override { return creationMask; }
-  bool ReadExtendedAttribute(const EntryName& entry, const std::string& name, std::string& value, int& error) override;
-  bool WriteExtendedAttribute(const EntryName& entry, const std::string& name, const std::string& value,
-                              int& error) override;
-  int ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) override;
+  HostResult<std::optional<std::string>> ReadExtendedAttribute(const EntryName& entry,
+                                                               const std::string& name) override;
+  HostResult<> WriteExtendedAttribute(const EntryName& entry, const std::string& name,
+                                      const std::string& value) override;
+  HostResult<> ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) override;
 
   struct OpenFileState {
     std::string path;

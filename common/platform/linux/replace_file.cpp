@@ -6,6 +6,7 @@
 // bind-mounted file, no room for a second copy) the old file is written in place: its room is made
 // sure of first, then it is written from its start and cut to its new length, never emptied first.
 // A symbolic link is written through: what it finally names is replaced, and the link stays.
+#include <optional>
 #include <string>
 
 #include "common/platform/files.h"
@@ -53,8 +54,7 @@ HostResult<FileHandle> CreateTemporaryBeside(const std::string& target, std::str
 void Abandon(FileHandle file, const std::string& temporary) {
   Host& host = CurrentHost();
   if (file >= 0) HostCloseFile(file);
-  int ignored = 0;
-  host.RemoveFile(temporary, ignored);
+  host.RemoveFile(temporary);
   host.RemoveOnSignal("");
 }
 
@@ -65,26 +65,26 @@ HostResult<ReplaceStage> WriteInPlace(const std::string& target, std::string_vie
   if (opened.Failed()) return {ReplaceStage::Preparing, opened.error};
   const auto handle = static_cast<HostHandle>(opened.value);
   const auto length = static_cast<int64_t>(contents.size());
-  int error = 0;
-  const bool done = host.ReserveFile(handle, length, error) && HostSeekFile(opened.value, 0).error == 0 &&
-                    HostWriteFile(opened.value, contents.data(), length).error == 0 &&
-                    host.TruncateFile(handle, length, error) && host.SyncFile(handle, error);
+  HostResult<> step = host.ReserveFile(handle, length);
+  bool done = !step.Failed() && HostSeekFile(opened.value, 0).error == 0 &&
+              HostWriteFile(opened.value, contents.data(), length).error == 0;
+  if (done) step = host.TruncateFile(handle, length);
+  if (done && !step.Failed()) step = host.SyncFile(handle);
+  done = done && !step.Failed();
   const HostResult<> closed = HostCloseFile(opened.value);
-  if (!done) return {ReplaceStage::Writing, error != 0 ? error : kDiskWriteError};
+  if (!done) return {ReplaceStage::Writing, step.error != 0 ? step.error : kDiskWriteError};
   return {ReplaceStage::Writing, closed.error};
 }
 
 // Gives the temporary file what the user sees of the old one; false where it cannot be kept.
 bool KeepIdentity(FileHandle file, const std::string& temporary, const std::string& target, const EntryFacts& old) {
   Host& host = CurrentHost();
-  int error = 0;
   // The owner first: changing it clears set-id bits, which the mode then puts back for the same owner.
-  if (!host.ChangeOwner(static_cast<HostHandle>(file), old.owner, old.group, error)) return false;
-  if (!host.ChangeMode(EntryName(temporary), old.mode, error)) return false;
-  std::string stored;
-  if (host.ReadExtendedAttribute(EntryName(target), kAttributeName, stored, error))
-    return host.WriteExtendedAttribute(EntryName(temporary), kAttributeName, stored, error);
-  return error == 0;
+  if (host.ChangeOwner(static_cast<HostHandle>(file), old.owner, old.group).Failed()) return false;
+  if (host.ChangeMode(EntryName(temporary), old.mode).Failed()) return false;
+  const HostResult<std::optional<std::string>> stored = host.ReadExtendedAttribute(EntryName(target), kAttributeName);
+  if (stored.value) return !host.WriteExtendedAttribute(EntryName(temporary), kAttributeName, *stored.value).Failed();
+  return !stored.Failed();
 }
 
 }  // namespace
@@ -122,25 +122,26 @@ HostResult<ReplaceStage> ReplaceFile(const std::string& hostPath, std::string_vi
     Abandon(created.value, temporary);
     return WriteInPlace(target, contents);
   }
-  int error = 0;
-  if (!host.SyncFile(static_cast<HostHandle>(created.value), error)) {
+  const HostResult<> synced = host.SyncFile(static_cast<HostHandle>(created.value));
+  if (synced.Failed()) {
     Abandon(created.value, temporary);
-    return {ReplaceStage::Writing, error};
+    return {ReplaceStage::Writing, synced.error};
   }
   const HostResult<> closed = HostCloseFile(created.value);
   if (closed.Failed()) {
     Abandon(-1, temporary);
     return {ReplaceStage::Writing, closed.error};
   }
-  if (!host.RenameFile(temporary, target, error)) {
+  const HostResult<> renamed = host.RenameFile(temporary, target);
+  if (renamed.Failed()) {
     Abandon(-1, temporary);
     // A bind-mounted file cannot be renamed over (EBUSY).
-    if (oldExists && error == kAccessDenied) return WriteInPlace(target, contents);
-    return {ReplaceStage::Writing, error};
+    if (oldExists && renamed.error == kAccessDenied) return WriteInPlace(target, contents);
+    return {ReplaceStage::Writing, renamed.error};
   }
   host.RemoveOnSignal("");
   // The rename itself reaches the disk with the directory; where that cannot be told, it is done.
-  host.SyncDirectory(DirectoryOf(target), error);
+  host.SyncDirectory(DirectoryOf(target));
   return {ReplaceStage::Writing, 0};
 }
 
