@@ -21,7 +21,7 @@ constexpr uint8_t kSettableMask = 0xE7;  // every bit but volume label and direc
 FlagmodOptions Options;
 
 [[noreturn]] void InvalidParameter(const std::string& argument) {
-  program_frame::ReportError(text_helpers::ShortText("Invalid parameter: " + argument));
+  program_frame::ReportError("Invalid parameter: " + argument);
 }
 
 uint8_t AttributeSwitchBit(char letter) {
