@@ -51,13 +51,15 @@ inline uint8_t ByteAt(ReadWindow& window, int64_t position) {
 int64_t ScanBackwardThroughWindows(ReadWindow& window, int64_t scanPosition);
 
 inline int64_t ScanBackward(ReadWindow& window, int64_t scanPosition) {
-  // Most lines end within the window, well above its first byte.
-  if (Holds(window, scanPosition) && scanPosition - window.WindowStart >= 64 + 1) {
+  // Most lines end within the window, well above its first byte, and are short.
+  if (Holds(window, scanPosition) && scanPosition - window.WindowStart >= 2 * 64 + 1) {
     const uint8_t* buffer = window.WindowBuffer;
     const uint8_t* end = buffer + (scanPosition - window.WindowStart) + 1;
-    if (const uint8_t* found = platform::LastByteIn(end - 64, end, kCarriageReturn))
+    if (const uint8_t* found = platform::LastByteInLast64(end, kCarriageReturn))
       return window.WindowStart + (found - buffer);
-    scanPosition -= 64;
+    if (const uint8_t* found = platform::LastByteInLast64(end - 64, kCarriageReturn))
+      return window.WindowStart + (found - buffer);
+    scanPosition -= 2 * 64;
   }
   return ScanBackwardThroughWindows(window, scanPosition);
 }

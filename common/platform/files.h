@@ -33,22 +33,30 @@ int LastIoError();
 // the host has one, for the loops that read file buffers backwards.
 const uint8_t* SearchBackward(const uint8_t* begin, const uint8_t* end, uint8_t value);
 
-// The same, first looking at the 128 bytes before end 64 at a time without a branch per byte, since
-// the lines of a text are mostly shorter than that.
-inline const uint8_t* LastByteIn(const uint8_t* begin, const uint8_t* end, uint8_t value) {
+// The last byte equal to value among the 64 before end, or nullptr; without a branch per byte where
+// the processor compares 16 bytes at once.
+inline const uint8_t* LastByteInLast64(const uint8_t* end, uint8_t value) {
 #if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+  uint64_t found = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 64 + 16 * part));
+    found |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
+             << (16 * part);
+  }
+  return found != 0 ? end - 64 + (63 - std::countl_zero(found)) : nullptr;
+#else
+  return SearchBackward(end - 64, end, value);
+#endif
+}
+
+// The same as SearchBackward, first looking at the 128 bytes before end 64 at a time, since the lines
+// of a text are mostly shorter than that.
+inline const uint8_t* LastByteIn(const uint8_t* begin, const uint8_t* end, uint8_t value) {
   for (int chunk = 0; chunk < 2 && end - begin >= 64; ++chunk) {
-    uint64_t found = 0;
-    for (int part = 0; part < 4; ++part) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 64 + 16 * part));
-      found |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
-               << (16 * part);
-    }
-    if (found != 0) return end - 64 + (63 - std::countl_zero(found));
+    if (const uint8_t* found = LastByteInLast64(end, value)) return found;
     end -= 64;
   }
-#endif
   return SearchBackward(begin, end, value);
 }
 
