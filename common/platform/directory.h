@@ -48,11 +48,12 @@ struct EntryAttributes {
   uint64_t hostFacts[2] = {};
   // Where the entry is and which file it was, so that a later set reaches exactly that file: a name in
   // an open directory of a search (or, with kNoDirectory, the host path), looked through a symbolic
-  // link only where followLink, and the file's identity as the host knows it.
+  // link only where followLink, and the file's identity as the host knows it (the volume it is on and
+  // its number there).
   DirectoryHandle directory = kNoDirectory;
   std::string name;
   bool followLink = true;
-  uint64_t device = 0, inode = 0;
+  uint64_t volume = 0, fileIndex = 0;
 };
 
 // One entry that a search found.

@@ -73,8 +73,8 @@ EntryName NameOf(const EntryAttributes& read) {
   entry.directory = read.directory;
   entry.name = read.directory == kNoDirectory ? read.hostPath : read.name;
   entry.followLink = read.followLink;
-  entry.device = read.device;
-  entry.inode = read.inode;
+  entry.device = read.volume;
+  entry.inode = read.fileIndex;
   return entry;
 }
 
@@ -95,8 +95,8 @@ EntryFacts KeptFacts(const EntryAttributes& read) {
   facts.mountKnown = (read.hostFacts[0] >> 35) & 1;
   facts.isDirectory = (read.hostFacts[0] >> 36) & 1;
   facts.mount = read.hostFacts[1];
-  facts.device = read.device;
-  facts.inode = read.inode;
+  facts.device = read.volume;
+  facts.inode = read.fileIndex;
   facts.mode = ModeOf(read);
   return facts;
 }
@@ -138,8 +138,8 @@ int ReadEntry(const EntryName& entry, EntryAttributes& read) {
   read.directory = entry.directory;
   read.name = entry.directory == kNoDirectory ? std::string() : entry.name;
   read.followLink = entry.followLink;
-  read.device = facts.device;
-  read.inode = facts.inode;
+  read.volume = facts.device;
+  read.fileIndex = facts.inode;
   EntryName same = entry;
   same.device = facts.device;
   same.inode = facts.inode;

@@ -116,8 +116,8 @@ HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found)
   entry.directory = found.directory;
   entry.name = found.directory == kNoDirectory ? found.hostPath : found.name;
   entry.followLink = false;
-  entry.device = found.device;
-  entry.inode = found.inode;
+  entry.device = found.volume;
+  entry.inode = found.fileIndex;
   return CurrentHost().OpenDirectory(entry);
 }
 
