@@ -74,11 +74,10 @@ void UseHost(Host& host);
 // --- Console, keyboard, speaker, clock, command line, exit -----------------------------------------
 
 ConsoleFacts HostConsole();
-// Sends the screen's pending output to the console device (terminal or transcript); false when that
-// failed.
-bool HostShowScreen(std::string_view bytes);
-// Writes bytes to standard output unbuffered; false when the write failed.
-bool HostWriteStandardOutput(std::string_view bytes);
+// Sends the screen's pending output to the console device (terminal or transcript).
+HostResult<> HostShowScreen(std::string_view bytes);
+// Writes bytes to standard output unbuffered.
+HostResult<> HostWriteStandardOutput(std::string_view bytes);
 // One key, waiting at most timeoutMilliseconds (negative: without limit).
 KeyCodes HostReadKey(int timeoutMilliseconds);
 // The PC speaker at hertz, or off for 0. Hosts without a speaker ring the bell or do nothing.

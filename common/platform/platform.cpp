@@ -40,9 +40,9 @@ VirtualScreen& Screen() {
 void FlushConsole() {
   if (!console.screen) return;
   const std::string& bytes = console.screen->PendingOutput();
-  const bool sent = bytes.empty() || HostShowScreen(bytes);
+  const HostResult<> sent = bytes.empty() ? HostResult<>{} : HostShowScreen(bytes);
   console.screen->OutputSent();
-  if (!sent && !console.stopping) IoCheckStop(101);
+  if (sent.Failed() && !console.stopping) IoCheckStop(sent.error);
 }
 
 // Console output is sent in pieces, so that a long listing appears as it is written.
@@ -322,11 +322,11 @@ void StandardFlush() {
     return;
   }
   if (console.standardBuffer.empty() || console.standardFailed) return;
-  const bool written = HostWriteStandardOutput(console.standardBuffer);
+  const HostResult<> written = HostWriteStandardOutput(console.standardBuffer);
   console.standardBuffer.clear();
-  if (!written) {
+  if (written.Failed()) {
     console.standardFailed = true;
-    IoCheckStop(101);
+    IoCheckStop(written.error);
   }
 }
 
@@ -334,9 +334,12 @@ void ExitWithCode(int code) {
   StandardFlush();
   if (console.screen) {
     const std::string tail = console.screen->Finish();
-    if (!tail.empty() && !HostShowScreen(tail) && !console.stopping) {
-      console.stopping = true;
-      HostExit(101);
+    if (!tail.empty()) {
+      const HostResult<> shown = HostShowScreen(tail);
+      if (shown.Failed() && !console.stopping) {
+        console.stopping = true;
+        HostExit(shown.error);
+      }
     }
   }
   HostExit(code & 0xFF);

@@ -13,6 +13,7 @@ namespace platform {
 namespace {
 
 constexpr int kAccessDenied = 5;
+constexpr int kDiskWriteError = 101;
 constexpr uint32_t kNewFileMode = 0666;  // less the creation mask
 // How long the rest of a key's escape sequence may take to arrive after its ESC.
 constexpr int kSequenceFollowMilliseconds = 30;
@@ -27,8 +28,16 @@ bool HasReadOnlyAttribute(const std::string& path) {
 }  // namespace
 
 ConsoleFacts HostConsole() { return CurrentHost().Console(); }
-bool HostShowScreen(std::string_view bytes) { return CurrentHost().WriteConsole(bytes); }
-bool HostWriteStandardOutput(std::string_view bytes) { return CurrentHost().WriteStandardOutput(bytes); }
+// A console or standard output that cannot be written is a write failure, whatever the system said.
+HostResult<> HostShowScreen(std::string_view bytes) {
+  if (CurrentHost().WriteConsole(bytes)) return {};
+  return HostFailure(kDiskWriteError, kDiskWriteError);
+}
+
+HostResult<> HostWriteStandardOutput(std::string_view bytes) {
+  if (CurrentHost().WriteStandardOutput(bytes)) return {};
+  return HostFailure(kDiskWriteError, kDiskWriteError);
+}
 
 KeyCodes HostReadKey(int timeoutMilliseconds) {
   Host& host = CurrentHost();
