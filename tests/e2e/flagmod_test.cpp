@@ -413,8 +413,8 @@ TEST_F(FlagmodTest, WriteFailureOnTheConsoleIsTheExitCode) {
   EXPECT_EQ(Stored("A.TXT"), "0x22");
 }
 
-// The specification as typed finds the entries: sub/in_sub is not Sub/in_Sub, which an upper-cased
-// SUB/IN_SUB found first ignoring case. The listing shows the specification upper-cased.
+// The file specification as typed finds the entries: sub/in_sub is not Sub/in_Sub, which an upper-cased
+// SUB/IN_SUB found first ignoring case. The listing shows the file specification upper-cased.
 TEST_F(FlagmodTest, TypedNameWinsOverAnotherLetterCase) {
   File("Sub/in_Sub");
   File("sub/in_sub");
