@@ -1,12 +1,21 @@
-// exitset's argument: the exit code is the first run of digits modulo 256, 255 when there is none
-// or it is beyond the largest 32-bit number, and "!" alone shows the general information.
+// exitset's argument: the exit code is the first run of digits in its first 255 characters, modulo
+// 256; 255 when there is none or it is beyond the largest 32-bit number; and "!" alone shows the
+// general information.
 #include "exitset/exitset.h"
 #include "fuzz/fuzz_run.h"
 
 namespace {
 
-int ExpectedCode(const std::string& argument) {
+int ExpectedCode(std::string argument) {
   if (argument == "!") return 0;
+  // A text holds 255 characters; a UTF-8 character is its lead byte and the bytes that continue it.
+  for (size_t at = 0, characters = 0; at < argument.size(); ++at) {
+    if ((static_cast<unsigned char>(argument[at]) & 0xC0) == 0x80) continue;
+    if (++characters > 255) {
+      argument.resize(at);
+      break;
+    }
+  }
   const size_t first = argument.find_first_of("0123456789");
   if (first == std::string::npos) return 255;
   uint64_t value = 0;
