@@ -57,7 +57,8 @@ void WalkEntries(platform::EntrySearch& search, int found, const std::string& di
     if (Options.Recurse && isDirectory && !entry.isSymbolicLink) {
       platform::EntrySearch inner;
       const int innerFound = platform::FindFirstEntryBelow(search, "*.*", kSearchMask, inner);
-      if (innerFound != 0 && innerFound != platform::kNoMoreFiles) WriteLine(path + "/*.*: couldnt get attributes");
+      if (innerFound != 0 && innerFound != platform::kNoMoreFiles)
+        WriteLine(platform::ShownName(path + "/*.*") + ": couldnt get attributes");
       WalkEntries(inner, innerFound, path + "/", false);
     }
   }

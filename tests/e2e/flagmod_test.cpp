@@ -580,6 +580,19 @@ TEST_F(FlagmodTest, DirectoryThatCannotBeSearchedGetsALine) {
   EXPECT_EQ(result.transcript, "_h___a locked/g\nlocked/inner/*.*: couldnt get attributes\n");
 }
 
+// The line of a directory that cannot be searched showed the name's carriage return raw, so the rest
+// of the line overwrote the start of the name.
+TEST_F(FlagmodTest, UnsearchableDirectoryLineShowsControlsAsGlyphs) {
+  File("locked/in\rner/f");
+  ASSERT_EQ(chmod((root + "/locked/in\rner").c_str(), 0), 0);
+  const auto result = FlagmodAsUser({"locked", "locked/in\rner"}, {"locked", "/S", "/Q"});
+  chmod((root + "/locked/in\rner").c_str(), 0755);
+  if (result.exitCode == 127) GTEST_SKIP() << "setpriv cannot run flagmod as user 65534 here";
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "locked/in♪ner/*.*: couldnt get attributes\n");
+}
+
 // Below a path of PATH_MAX characters the walk stopped without a word. Walking by descriptors, it
 // has no depth limit: every file of a chain 3000 directories deep is changed.
 TEST_F(FlagmodTest, DeepTreeIsWalkedWhole) {
