@@ -131,12 +131,18 @@ TEST_F(ChapdirRun, FailuresShowTheirLineAndTheInstructions) {
   File("Ventura/VP.INF", "old", 0444);
   fs::create_directories(root + "/short");
   File("short/def_vp.inf", defaults.substr(1));
+  // A vp.inf in a loop of symbolic links: one link of the loop was replaced by a file, with success.
+  File("loop/def_vp.inf", defaults);
+  fs::create_symlink("x", root + "/loop/vp.inf");
+  fs::create_symlink("y", root + "/loop/x");
+  fs::create_symlink("x", root + "/loop/y");
   const struct {
     std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
       {{root + "/ventura/"}, "File access denied - " + root + "/ventura/vp.inf"},
       {{root + "/short/"}, "Disk read error - " + root + "/short/def_vp.inf"},
+      {{root + "/loop/"}, "Path not found - " + root + "/loop/vp.inf"},
       {{root + "/Ventura"}, "File not found - " + root + "/Venturadef_vp.inf"},
       {{"!"}, "File not found - !def_vp.inf"},
       {{"a", "b"}, "Too many parameters"},
@@ -150,6 +156,9 @@ TEST_F(ChapdirRun, FailuresShowTheirLineAndTheInstructions) {
   }
   EXPECT_EQ(Contents("Ventura/VP.INF"), "old");
   EXPECT_EQ(Names("Ventura"), (std::vector<std::string>{"DEF_VP.INF", "VP.INF"}));
+  EXPECT_TRUE(fs::is_symlink(root + "/loop/x"));
+  EXPECT_TRUE(fs::is_symlink(root + "/loop/y"));
+  EXPECT_EQ(Names("loop"), (std::vector<std::string>{"def_vp.inf", "vp.inf", "x", "y"}));
 }
 
 TEST_F(ChapdirRun, NoArgumentShowsTheInstructions) {

@@ -16,6 +16,7 @@
 namespace platform {
 namespace {
 
+constexpr int kPathNotFound = 3;
 constexpr int kNameTaken = 80;
 constexpr int kAccessDenied = 5;
 constexpr int kDiskWriteError = 101;
@@ -27,15 +28,16 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-// What a chain of symbolic links finally names (a dangling link: the name it would create).
-std::string FinalTarget(const std::string& path) {
+// What a chain of symbolic links finally names (a dangling link: the name it would create). A chain
+// that does not end (a loop) names nothing, as opening it would fail: 3, as for ELOOP.
+HostResult<std::string> FinalTarget(const std::string& path) {
   std::string target = path;
-  for (int link = 0; link < kMostLinks; ++link) {
+  for (int link = 0; link <= kMostLinks; ++link) {
     const std::string held = CurrentHost().ReadLink(target);
-    if (held.empty()) break;
+    if (held.empty()) return {target};
     target = held[0] == '/' ? held : DirectoryOf(target) + held;
   }
-  return target;
+  return HostFailure<std::string>(kPathNotFound, kPathNotFound);
 }
 
 // The temporary file beside the target, under a name that nothing had: it is created only where no
@@ -91,7 +93,9 @@ bool KeepIdentity(FileHandle file, const std::string& temporary, const std::stri
 
 HostResult<ReplaceStage> ReplaceFile(const std::string& hostPath, std::string_view contents) {
   Host& host = CurrentHost();
-  const std::string target = FinalTarget(hostPath);
+  const HostResult<std::string> followed = FinalTarget(hostPath);
+  if (followed.Failed()) return {ReplaceStage::Preparing, followed.error};
+  const std::string& target = followed.value;
   const EntryFacts old = host.Inspect(EntryName(target));
   const bool oldExists = old.exists && !old.isDangling;
   // Only a regular file is replaced (a FIFO would hang the program, a device take the record).
