@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/io_error_text.h"
+#include "common/platform/code_page.h"
 #include "common/platform/dos_path.h"
 #include "common/platform/files.h"
 #include "common/platform/platform.h"
@@ -27,7 +28,7 @@ std::string Path;
 uint8_t VpInfRecord[kRecordSize];
 
 [[noreturn]] void ReportFileError(const std::string& fileName) {
-  program_frame::ReportError(io_error_text::IoErrorCodeText() + " - " + fileName);
+  program_frame::ReportError(io_error_text::IoErrorCodeText() + " - " + platform::ShownName(fileName));
 }
 
 void ReadDefaults(const std::string& inputName) {

@@ -94,7 +94,7 @@ void CheckInputHasSize(int64_t size) {
   if (size != 0) return;
   uint8_t probe = 0;
   if (InputFile.ReadBlock(&probe, 1) == 0) return;
-  ReportError(io_error_text::IoErrorText(kDiskReadError) + " - " + InputFileName);
+  ReportError(io_error_text::IoErrorText(kDiskReadError) + " - " + platform::ShownName(InputFileName));
 }
 
 void TypeBackwards() {

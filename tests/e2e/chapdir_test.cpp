@@ -145,6 +145,8 @@ TEST_F(ChapdirRun, FailuresShowTheirLineAndTheInstructions) {
       {{root + "/loop/"}, "Path not found - " + root + "/loop/vp.inf"},
       {{root + "/Ventura"}, "File not found - " + root + "/Venturadef_vp.inf"},
       {{"!"}, "File not found - !def_vp.inf"},
+      // A carriage return in the path was sent raw, so the rest of the line overwrote its start.
+      {{"no\rwhere/"}, "Path not found - no♪where/def_vp.inf"},
       {{"a", "b"}, "Too many parameters"},
   };
   for (const auto& c : cases) {

@@ -154,6 +154,7 @@ TEST_F(RevlinesRun, InputsWhoseSizeIsNotWhatTheyHold) {
   const std::string sysfs = "/sys/kernel/uevent_seqnum";
   const bool haveSysfs = fs::exists(sysfs) && fs::file_size(sysfs) > Contents(sysfs).size();
   const std::string notTyped = "Error: Disk read error - ";
+  fs::create_symlink("/proc/self/status", root + "/st\ratus");
   const struct {
     std::string name;
     std::optional<std::string> input;
@@ -163,6 +164,8 @@ TEST_F(RevlinesRun, InputsWhoseSizeIsNotWhatTheyHold) {
       {sysfs, std::nullopt, 100, "Runtime error 100\n"},
       {"/dev/stdin", "A\r\nB", 1, notTyped + "/dev/stdin\n" + kInstructionsTranscript},
       {"/proc/self/status", std::nullopt, 1, notTyped + "/proc/self/status\n" + kInstructionsTranscript},
+      // A name's carriage return was sent raw, so the rest of the line overwrote its start.
+      {"st\ratus", std::nullopt, 1, notTyped + "st♪atus\n" + kInstructionsTranscript},
       {"/dev/null", std::nullopt, 0, ""},
   };
   for (const auto& c : cases) {
