@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# ebctext against iconv -f IBM500 -t ISO-8859-1 on a 64 MiB DisplayWrite 4 document (a 4096-byte
-# lead block, then EBCDIC lines of 10 to 75 characters ended by 15h or 06h), output to /dev/null,
-# side by side. Target: ebctext at most 0.6 times iconv's time (medians). ebctext writes to the console, so it
-# runs without a terminal (setsid) and its transcript, standard error, carries the text to /dev/null.
+# ebctext against iconv -c -f IBM500 -t ISO-8859-1 on a 64 MiB DisplayWrite 4 document (a 4096-byte
+# lead block, then EBCDIC lines of 10 to 75 characters ended by 15h or 06h), output to /dev/null, in
+# interleaved pairs. Target: ebctext at most 0.6 times iconv's time (medians). ebctext writes to the
+# console, so it runs without a terminal (setsid) and its transcript, standard error, carries the
+# text to /dev/null.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 build=${1:-build}
@@ -21,7 +22,5 @@ while size < target:
     size += len(line)
 open(sys.argv[1], "wb").write(b"".join(parts)[:target])
 PYTHON
-hyperfine --warmup 1 --runs 10 --output=null --export-json "$work/times.json" \
-  "setsid -w $ebctext $work/document.dw4 2>/dev/null </dev/null" \
-  "iconv -c -f IBM500 -t ISO-8859-1 $work/document.dw4"
-python3 "$here/ratio.py" "$work/times.json" "ebctext, 64 MiB document" "iconv -c -f IBM500 -t ISO-8859-1" 0.6
+python3 "$here/paired.py" --setsid --runs 10 "ebctext, 64 MiB document" "iconv -c -f IBM500 -t ISO-8859-1" 0.6 \
+  "$ebctext $work/document.dw4" "iconv -c -f IBM500 -t ISO-8859-1 $work/document.dw4"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # flagmod over a tree of 50,000 files (50 directories of 10 directories of 100 files) against
-# chmod -R u+w on the same tree, side by side. Target: flagmod at most 1.0 times chmod's
+# chmod -R u+w on the same tree, in interleaved pairs. Target: flagmod at most 1.0 times chmod's
 # time (medians).
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -16,5 +16,5 @@ for top in $(seq -w 1 50); do
   done
 done
 echo "$(find TREE -type f | wc -l) files in $work/TREE"
-hyperfine --warmup 3 --runs 20 -N --export-json "$work/times.json" "$flagmod TREE/*.* /S /Q +A" "chmod -R u+w TREE"
-python3 "$here/ratio.py" "$work/times.json" "flagmod *.* /S /Q +A, 50,000 files" "chmod -R u+w ." 1.0
+python3 "$here/paired.py" --warmup 3 --runs 20 "flagmod *.* /S /Q +A, 50,000 files" "chmod -R u+w ." 1.0 \
+  "$flagmod 'TREE/*.*' /S /Q +A" "chmod -R u+w TREE"
