@@ -93,6 +93,12 @@ namespace {
 int StartSearch(EntrySearch& search, const HostResult<DirectoryHandle>& opened, std::string_view namePattern) {
   if (opened.Failed()) return opened.error == kFileNotFound ? kPathNotFound : opened.error;
   search.directory = opened.value;
+  // A name that exists exactly as typed is looked up, not listed: a directory that may be searched
+  // but not read holds it too.
+  if (search.exactName && !namePattern.empty() && namePattern != "." && namePattern != "..") {
+    search.names.push_back({std::string(namePattern), EntryType::Unknown});
+    return FindNextEntry(search);
+  }
   HostResult<std::vector<DirectoryEntry>> listed = HostReadDirectory(search.directory);
   if (listed.Failed()) return listed.error;
   std::vector<DirectoryEntry>& entries = listed.value;

@@ -580,6 +580,24 @@ TEST_F(FlagmodTest, DirectoryThatCannotBeSearchedGetsALine) {
   EXPECT_EQ(result.transcript, "_h___a locked/g\nlocked/inner/*.*: couldnt get attributes\n");
 }
 
+// In a directory that may be searched but not read (mode 311), a file named exactly was "No matching
+// files found", though it can be opened and changed by name.
+TEST_F(FlagmodTest, ExactNameInADirectoryThatCannotBeReadIsFound) {
+  File("drop/file");
+  ASSERT_EQ(chmod((root + "/drop").c_str(), 0311), 0);
+  const auto result = FlagmodAsUser({"drop", "drop/file"}, {"drop/file", "+H"});
+  const auto wildcard = FlagmodAsUser({}, {"drop/f*"});
+  chmod((root + "/drop").c_str(), 0755);
+  if (result.exitCode == 127) GTEST_SKIP() << "setpriv cannot run flagmod as user 65534 here";
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "_h___a DROP/file\n");
+  EXPECT_EQ(Stored("drop/file"), "0x22");
+  // A wildcard still needs the listing that the directory refuses.
+  EXPECT_EQ(wildcard.exitCode, 1);
+  EXPECT_EQ(wildcard.transcript.substr(0, 31), "Error: No matching files found\n");
+}
+
 // The line of a directory that cannot be searched showed the name's carriage return raw, so the rest
 // of the line overwrote the start of the name.
 TEST_F(FlagmodTest, UnsearchableDirectoryLineShowsControlsAsGlyphs) {

@@ -431,6 +431,8 @@ class RealHost final : public Host {
     int fd = openat(DirectoryFd(entry), entry.name.c_str(), flags);
     // Each level of a walk holds its directory open: a deep tree may need more than the soft limit.
     if (fd < 0 && errno == EMFILE && RaiseDescriptorLimit()) fd = openat(DirectoryFd(entry), entry.name.c_str(), flags);
+    // A directory that may be searched but not read still serves to look up names in it.
+    if (fd < 0 && errno == EACCES) fd = openat(DirectoryFd(entry), entry.name.c_str(), (flags & ~O_RDONLY) | O_PATH);
     if (fd < 0)
       return HostFailure<DirectoryHandle>(
           entry.directory == kNoDirectory ? DosError(errno, entry.name, false) : DosErrorAt(errno, false), 3);
@@ -449,6 +451,9 @@ class RealHost final : public Host {
     for (;;) {
       const long got = syscall(SYS_getdents64, directory, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
+      // Opened only for looking names up: the directory may not be read.
+      if (got < 0 && errno == EBADF && (fcntl(directory, F_GETFL) & O_PATH) != 0)
+        return HostFailure<std::vector<DirectoryEntry>>(5, 5);
       if (got < 0) return HostFailure<std::vector<DirectoryEntry>>(DosErrorAt(errno, false), 100);
       if (got == 0) break;
       for (long at = 0; at < got;) {
