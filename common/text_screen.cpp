@@ -197,8 +197,11 @@ namespace {
 
 void RunExplosion(int x, int y, int width, int height, const BoxChar (&edges)[8]) {
   Explode = false;
-  double cx = x + width / 2 - 1;
-  double cy = y + height / 2 - 1;
+  // The first frame's corner is a whole cell; only the steps from it are fractions.
+  const int startColumn = x + width / 2 - 1;
+  const int startRow = y + height / 2 - 1;
+  double cx = startColumn;
+  double cy = startRow;
   double cw = 2;
   double ch = 2;
   const double sx = static_cast<double>(width) / ExplodeSteps;
