@@ -107,7 +107,7 @@ class RecordFile {
 
  private:
   bool Create(uint16_t recordSize, IoCheck check, bool mustBeNew);
-  bool Finish(int error, IoCheck check);
+  static bool Finish(int error, IoCheck check);
   bool Ready(IoCheck check, bool forReading, bool forWriting);
 
   std::string name_;
