@@ -29,7 +29,7 @@ int64_t LineStart = 0;
 int64_t LineEnd = 0;
 
 // The typed bytes on their way to standard output, sent in pieces of a fixed size.
-constexpr size_t kOutputSize = 32 * 1024;
+constexpr size_t kOutputSize = size_t{32} * 1024;
 char OutputBuffer[kOutputSize];
 size_t OutputUsed = 0;
 

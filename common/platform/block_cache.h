@@ -11,7 +11,7 @@ namespace platform {
 
 class BlockCache {
  public:
-  static constexpr int64_t kBlockSize = 16 * 1024;
+  static constexpr int64_t kBlockSize = int64_t{16} * 1024;
   static constexpr int kBlockCount = 3;
 
   // Reads up to count bytes at offset into buffer: the count read (0 at the end), or -1 with a DOS

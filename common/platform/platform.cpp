@@ -28,8 +28,8 @@ struct ConsoleState {
 };
 ConsoleState console;
 
-constexpr size_t kStandardBufferLimit = 64 * 1024;
-constexpr size_t kConsoleBufferLimit = 16 * 1024;
+constexpr size_t kStandardBufferLimit = size_t{64} * 1024;
+constexpr size_t kConsoleBufferLimit = size_t{16} * 1024;
 
 VirtualScreen& Screen() {
   if (!console.screen) StartConsole();
