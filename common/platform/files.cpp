@@ -41,7 +41,7 @@ bool RecordFile::Finish(int error, IoCheck check) {
   return error == 0;
 }
 
-bool RecordFile::Ready(IoCheck check, bool forReading, bool forWriting) {
+bool RecordFile::Ready(IoCheck check, bool forReading, bool forWriting) const {
   if (!IsOpen()) return Finish(kFileNotOpen, check);
   if (forReading && !readable_) return Finish(kNotOpenForInput, check);
   if (forWriting && !writable_) return Finish(kNotOpenForOutput, check);

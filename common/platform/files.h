@@ -108,7 +108,7 @@ class RecordFile {
  private:
   bool Create(uint16_t recordSize, IoCheck check, bool mustBeNew);
   static bool Finish(int error, IoCheck check);
-  bool Ready(IoCheck check, bool forReading, bool forWriting);
+  bool Ready(IoCheck check, bool forReading, bool forWriting) const;
 
   std::string name_;
   bool nameIsHostPath_ = false;
