@@ -148,12 +148,12 @@ int FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search) 
   return StartSearch(search, HostOpenDirectory(hostDirectory), namePattern);
 }
 
-int FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, uint8_t mask, EntrySearch& search) {
-  search = EntrySearch{};
-  search.mask = mask;
-  search.topLevel = false;
-  search.hostDirectory = outer.entry.current.hostPath;
-  return StartSearch(search, HostOpenDirectoryBelow(outer.entry.current), namePattern);
+int FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, uint8_t mask, EntrySearch& inner) {
+  inner = EntrySearch{};
+  inner.mask = mask;
+  inner.topLevel = false;
+  inner.hostDirectory = outer.entry.current.hostPath;
+  return StartSearch(inner, HostOpenDirectoryBelow(outer.entry.current), namePattern);
 }
 
 int FindNextEntry(EntrySearch& search) {

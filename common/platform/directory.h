@@ -97,7 +97,7 @@ int FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search);
 // A search in the directory that outer's last entry is, opened relative to outer's own directory and
 // never through a symbolic link (a walk's own levels). Its symbolic links are reported as links
 // (isSymbolicLink, attributes not read), never looked through, and "." and ".." are left out.
-int FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, uint8_t mask, EntrySearch& search);
+int FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, uint8_t mask, EntrySearch& inner);
 // The next entry of a search; 18 when there is none.
 int FindNextEntry(EntrySearch& search);
 
