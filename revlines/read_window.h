@@ -59,7 +59,7 @@ inline int64_t ScanBackward(ReadWindow& window, int64_t scanPosition) {
       return window.WindowStart + (found - buffer);
     if (const uint8_t* found = platform::LastByteInLast64(end - 64, kCarriageReturn))
       return window.WindowStart + (found - buffer);
-    scanPosition -= 2 * 64;
+    scanPosition -= int64_t{2} * 64;
   }
   return ScanBackwardThroughWindows(window, scanPosition);
 }
