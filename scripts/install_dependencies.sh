@@ -6,8 +6,8 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-de
 packages+=(mandoc man-db)
 # The Debian package is built (CPack, dpkg-shlibdeps, file) and checked with lintian.
 packages+=(dpkg-dev file lintian)
-# The format of the code is checked.
-packages+=(clang-format)
+# The format of the code is checked, and clang-tidy analyses it.
+packages+=(clang-format clang-tidy)
 # The fuzz targets are built with clang and its libFuzzer.
 packages+=(clang libclang-rt-dev)
 # Attributes are tried against a real Samba server and client.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the format, builds everything and runs every test: once as built, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and last every fuzz target (built with clang)
-# over its seed corpus, a replay without fuzzing (scripts/fuzz.sh fuzzes).
+# Checks the format, builds everything and runs every test: once as built, then clang-tidy over
+# the library and the programs, then the tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and last every fuzz target (built with clang) over its seed corpus, a
+# replay without fuzzing (scripts/fuzz.sh fuzzes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -9,6 +10,7 @@ bash scripts/install_dependencies.sh
 bash scripts/check_format.sh
 bash scripts/build.sh build
 ctest --test-dir build -j"$jobs" --output-on-failure
+bash scripts/check_tidy.sh build
 bash scripts/build.sh build-sanitize -DDOSUTILS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize -j"$jobs" --output-on-failure
 bash scripts/build.sh build-fuzz -DDOSUTILS_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
