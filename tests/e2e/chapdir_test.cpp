@@ -210,6 +210,15 @@ TEST_F(ChapdirRun, ReplacedVpInfStaysTheSameFileToTheUser) {
   EXPECT_EQ(std::string(value), "0x22");
   EXPECT_TRUE(IsNewRecord(Contents("Ventura/vp.inf")));
   EXPECT_EQ(Names("Ventura"), (std::vector<std::string>{"DEF_VP.INF", "vp.inf"}));
+
+  // Extended attributes of other programs (and access lists, kept the same way) were lost.
+  ASSERT_EQ(setxattr((root + "/Ventura/vp.inf").c_str(), "user.note", "keep", 4, 0), 0);
+  EXPECT_EQ(Chapdir({root + "/Ventura/"}).exitCode, 0);
+  char note[16] = {};
+  EXPECT_EQ(getxattr((root + "/Ventura/vp.inf").c_str(), "user.note", note, sizeof note), 4);
+  EXPECT_EQ(std::string(note), "keep");
+  EXPECT_TRUE(IsNewRecord(Contents("Ventura/vp.inf")));
+  EXPECT_EQ(Names("Ventura"), (std::vector<std::string>{"DEF_VP.INF", "vp.inf"}));
 }
 
 // Where a second copy cannot be renamed into place, VP.INF is written in place as rewriting it always

@@ -266,6 +266,9 @@ TEST_P(HostContract, ModeAndExtendedAttributeAreKept) {
       host().ReadExtendedAttribute(At("file.txt"), "user.DOSATTRIB");
   ASSERT_FALSE(value.Failed());
   EXPECT_EQ(value.value, std::optional<std::string>("0x22"));
+  const platform::HostResult<std::vector<std::string>> names = host().ListExtendedAttributes(At("file.txt"));
+  ASSERT_FALSE(names.Failed());
+  EXPECT_EQ(names.value, std::vector<std::string>{"user.DOSATTRIB"});
 }
 
 TEST_P(HostContract, TerminalKeysArriveAsPcCodesAndNothingTypedIsNoKey) {

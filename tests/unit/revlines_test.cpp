@@ -310,6 +310,9 @@ class LargeFileHost final : public platform::Host {
                                                                          const std::string&) override {
     return platform::HostFailure<std::optional<std::string>>(5, 5);
   }
+  platform::HostResult<std::vector<std::string>> ListExtendedAttributes(const std::string&) override {
+    return platform::HostFailure<std::vector<std::string>>(5, 5);
+  }
   platform::HostResult<> WriteExtendedAttribute(const platform::EntryName&, const std::string&,
                                                 const std::string&) override {
     return Refused();

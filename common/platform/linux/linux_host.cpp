@@ -645,6 +645,29 @@ class RealHost final : public Host {
     return HostFailure<std::optional<std::string>>(DosErrorAt(errno, false), 5);
   }
 
+  HostResult<std::vector<std::string>> ListExtendedAttributes(const std::string& path) override {
+    std::string buffer(1024, '\0');
+    for (;;) {
+      const ssize_t got = listxattr(path.c_str(), buffer.data(), buffer.size());
+      if (got < 0 && errno == ERANGE) {
+        const ssize_t needed = listxattr(path.c_str(), nullptr, 0);
+        if (needed >= 0) {
+          buffer.resize(static_cast<size_t>(needed) + 1);
+          continue;
+        }
+      }
+      if (got < 0 && errno == ENOTSUP) return {};
+      if (got < 0) return HostFailure<std::vector<std::string>>(DosError(errno, path, false), 5);
+      HostResult<std::vector<std::string>> names;
+      for (size_t at = 0; at < static_cast<size_t>(got);) {
+        const size_t end = buffer.find('\0', at);
+        names.value.push_back(buffer.substr(at, end - at));
+        at = end + 1;
+      }
+      return names;
+    }
+  }
+
   HostResult<> WriteExtendedAttribute(const EntryName& entry, const std::string& name,
                                       const std::string& value) override {
     bool written = false;

@@ -120,6 +120,9 @@ class Host {
   // keeps none; error 5 when it may not be read (no read permission).
   virtual HostResult<std::optional<std::string>> ReadExtendedAttribute(const EntryName& entry,
                                                                        const std::string& name) = 0;
+  // The names of all the extended attributes of the file at path (access lists and security labels
+  // included); none where the file system keeps none.
+  virtual HostResult<std::vector<std::string>> ListExtendedAttributes(const std::string& path) = 0;
   // Error 5 when the file system keeps no user attributes.
   virtual HostResult<> WriteExtendedAttribute(const EntryName& entry, const std::string& name,
                                               const std::string& value) = 0;

@@ -404,6 +404,16 @@ HostResult<std::optional<std::string>> MemoryHost::ReadExtendedAttribute(const E
   return {found->second};
 }
 
+HostResult<std::vector<std::string>> MemoryHost::ListExtendedAttributes(const std::string& path) {
+  int error = 0;
+  Node* node = AttributeNode(EntryName(path), error);
+  if (node == nullptr && error == 5 && !extendedAttributesSupported) return {};
+  if (node == nullptr) return HostFailure<std::vector<std::string>>(error, 2);
+  HostResult<std::vector<std::string>> names;
+  for (const auto& [name, value] : node->extendedAttributes) names.value.push_back(name);
+  return names;
+}
+
 HostResult<> MemoryHost::WriteExtendedAttribute(const EntryName& entry, const std::string& name,
                                                 const std::string& value) {
   int error = 0;

@@ -104,6 +104,7 @@ class MemoryHost final : public Host {
   uint32_t FileCreationMask() override { return creationMask; }
   HostResult<std::optional<std::string>> ReadExtendedAttribute(const EntryName& entry,
                                                                const std::string& name) override;
+  HostResult<std::vector<std::string>> ListExtendedAttributes(const std::string& path) override;
   HostResult<> WriteExtendedAttribute(const EntryName& entry, const std::string& name,
                                       const std::string& value) override;
   HostResult<> ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) override;

@@ -78,6 +78,16 @@ HostResult<ReplaceStage> WriteInPlace(const std::string& target, std::string_vie
   return {ReplaceStage::Writing, closed.error};
 }
 
+// Whether the file carries extended attributes besides its DOS attributes (an access list, a security
+// label, other programs' values), which a fresh file would not have.
+bool CarriesOtherAttributes(const std::string& target) {
+  const HostResult<std::vector<std::string>> names = CurrentHost().ListExtendedAttributes(target);
+  if (names.Failed()) return true;
+  for (const std::string& name : names.value)
+    if (name != kAttributeName) return true;
+  return false;
+}
+
 // Gives the temporary file what the user sees of the old one; false where it cannot be kept.
 bool KeepIdentity(FileHandle file, const std::string& temporary, const std::string& target, const EntryFacts& old) {
   Host& host = CurrentHost();
@@ -105,8 +115,8 @@ HostResult<ReplaceStage> ReplaceFile(const std::string& hostPath, std::string_vi
     const HostResult<FileHandle> probe = HostOpenFile(target, false, true);
     if (probe.Failed()) return {ReplaceStage::Preparing, probe.error};
     HostCloseFile(probe.value);
-    // A rename would part the hard links from the new contents.
-    if (old.links > 1) return WriteInPlace(target, contents);
+    // A rename would part the hard links from the new contents, and lose what only the old file has.
+    if (old.links > 1 || CarriesOtherAttributes(target)) return WriteInPlace(target, contents);
   }
   std::string temporary;
   const HostResult<FileHandle> created = CreateTemporaryBeside(target, temporary);
