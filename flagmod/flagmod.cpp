@@ -57,9 +57,10 @@ void WalkEntries(platform::EntrySearch& search, int found, const std::string& di
     if (Options.Recurse && isDirectory && !entry.isSymbolicLink) {
       platform::EntrySearch inner;
       const int innerFound = platform::FindFirstEntryBelow(search, "*.*", kSearchMask, inner);
+      const std::string innerDir = platform::HostJoinPath(path, "");
       if (innerFound != 0 && innerFound != platform::kNoMoreFiles)
-        WriteLine(platform::ShownName(path + "/*.*") + ": couldnt get attributes");
-      WalkEntries(inner, innerFound, path + "/", false);
+        WriteLine(platform::ShownName(innerDir + "*.*") + ": couldnt get attributes");
+      WalkEntries(inner, innerFound, innerDir, false);
     }
   }
 }

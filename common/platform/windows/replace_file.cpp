@@ -1,0 +1,99 @@
+// Replacing a file whole on Windows: the new contents go to a fresh file beside the old one, which
+// then takes the old one's place with ReplaceFileW, keeping its attributes, security and creation
+// time, so a failure leaves the old file as it was. A file that is more than one name (hard links)
+// or that a link stands for is written in place instead, so that it stays the file the user has.
+#include "common/platform/files.h"
+#include "common/platform/host.h"
+#include "common/platform/windows/win32.h"
+
+namespace platform {
+namespace {
+
+using windows::kShareAll;
+using windows::LastDosError;
+using windows::Wide;
+
+constexpr int kAccessDenied = 5;
+constexpr int kDiskWriteError = 101;
+
+// Writes contents over the file from its start and cuts it to their length.
+int WriteInPlace(HANDLE file, std::string_view contents) {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return LastDosError(kDiskWriteError);
+  size_t at = 0;
+  while (at < contents.size()) {
+    DWORD written = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<size_t>(contents.size() - at, 1u << 30));
+    if (!WriteFile(file, contents.data() + at, piece, &written, nullptr)) return LastDosError(kDiskWriteError);
+    if (written == 0) return kDiskWriteError;
+    at += written;
+  }
+  if (!SetEndOfFile(file)) return LastDosError(kDiskWriteError);
+  return 0;
+}
+
+// A file beside the target under a name that nothing had; its name in temporary.
+HostResult<FileHandle> CreateBeside(const std::string& target, std::string& temporary) {
+  for (int attempt = 0;; ++attempt) {
+    temporary = target + ".new" + (attempt ? std::to_string(attempt) : "");
+    const HostResult<FileHandle> created = HostCreateFile(temporary, true);
+    if (created.error != 80) return created;
+  }
+}
+
+HostResult<ReplaceStage> Abandon(FileHandle file, const std::string& temporary, int error) {
+  if (file >= 0) HostCloseFile(file);
+  DeleteFileW(Wide(temporary).c_str());
+  return {ReplaceStage::Writing, error};
+}
+
+// The path of an existing file with its name in the letter case the directory holds, so that the
+// replacement takes the old name, whatever case the path was typed in.
+std::string AsStored(const std::string& hostPath) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(Wide(hostPath).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return hostPath;
+  FindClose(search);
+  const size_t cut = hostPath.find_last_of("\\/:");
+  return (cut == std::string::npos ? "" : hostPath.substr(0, cut + 1)) + windows::Narrow(found.cFileName);
+}
+
+}  // namespace
+
+HostResult<ReplaceStage> ReplaceFile(const std::string& typedPath, std::string_view contents) {
+  const DWORD own = GetFileAttributesW(Wide(typedPath).c_str());
+  const bool oldExists = own != INVALID_FILE_ATTRIBUTES;
+  const std::string hostPath = oldExists ? AsStored(typedPath) : typedPath;
+  const std::wstring target = Wide(hostPath);
+  if (oldExists) {
+    // Where the old file could not be written, the new one is reported as it would be if it were
+    // written in its place: a read-only file gives "File access denied".
+    HANDLE old = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (old == INVALID_HANDLE_VALUE) return {ReplaceStage::Preparing, LastDosError(kAccessDenied)};
+    BY_HANDLE_FILE_INFORMATION facts{};
+    const bool shared = !GetFileInformationByHandle(old, &facts) || facts.nNumberOfLinks > 1 ||
+                        (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (shared) {
+      const int error = WriteInPlace(old, contents);
+      const bool closed = CloseHandle(old);
+      return {ReplaceStage::Writing, error != 0 ? error : closed ? 0 : LastDosError(kDiskWriteError)};
+    }
+    CloseHandle(old);
+  }
+  std::string temporary;
+  const HostResult<FileHandle> created = CreateBeside(hostPath, temporary);
+  if (created.Failed()) return {ReplaceStage::Preparing, created.error};
+  const HostResult<> written = HostWriteFile(created.value, contents.data(), static_cast<int64_t>(contents.size()));
+  if (written.Failed()) return Abandon(created.value, temporary, written.error);
+  const HostResult<> closed = HostCloseFile(created.value);
+  if (closed.Failed()) return Abandon(-1, temporary, closed.error);
+  const std::wstring fresh = Wide(temporary);
+  const bool replaced = oldExists ? ReplaceFileW(target.c_str(), fresh.c_str(), nullptr,
+                                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                                  : MoveFileExW(fresh.c_str(), target.c_str(), 0);
+  if (!replaced) return Abandon(-1, temporary, LastDosError(kDiskWriteError));
+  return {ReplaceStage::Writing, 0};
+}
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// What the Windows host's files share: the Windows headers, UTF-8 and UTF-16 texts, and Win32 errors
+// as DOS error codes.
+#pragma once
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+// windows.h names these as macros for their wide-character forms; the host calls the wide forms by
+// their own names, and the suite's own names must stay as they are.
+#undef CreateFile
+#undef WriteConsole
+#undef GetFileAttributes
+#undef SetFileAttributes
+#undef ReplaceFile
+#undef GetCurrentDirectory
+
+#include <string>
+#include <string_view>
+
+namespace platform::windows {
+
+// Texts are UTF-8 inside the suite and UTF-16 at the Windows API.
+std::wstring Wide(std::string_view text);
+std::string Narrow(std::wstring_view text);
+
+// A Win32 error as the DOS error code; whenUnknown for one DOS has no code of its own.
+int DosError(DWORD error, int whenUnknown);
+inline int LastDosError(int whenUnknown) { return DosError(GetLastError(), whenUnknown); }
+
+inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace platform::windows

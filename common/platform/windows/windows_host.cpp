@@ -1,0 +1,442 @@
+// The Windows host: the process's console (or, with every handle redirected, standard error as a
+// transcript), the standard handles, the keyboard as console key events, the speaker through Beep,
+// and files through Win32 handles.
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/platform/code_page.h"
+#include "common/platform/host.h"
+#include "common/platform/windows/win32.h"
+
+namespace platform {
+
+namespace windows {
+
+std::wstring Wide(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string Narrow(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr, nullptr);
+  return narrow;
+}
+
+int DosError(DWORD error, int whenUnknown) {
+  switch (error) {
+    case ERROR_SUCCESS: return whenUnknown;
+    case ERROR_FILE_NOT_FOUND: return 2;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return 3;
+    case ERROR_TOO_MANY_OPEN_FILES: return 4;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_CANNOT_MAKE: return 5;
+    case ERROR_INVALID_HANDLE: return 6;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return 8;
+    case ERROR_INVALID_DRIVE: return 15;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return 80;
+    case ERROR_WRITE_PROTECT: return 150;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return 101;
+    default: return whenUnknown;
+  }
+}
+
+}  // namespace windows
+
+using windows::DosError;
+using windows::kShareAll;
+using windows::LastDosError;
+using windows::Narrow;
+using windows::Wide;
+
+namespace {
+
+constexpr int kFileNotFound = 2;
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+constexpr int kDiskReadError = 100;
+constexpr int kDiskWriteError = 101;
+
+bool IsConsoleHandle(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+bool WriteAll(HANDLE handle, const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const DWORD piece = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes, piece, &written, nullptr)) return false;
+    if (written == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool IsModifierKey(WORD key) {
+  return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL || key == VK_NUMLOCK ||
+         key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
+}
+
+}  // namespace
+
+// The running process as the suite sees it: its console, standard handles, keyboard and open files.
+class Host {
+ public:
+  Host() {
+    int count = 0;
+    if (LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count)) {
+      for (int i = 1; i < count; ++i) arguments.push_back(Narrow(words[i]));
+      LocalFree(words);
+    }
+    standardInput = GetStdHandle(STD_INPUT_HANDLE);
+    standardOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    standardError = GetStdHandle(STD_ERROR_HANDLE);
+    FindConsole();
+  }
+
+  void FindConsole() {
+    const char* noColour = std::getenv("NO_COLOR");
+    facts.noColour = noColour != nullptr && *noColour != '\0';
+    consoleOutput = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    consoleInput = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    if (!IsConsoleHandle(consoleOutput) || !IsConsoleHandle(consoleInput)) return;
+    console = true;
+    GetConsoleMode(consoleInput, &savedInputMode);
+    GetConsoleMode(consoleOutput, &savedOutputMode);
+    // The screen's changes arrive as terminal sequences; a console that cannot take them is written
+    // as a transcript instead, plain lines that any console shows.
+    facts.isTerminal = SetConsoleMode(consoleOutput, savedOutputMode | ENABLE_PROCESSED_OUTPUT |
+                                                         ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    facts.colours = facts.isTerminal ? 256 : 0;
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (facts.isTerminal && GetConsoleScreenBufferInfo(consoleOutput, &screen)) {
+      facts.columns = screen.srWindow.Right - screen.srWindow.Left + 1;
+      facts.rows = screen.srWindow.Bottom - screen.srWindow.Top + 1;
+    }
+    facts.standardOutputIsConsole = facts.isTerminal && IsConsoleHandle(standardOutput);
+  }
+
+  // Key events of the console: a character gives its code page 437 code, an extended key 0 and its
+  // scan code, as the PC's keyboard service did.
+  KeyCodes ReadConsoleKey(int timeoutMilliseconds) {
+    KeyCodes key;
+    if (!keyboardRaw) {
+      SetConsoleMode(consoleInput, savedInputMode & ~DWORD{ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT});
+      keyboardRaw = true;
+    }
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max(timeoutMilliseconds, 0));
+    for (;;) {
+      const ULONGLONG now = GetTickCount64();
+      const DWORD wait = timeoutMilliseconds < 0 ? INFINITE : static_cast<DWORD>(deadline > now ? deadline - now : 0);
+      if (WaitForSingleObject(consoleInput, wait) != WAIT_OBJECT_0) return key;
+      INPUT_RECORD record{};
+      DWORD got = 0;
+      if (!ReadConsoleInputW(consoleInput, &record, 1, &got) || got == 0) {
+        key.endOfInput = true;
+        return key;
+      }
+      if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
+        const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+        if (event.uChar.UnicodeChar != 0) {
+          const uint8_t code = UnicodeToCp437(event.uChar.UnicodeChar);
+          if (code != '?' || event.uChar.UnicodeChar == L'?') key.codes.push_back(code);
+        } else if (event.wVirtualScanCode != 0 && !IsModifierKey(event.wVirtualKeyCode)) {
+          key.codes = {0, static_cast<uint8_t>(event.wVirtualScanCode)};
+        }
+        if (!key.codes.empty()) return key;
+      }
+      if (timeoutMilliseconds >= 0 && GetTickCount64() >= deadline) return key;
+    }
+  }
+
+  // Standard input as the keyboard: a byte waiting is a key, and its end is the end of the keys. A
+  // pipe cannot be asked everywhere whether a byte is waiting (Wine has no PeekNamedPipe for it), so
+  // a thread of its own reads it, and the keyboard waits on what the thread brought.
+  KeyCodes ReadInputKey(int timeoutMilliseconds) {
+    KeyCodes key;
+    std::unique_lock<std::mutex> lock(input.lock);
+    if (!input.reading) {
+      // The reader may still be waiting in ReadFile when the program ends; the process's end ends it.
+      std::thread([this] { ReadStandardInput(); }).detach();
+      input.reading = true;
+      // Input that was there before the program started is waiting at once: the first read is
+      // given a moment to bring it.
+      if (timeoutMilliseconds >= 0) timeoutMilliseconds = std::max(timeoutMilliseconds, 50);
+    }
+    const auto arrived = [this] { return !input.bytes.empty() || input.ended; };
+    if (timeoutMilliseconds < 0)
+      input.changed.wait(lock, arrived);
+    else if (!input.changed.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds), arrived))
+      return key;
+    if (input.bytes.empty()) {
+      key.endOfInput = true;
+      return key;
+    }
+    key.codes.push_back(input.bytes.front());
+    input.bytes.pop_front();
+    return key;
+  }
+
+  void ReadStandardInput() {
+    for (;;) {
+      char buffer[256];
+      DWORD got = 0;
+      const bool read = standardInput != nullptr && standardInput != INVALID_HANDLE_VALUE &&
+                        ReadFile(standardInput, buffer, sizeof buffer, &got, nullptr) && got > 0;
+      std::lock_guard<std::mutex> lock(input.lock);
+      if (read)
+        input.bytes.insert(input.bytes.end(), buffer, buffer + got);
+      else
+        input.ended = true;
+      input.changed.notify_all();
+      if (!read) return;
+    }
+  }
+
+  HANDLE File(FileHandle file) const {
+    return file >= 0 && static_cast<size_t>(file) < files.size() ? files[static_cast<size_t>(file)]
+                                                                 : INVALID_HANDLE_VALUE;
+  }
+
+  // An opened handle as the suite's file, or the failure; a directory is not a file to DOS.
+  HostResult<FileHandle> Keep(HANDLE handle, int whenUnknown) {
+    if (handle == INVALID_HANDLE_VALUE) return HostFailure<FileHandle>(LastDosError(whenUnknown), whenUnknown);
+    BY_HANDLE_FILE_INFORMATION facts{};
+    if (GetFileInformationByHandle(handle, &facts) && (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      CloseHandle(handle);
+      return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (files[i] == INVALID_HANDLE_VALUE) {
+        files[i] = handle;
+        return {static_cast<FileHandle>(i)};
+      }
+    }
+    files.push_back(handle);
+    return {static_cast<FileHandle>(files.size() - 1)};
+  }
+
+  std::vector<std::string> arguments;
+  ConsoleFacts facts;
+  HANDLE standardInput = INVALID_HANDLE_VALUE;
+  HANDLE standardOutput = INVALID_HANDLE_VALUE;
+  HANDLE standardError = INVALID_HANDLE_VALUE;
+  HANDLE consoleOutput = INVALID_HANDLE_VALUE;
+  HANDLE consoleInput = INVALID_HANDLE_VALUE;
+  bool console = false;
+  DWORD savedInputMode = 0;
+  DWORD savedOutputMode = 0;
+  bool keyboardRaw = false;
+  struct {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<uint8_t> bytes;
+    bool ended = false;
+    bool reading = false;
+  } input;
+  int toneHertz = 0;
+  std::vector<HANDLE> files;
+};
+
+Host& NativeHost(int, char**) {
+  static Host host;
+  return host;
+}
+
+ConsoleFacts HostConsole() { return CurrentHost().facts; }
+
+bool HostShowScreen(std::string_view bytes) {
+  Host& host = CurrentHost();
+  if (!host.console) return WriteAll(host.standardError, bytes.data(), bytes.size());
+  const std::wstring text = Wide(bytes);
+  size_t at = 0;
+  while (at < text.size()) {
+    DWORD written = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<size_t>(text.size() - at, 8192));
+    if (!WriteConsoleW(host.consoleOutput, text.data() + at, piece, &written, nullptr) || written == 0) return false;
+    at += written;
+  }
+  return true;
+}
+
+// A reader that went away (a pipe to a program that stopped reading) ends the program quietly, as it
+// ends a filter on Linux, but with the code of a failed write, so that a script can tell.
+bool HostWriteStandardOutput(std::string_view bytes) {
+  if (WriteAll(CurrentHost().standardOutput, bytes.data(), bytes.size())) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
+    HostExit(kDiskWriteError);
+  return false;
+}
+
+KeyCodes HostReadKey(int timeoutMilliseconds) {
+  Host& host = CurrentHost();
+  return host.console ? host.ReadConsoleKey(timeoutMilliseconds) : host.ReadInputKey(timeoutMilliseconds);
+}
+
+// The speaker has no on and off on Windows, only a tone of a length: a tone asked for sounds during
+// the pause that follows it. A transcript has no sound.
+void HostSound(int hertz) {
+  Host& host = CurrentHost();
+  host.toneHertz = host.console && hertz >= 37 && hertz <= 32767 ? hertz : 0;
+}
+
+void HostSleep(int milliseconds) {
+  if (milliseconds <= 0) return;
+  const int hertz = CurrentHost().toneHertz;
+  const ULONGLONG start = GetTickCount64();
+  if (hertz != 0) Beep(static_cast<DWORD>(hertz), static_cast<DWORD>(milliseconds));
+  // Beep may return at once (no speaker, or Wine); the pause lasts all the same.
+  const ULONGLONG spent = GetTickCount64() - start;
+  if (spent < static_cast<ULONGLONG>(milliseconds)) Sleep(static_cast<DWORD>(milliseconds - spent));
+}
+
+ClockReading HostClock() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  ClockReading r;
+  r.year = now.wYear;
+  r.month = static_cast<uint8_t>(now.wMonth);
+  r.day = static_cast<uint8_t>(now.wDay);
+  r.dayOfWeek = static_cast<uint8_t>(now.wDayOfWeek);
+  r.hour = static_cast<uint8_t>(now.wHour);
+  r.minute = static_cast<uint8_t>(now.wMinute);
+  r.second = static_cast<uint8_t>(now.wSecond);
+  r.hundredths = static_cast<uint8_t>(now.wMilliseconds / 10);
+  return r;
+}
+
+std::vector<std::string> HostArguments() { return CurrentHost().arguments; }
+
+void HostExit(int code) {
+  Host& host = CurrentHost();
+  if (host.console) {
+    SetConsoleMode(host.consoleInput, host.savedInputMode);
+    SetConsoleMode(host.consoleOutput, host.savedOutputMode);
+  }
+  ExitProcess(static_cast<UINT>(code));
+}
+
+HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing) {
+  const DWORD access = (reading ? GENERIC_READ : 0) | (writing ? GENERIC_WRITE : 0);
+  return CurrentHost().Keep(
+      CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+      kFileNotFound);
+}
+
+HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
+  return CurrentHost().Keep(CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                        mustBeNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+                            kDiskWriteError);
+}
+
+HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
+  HANDLE handle = CurrentHost().File(file);
+  if (handle == INVALID_HANDLE_VALUE) return HostFailure<int64_t>(kInvalidHandle, kInvalidHandle);
+  int64_t total = 0;
+  auto* bytes = static_cast<char*>(buffer);
+  while (total < count) {
+    const DWORD piece = static_cast<DWORD>(std::min<int64_t>(count - total, 1 << 30));
+    DWORD got = 0;
+    if (!ReadFile(handle, bytes + total, piece, &got, nullptr)) {
+      if (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF) break;
+      return HostFailure<int64_t>(LastDosError(kDiskReadError), kDiskReadError);
+    }
+    if (got == 0) break;
+    total += got;
+  }
+  return {total};
+}
+
+HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count) {
+  HANDLE handle = CurrentHost().File(file);
+  if (handle == INVALID_HANDLE_VALUE) return HostFailure(kInvalidHandle, kInvalidHandle);
+  if (!WriteAll(handle, buffer, static_cast<size_t>(count)))
+    return HostFailure(LastDosError(kDiskWriteError), kDiskWriteError);
+  return {};
+}
+
+HostResult<> HostSeekFile(FileHandle file, int64_t position) {
+  LARGE_INTEGER to{};
+  to.QuadPart = position;
+  if (!SetFilePointerEx(CurrentHost().File(file), to, nullptr, FILE_BEGIN))
+    return HostFailure(LastDosError(kDiskReadError), kDiskReadError);
+  return {};
+}
+
+HostResult<int64_t> HostFileSize(FileHandle file) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(CurrentHost().File(file), &size))
+    return HostFailure<int64_t>(LastDosError(kDiskReadError), kDiskReadError);
+  return {size.QuadPart};
+}
+
+HostResult<> HostCloseFile(FileHandle file) {
+  Host& host = CurrentHost();
+  HANDLE handle = host.File(file);
+  if (handle == INVALID_HANDLE_VALUE) return HostFailure(kInvalidHandle, kInvalidHandle);
+  host.files[static_cast<size_t>(file)] = INVALID_HANDLE_VALUE;
+  if (!CloseHandle(handle)) return HostFailure(LastDosError(kDiskWriteError), kDiskWriteError);
+  return {};
+}
+
+HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) {
+  HostResult<std::vector<std::string>> result;
+  const std::string pattern = HostJoinPath(path.empty() ? "." : path, "*");
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileExW(Wide(pattern).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    // A directory with no entries at all (a drive's empty root) is not a failure.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return result;
+    return HostFailure<std::vector<std::string>>(LastDosError(kFileNotFound), kFileNotFound);
+  }
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") result.value.push_back(Narrow(name));
+  } while (FindNextFileW(search, &found));
+  const DWORD ended = GetLastError();
+  FindClose(search);
+  if (ended != ERROR_NO_MORE_FILES) return HostFailure<std::vector<std::string>>(DosError(ended, 0), kDiskReadError);
+  return result;
+}
+
+std::string HostJoinPath(const std::string& directory, std::string_view name) {
+  if (directory == ".") return std::string(name);
+  if (!directory.empty() && (directory.back() == '\\' || directory.back() == '/' || directory.back() == ':'))
+    return directory + std::string(name);
+  return directory + "\\" + std::string(name);
+}
+
+}  // namespace platform

@@ -1,0 +1,11 @@
+// The in-process tests built for Windows give every program the machine held in memory; nothing in
+// them starts a program on the running system's own host.
+#include <cstdlib>
+
+#include "common/platform/linux/linux_host.h"
+
+namespace platform {
+
+Host& NativeHost(int, char**) { std::abort(); }
+
+}  // namespace platform
