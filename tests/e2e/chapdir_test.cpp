@@ -54,18 +54,6 @@ class ChapdirRun : public test_support::TemporaryTree {
     File("Ventura/DEF_VP.INF", defaults);
   }
   void File(const std::string& name, const std::string& data, mode_t mode = 0644) { WriteFile(name, data, mode); }
-  std::string Contents(const std::string& name) {
-    std::ifstream in(root + "/" + name, std::ios::binary);
-    std::ostringstream data;
-    data << in.rdbuf();
-    return data.str();
-  }
-  std::vector<std::string> Names(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root + "/" + directory)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   test_support::RunResult Chapdir(std::vector<std::string> arguments) {
     RunOptions options;
     options.arguments = std::move(arguments);

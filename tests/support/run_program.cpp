@@ -54,7 +54,8 @@ void CloseIfOpen(int& descriptor) {
 
 std::string ProgramPath(const std::string& program) {
   if (program.find('/') != std::string::npos) return program;
-  return std::string(DOSUTILS_BINARY_DIR) + "/" + program;
+  const char* directory = getenv("DOSUTILS_PROGRAM_DIR");
+  return std::string(directory != nullptr && *directory != '\0' ? directory : DOSUTILS_BINARY_DIR) + "/" + program;
 }
 
 PreparedProgram PrepareProgram(const std::string& program, const std::vector<std::string>& arguments,

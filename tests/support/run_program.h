@@ -43,7 +43,8 @@ struct RunOptions {
 // code 127.
 RunResult RunProgram(const std::string& program, const RunOptions& options);
 
-// The path RunProgram and PtySession execute for a program name.
+// The path RunProgram and PtySession execute for a program name: in the build directory, or in the
+// directory DOSUTILS_PROGRAM_DIR names (the Windows programs' launchers, for the runs under Wine).
 std::string ProgramPath(const std::string& program);
 
 // A program ready to be executed in a child process; shared by RunProgram and PtySession.

@@ -7,8 +7,10 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,23 @@ class TemporaryTree : public ::testing::Test {
     std::filesystem::create_directories(std::filesystem::path(root + "/" + name).parent_path());
     std::ofstream(root + "/" + name, std::ios::binary) << data;
     chmod((root + "/" + name).c_str(), mode);
+  }
+
+  // The bytes of a file below root.
+  std::string Contents(const std::string& name) {
+    std::ifstream in(root + "/" + name, std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+  }
+
+  // The names in a directory below root, in byte order.
+  std::vector<std::string> Names(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/" + directory))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   std::string root;

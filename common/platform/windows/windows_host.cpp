@@ -102,6 +102,14 @@ bool WriteAll(HANDLE handle, const void* data, size_t size) {
   return true;
 }
 
+// A read that fails once the file is open is a disk read error whatever the reason, and a write
+// that fails a disk write error unless the medium is write-protected; a bad handle is itself.
+int ReadFailure() { return GetLastError() == ERROR_INVALID_HANDLE ? kInvalidHandle : kDiskReadError; }
+int WriteFailure() {
+  const DWORD error = GetLastError();
+  return error == ERROR_INVALID_HANDLE ? kInvalidHandle : error == ERROR_WRITE_PROTECT ? 150 : kDiskWriteError;
+}
+
 bool IsModifierKey(WORD key) {
   return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL || key == VK_NUMLOCK ||
          key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
@@ -372,7 +380,7 @@ HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
     DWORD got = 0;
     if (!ReadFile(handle, bytes + total, piece, &got, nullptr)) {
       if (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF) break;
-      return HostFailure<int64_t>(LastDosError(kDiskReadError), kDiskReadError);
+      return HostFailure<int64_t>(ReadFailure(), kDiskReadError);
     }
     if (got == 0) break;
     total += got;
@@ -383,8 +391,7 @@ HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
 HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count) {
   HANDLE handle = CurrentHost().File(file);
   if (handle == INVALID_HANDLE_VALUE) return HostFailure(kInvalidHandle, kInvalidHandle);
-  if (!WriteAll(handle, buffer, static_cast<size_t>(count)))
-    return HostFailure(LastDosError(kDiskWriteError), kDiskWriteError);
+  if (!WriteAll(handle, buffer, static_cast<size_t>(count))) return HostFailure(WriteFailure(), kDiskWriteError);
   return {};
 }
 
@@ -392,14 +399,13 @@ HostResult<> HostSeekFile(FileHandle file, int64_t position) {
   LARGE_INTEGER to{};
   to.QuadPart = position;
   if (!SetFilePointerEx(CurrentHost().File(file), to, nullptr, FILE_BEGIN))
-    return HostFailure(LastDosError(kDiskReadError), kDiskReadError);
+    return HostFailure(ReadFailure(), kDiskReadError);
   return {};
 }
 
 HostResult<int64_t> HostFileSize(FileHandle file) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(CurrentHost().File(file), &size))
-    return HostFailure<int64_t>(LastDosError(kDiskReadError), kDiskReadError);
+  if (!GetFileSizeEx(CurrentHost().File(file), &size)) return HostFailure<int64_t>(ReadFailure(), kDiskReadError);
   return {size.QuadPart};
 }
 
@@ -408,7 +414,7 @@ HostResult<> HostCloseFile(FileHandle file) {
   HANDLE handle = host.File(file);
   if (handle == INVALID_HANDLE_VALUE) return HostFailure(kInvalidHandle, kInvalidHandle);
   host.files[static_cast<size_t>(file)] = INVALID_HANDLE_VALUE;
-  if (!CloseHandle(handle)) return HostFailure(LastDosError(kDiskWriteError), kDiskWriteError);
+  if (!CloseHandle(handle)) return HostFailure(WriteFailure(), kDiskWriteError);
   return {};
 }
 

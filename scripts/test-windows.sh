@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the Windows programs and tests them under Wine: the unit tests cross-built, the end-to-end
+# tests that hold on Windows (the Linux test binary running the .exe files), and a batch file that
+# branches on each program's ERRORLEVEL. One throwaway Wine prefix and one wineserver serve the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bash scripts/build-windows.sh >/dev/null
+bash scripts/build.sh build >/dev/null
+
+WINEPREFIX=$(mktemp -d /tmp/suite-wine-XXXXXX)
+export WINEPREFIX WINEDEBUG=-all
+# No Mono or Gecko: the programs need neither, and asking for them would wait for a download.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+launchers=$WINEPREFIX/launchers
+finish() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap finish EXIT
+trap 'exit 130' INT TERM HUP
+wineserver -p
+wineboot -i >/dev/null 2>&1
+
+# Each program's launcher takes its place for the end-to-end tests, which then run it under Wine.
+mkdir -p "$launchers"
+for program in exitset dayclock timegate chapdir vidkind revlines flagmod ebctext; do
+  printf '#!/bin/sh\nexec "%s/scripts/wine-exec.sh" "%s/build-windows/%s.exe" "$@"\n' "$root" "$root" "$program" \
+    >"$launchers/$program"
+  chmod +x "$launchers/$program"
+done
+
+echo "== unit tests under Wine"
+ctest --test-dir build-windows --output-on-failure
+
+echo "== end-to-end tests under Wine"
+# The list holds a pattern a line; a line starting with '-' leaves tests out.
+filter="$(grep -v -e '^#' -e '^-' -e '^$' tests/windows/e2e_tests.txt | paste -sd:)-$(grep '^-' tests/windows/e2e_tests.txt | cut -c2- | paste -sd:)"
+DOSUTILS_PROGRAM_DIR=$launchers DOSUTILS_PROGRAM_SYSTEM=windows build/tests/e2e_tests --gtest_brief=1 --gtest_filter="$filter"
+
+echo "== batch file under Wine"
+(cd build-windows && FAKETIME="2004-05-08 09:05:03.075" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+  LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
+  "$root/scripts/wine-exec.sh" cmd /c '..\tests\windows\errorlevel.bat')

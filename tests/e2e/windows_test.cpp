@@ -1,0 +1,131 @@
+// The Windows programs as processes under Wine, where Windows differs from Linux: run by
+// scripts/test-windows.sh, skipped in the Linux runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temporary_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::RunOptions;
+using test_support::RunProgram;
+
+// Wine's drive Z: is the Linux root, and the drive of every test's directory.
+std::string OnDriveZ(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+class WindowsRun : public test_support::TemporaryTree {
+ protected:
+  void SetUp() override {
+    const char* system = std::getenv("DOSUTILS_PROGRAM_SYSTEM");
+    if (system == nullptr || std::string(system) != "windows")
+      GTEST_SKIP() << "the Windows programs run under Wine only from scripts/test-windows.sh";
+    TemporaryTree::SetUp();
+  }
+  test_support::RunResult Run(const std::string& program, std::vector<std::string> arguments, RunOptions options = {}) {
+    options.arguments = std::move(arguments);
+    options.workingDirectory = root;
+    return RunProgram(program, options);
+  }
+  // The first line of a transcript: a report's error line.
+  static std::string FirstLine(const std::string& transcript) { return transcript.substr(0, transcript.find('\n')); }
+};
+
+TEST_F(WindowsRun, DriveLettersAreTheSystemsDrives) {
+  WriteFile("Sub/Notes.Txt", "A\r\nB\r\n");
+  const struct {
+    std::string name;
+    int exitCode;
+    std::string firstLine;  // of the transcript; empty: none, and the file typed
+  } cases[] = {
+      {"SUB\\NOTES.TXT", 0, ""},
+      {"sub/notes.txt", 0, ""},
+      {"Z:sub\\notes.txt", 0, ""},
+      {OnDriveZ(root + "/SUB/NOTES.TXT"), 0, ""},
+      // C: is a drive of its own, not the root of the current one.
+      {"C:sub\\notes.txt", 1, "Error: Path not found - C:sub\\notes.txt"},
+      {"Q:NOTES.TXT", 1, "Error: Invalid drive number - Q:NOTES.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = Run("revlines", {c.name});
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardOutput, c.exitCode == 0 ? "\r\n\r\nB\r\nA" : "");
+    EXPECT_EQ(FirstLine(result.transcript), c.firstLine);
+  }
+}
+
+TEST_F(WindowsRun, ChapdirWritesTheCurrentDirectoryAsWindowsNamesIt) {
+  std::string defaults(1532, '\0');
+  for (size_t i = 0; i < defaults.size(); ++i) defaults[i] = static_cast<char>('A' + i % 26);
+  WriteFile("Ventura/DEF_VP.INF", defaults);
+  WriteFile("Ventura/VP.INF", std::string(4000, 'o'));
+  fs::create_directories(root + "/work");
+  RunOptions options;
+  options.arguments = {OnDriveZ(root + "/ventura/")};
+  options.workingDirectory = root + "/work";
+  const auto result = RunProgram("chapdir", options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+  const std::string written = Contents("Ventura/VP.INF");
+  ASSERT_EQ(written.size(), 1532u);
+  std::string chapters = OnDriveZ(root + "/work/") + "*.CHP";
+  chapters.resize(64, '\0');
+  EXPECT_EQ(written.substr(316, 64), chapters);
+  // The old file was replaced whole, and nothing was left beside it.
+  EXPECT_EQ(Names("Ventura"), (std::vector<std::string>{"DEF_VP.INF", "VP.INF"}));
+}
+
+TEST_F(WindowsRun, FlagmodWalksWithWindowsSeparatorsAndKeepsReadOnly) {
+  WriteFile("A.TXT", "x");
+  WriteFile("SUB/NOTE.TXT", "x");
+  WriteFile("SUB/DEEP/X.BIN", "x");
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"*.*", "/S", "+R"}, {"r____a A.TXT", "r____a SUB\\DEEP\\X.BIN", "r____a SUB\\NOTE.TXT"}},
+      // What the first walk stored is what the next one reads.
+      {{"SUB\\*.*", "/S", "/D"}, {"____d_ SUB\\DEEP", "r____a SUB\\DEEP\\X.BIN", "r____a SUB\\NOTE.TXT"}},
+      {{"*.TXT", "-R"}, {"_____a A.TXT"}},
+      {{"*.*", "/S"}, {"_____a A.TXT", "r____a SUB\\DEEP\\X.BIN", "r____a SUB\\NOTE.TXT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto result = Run("flagmod", c.arguments);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, Lines(c.lines));
+  }
+}
+
+TEST_F(WindowsRun, ClosedPipeEndsItQuietlyWithAWriteFailure) {
+  // No signal tells a Windows program that its reader went away: the failed write does, and the
+  // program ends without a report on the console, which the reader's output may be sharing.
+  WriteFile("notes.txt", std::string(200000, 'x') + "\r\nlast");
+  RunOptions options;
+  options.closedStandardOutput = true;
+  const auto result = Run("revlines", {"notes.txt"}, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 101);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+}
+
+}  // namespace
