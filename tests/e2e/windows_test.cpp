@@ -8,12 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "support/pty_screen.h"
+#include "support/repeated.h"
 #include "support/run_program.h"
 #include "support/temporary_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::PtyOptions;
+using test_support::PtySession;
+using test_support::Repeated;
 using test_support::RunOptions;
 using test_support::RunProgram;
 
@@ -129,3 +134,21 @@ TEST_F(WindowsRun, ClosedPipeEndsItQuietlyWithAWriteFailure) {
 }
 
 }  // namespace
+
+TEST_F(WindowsRun, ConsoleIsDrawnCellByCell) {
+  // On a terminal, Wine gives the program a console of the terminal's size, drawn from the top left
+  // and with its cursor there: the instructions, drawn from the cursor's row up, scroll the console
+  // until they stand at its top.
+  PtySession session;
+  PtyOptions options;
+  options.oldText = "\x1b[H";
+  ASSERT_TRUE(session.Start("exitset", options));
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 1);
+  EXPECT_EQ(session.Row(1), "        ╓" + Repeated("─", 62) + "╖");
+  EXPECT_EQ(session.Row(2), "        ║ Exitset (v1.3 1/12/92) Copyright (c) 1992 Pelko Software Ltd ║");
+  EXPECT_EQ(session.Row(3), "        ╙" + Repeated("─", 62) + "╜");
+  EXPECT_EQ(session.Row(5), "                              Usage: exitset n [!]");
+  EXPECT_EQ(session.Row(8), "! - Display general program and Pelko information.");
+  EXPECT_TRUE(session.CursorVisible());
+}

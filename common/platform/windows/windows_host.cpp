@@ -12,6 +12,7 @@
 
 #include "common/platform/code_page.h"
 #include "common/platform/host.h"
+#include "common/platform/windows/console_drawing.h"
 #include "common/platform/windows/win32.h"
 
 namespace platform {
@@ -142,18 +143,118 @@ class Host {
     if (!IsConsoleHandle(consoleOutput) || !IsConsoleHandle(consoleInput)) return;
     console = true;
     GetConsoleMode(consoleInput, &savedInputMode);
-    GetConsoleMode(consoleOutput, &savedOutputMode);
-    // The screen's changes arrive as terminal sequences; a console that cannot take them is written
-    // as a transcript instead, plain lines that any console shows.
-    facts.isTerminal = SetConsoleMode(consoleOutput, savedOutputMode | ENABLE_PROCESSED_OUTPUT |
-                                                         ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-    facts.colours = facts.isTerminal ? 256 : 0;
+    GetConsoleCursorInfo(consoleOutput, &savedCursor);
+    facts.isTerminal = true;
+    facts.colours = 256;
     CONSOLE_SCREEN_BUFFER_INFO screen{};
-    if (facts.isTerminal && GetConsoleScreenBufferInfo(consoleOutput, &screen)) {
-      facts.columns = screen.srWindow.Right - screen.srWindow.Left + 1;
-      facts.rows = screen.srWindow.Bottom - screen.srWindow.Top + 1;
+    if (GetConsoleScreenBufferInfo(consoleOutput, &screen)) {
+      // The screen is the console's window, as far as a text screen goes.
+      facts.columns = std::min(screen.srWindow.Right - screen.srWindow.Left + 1, 255);
+      facts.rows = std::min(screen.srWindow.Bottom - screen.srWindow.Top + 1, 255);
+      bufferColumns = screen.dwSize.X;
+      bufferRows = screen.dwSize.Y;
+      // The screen's bottom row is the row the cursor is on, as a shell leaves it after a command.
+      screenTop = screen.dwCursorPosition.Y - (facts.rows - 1);
     }
-    facts.standardOutputIsConsole = facts.isTerminal && IsConsoleHandle(standardOutput);
+    facts.standardOutputIsConsole = IsConsoleHandle(standardOutput);
+  }
+
+  // Carries out the renderer's drawing steps (console_drawing.h) on the console.
+  bool Draw(const std::string& steps) {
+    using namespace windows;
+    std::vector<CHAR_INFO> run;
+    int runColumn = 0, runRow = 0;
+    bool drawn = true;
+    const auto flushRun = [&] {
+      if (run.empty()) return;
+      const int row = screenTop + runRow;
+      if (row >= 0 && row < bufferRows) {
+        SMALL_RECT area{static_cast<SHORT>(runColumn), static_cast<SHORT>(row),
+                        static_cast<SHORT>(runColumn + static_cast<int>(run.size()) - 1), static_cast<SHORT>(row)};
+        drawn =
+            WriteConsoleOutputW(consoleOutput, run.data(), {static_cast<SHORT>(run.size()), 1}, {0, 0}, &area) && drawn;
+      }
+      run.clear();
+    };
+    const auto fill = [&](int column, int row, int count, uint8_t attribute) {
+      const int at = screenTop + row;
+      if (at < 0 || at >= bufferRows || count <= 0) return;
+      DWORD done = 0;
+      const COORD from{static_cast<SHORT>(column), static_cast<SHORT>(at)};
+      FillConsoleOutputCharacterW(consoleOutput, L' ', static_cast<DWORD>(count), from, &done);
+      FillConsoleOutputAttribute(consoleOutput, attribute, static_cast<DWORD>(count), from, &done);
+    };
+    size_t at = 0;
+    while (at < steps.size()) {
+      const char step = steps[at++];
+      if (step == kDrawCell) {
+        const int column = NumberAt(steps, at), row = NumberAt(steps, at + 2);
+        CHAR_INFO cell{};
+        cell.Char.UnicodeChar = static_cast<WCHAR>(NumberAt(steps, at + 4));
+        cell.Attributes = static_cast<uint8_t>(steps[at + 6]);
+        at += 7;
+        if (run.empty() || row != runRow || column != runColumn + static_cast<int>(run.size())) {
+          flushRun();
+          runColumn = column;
+          runRow = row;
+        }
+        run.push_back(cell);
+        continue;
+      }
+      flushRun();
+      switch (step) {
+        case kScrollScreen: {
+          const auto attribute = static_cast<uint8_t>(steps[at++]);
+          // A new row below, as a line feed on the bottom row gives one: the buffer scrolls only
+          // once the screen has reached its end.
+          if (screenTop + facts.rows < bufferRows) {
+            ++screenTop;
+          } else {
+            SMALL_RECT whole{0, 0, static_cast<SHORT>(bufferColumns - 1), static_cast<SHORT>(bufferRows - 1)};
+            CHAR_INFO blank{};
+            blank.Char.UnicodeChar = L' ';
+            blank.Attributes = attribute;
+            ScrollConsoleScreenBufferW(consoleOutput, &whole, nullptr, {0, -1}, &blank);
+          }
+          break;
+        }
+        case kClearScreen: {
+          const auto attribute = static_cast<uint8_t>(steps[at++]);
+          CONSOLE_SCREEN_BUFFER_INFO screen{};
+          if (GetConsoleScreenBufferInfo(consoleOutput, &screen)) screenTop = screen.srWindow.Top;
+          for (int row = 0; row < facts.rows; ++row) fill(0, row, bufferColumns, attribute);
+          break;
+        }
+        case kEraseToLineEnd: {
+          const int column = NumberAt(steps, at), row = NumberAt(steps, at + 2);
+          fill(column, row, facts.columns - column, static_cast<uint8_t>(steps[at + 4]));
+          at += 5;
+          break;
+        }
+        case kPlaceCursor: {
+          const int column = NumberAt(steps, at), row = screenTop + NumberAt(steps, at + 2);
+          at += 4;
+          if (row >= 0 && row < bufferRows)
+            SetConsoleCursorPosition(consoleOutput, {static_cast<SHORT>(column), static_cast<SHORT>(row)});
+          break;
+        }
+        case kShowCursor: {
+          CONSOLE_CURSOR_INFO cursor = savedCursor;
+          cursor.bVisible = steps[at++] != 0;
+          SetConsoleCursorInfo(consoleOutput, &cursor);
+          cursorTouched = true;
+          break;
+        }
+        case kSoundBell: {
+          DWORD written = 0;
+          WriteConsoleW(consoleOutput, L"\a", 1, &written, nullptr);
+          break;
+        }
+        default: return false;
+      }
+    }
+    flushRun();
+    return drawn;
   }
 
   // Key events of the console: a character gives its code page 437 code, an extended key 0 and its
@@ -265,7 +366,12 @@ class Host {
   HANDLE consoleInput = INVALID_HANDLE_VALUE;
   bool console = false;
   DWORD savedInputMode = 0;
-  DWORD savedOutputMode = 0;
+  CONSOLE_CURSOR_INFO savedCursor{};
+  bool cursorTouched = false;
+  // The console's buffer, and the buffer row that the screen's top row is drawn on.
+  int bufferColumns = 80;
+  int bufferRows = 25;
+  int screenTop = 0;
   bool keyboardRaw = false;
   struct {
     std::mutex lock;
@@ -287,16 +393,8 @@ ConsoleFacts HostConsole() { return CurrentHost().facts; }
 
 bool HostShowScreen(std::string_view bytes) {
   Host& host = CurrentHost();
-  if (!host.console) return WriteAll(host.standardError, bytes.data(), bytes.size());
-  const std::wstring text = Wide(bytes);
-  size_t at = 0;
-  while (at < text.size()) {
-    DWORD written = 0;
-    const DWORD piece = static_cast<DWORD>(std::min<size_t>(text.size() - at, 8192));
-    if (!WriteConsoleW(host.consoleOutput, text.data() + at, piece, &written, nullptr) || written == 0) return false;
-    at += written;
-  }
-  return true;
+  if (host.console) return host.Draw(std::string(bytes));
+  return WriteAll(host.standardError, bytes.data(), bytes.size());
 }
 
 // A reader that went away (a pipe to a program that stopped reading) ends the program quietly, as it
@@ -352,7 +450,7 @@ void HostExit(int code) {
   Host& host = CurrentHost();
   if (host.console) {
     SetConsoleMode(host.consoleInput, host.savedInputMode);
-    SetConsoleMode(host.consoleOutput, host.savedOutputMode);
+    if (host.cursorTouched) SetConsoleCursorInfo(host.consoleOutput, &host.savedCursor);
   }
   ExitProcess(static_cast<UINT>(code));
 }
