@@ -21,41 +21,43 @@ constexpr DWORD kSettableBits =
 // The bits besides the DOS ones that a change of attributes keeps as they were.
 constexpr DWORD kKeptBits = FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// The entry a path names, a link followed, opened only to read or change its attributes.
-HANDLE OpenEntry(const std::string& hostPath, DWORD access) {
-  return CreateFileW(Wide(hostPath).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                     nullptr);
-}
-
 }  // namespace
 
-int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read) {
+namespace windows {
+
+int ReadAttributes(const std::string& path, bool followLink, EntryAttributes& read) {
   read = EntryAttributes{};
-  read.hostPath = hostPath;
-  const DWORD own = GetFileAttributesW(Wide(hostPath).c_str());
+  read.hostPath = path;
+  read.followLink = followLink;
+  const DWORD own = GetFileAttributesW(Wide(path).c_str());
   if (own == INVALID_FILE_ATTRIBUTES) {
     read.error = LastDosError(kFileNotFound);
     return read.error;
   }
   read.exists = true;
-  DWORD attributes = own;
-  if (own & FILE_ATTRIBUTE_REPARSE_POINT) {
-    read.isSymbolicLink = true;
-    HANDLE target = OpenEntry(hostPath, FILE_READ_ATTRIBUTES);
-    BY_HANDLE_FILE_INFORMATION facts{};
-    const bool found = target != INVALID_HANDLE_VALUE && GetFileInformationByHandle(target, &facts);
-    if (target != INVALID_HANDLE_VALUE) CloseHandle(target);
-    if (!found) {
-      // A link to nothing reads as a file of no attributes that cannot be read.
-      read.error = kFileNotFound;
-      read.attributes = FILE_ATTRIBUTE_ARCHIVE;
-      return read.error;
-    }
-    attributes = facts.dwFileAttributes;
+  read.isSymbolicLink = (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  HANDLE entry = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+  BY_HANDLE_FILE_INFORMATION facts{};
+  const bool found = entry != INVALID_HANDLE_VALUE && GetFileInformationByHandle(entry, &facts);
+  if (entry != INVALID_HANDLE_VALUE) CloseHandle(entry);
+  if (!found) {
+    // A link to nothing reads as a file that cannot be read.
+    read.error = kFileNotFound;
+    read.attributes = FILE_ATTRIBUTE_ARCHIVE;
+    return read.error;
   }
-  read.attributes = static_cast<uint16_t>(attributes & kDosBits);
-  read.hostState = attributes;
+  read.attributes = static_cast<uint16_t>(facts.dwFileAttributes & kDosBits);
+  read.hostState = facts.dwFileAttributes;
+  read.volume = facts.dwVolumeSerialNumber;
+  read.fileIndex = static_cast<uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow;
   return 0;
+}
+
+}  // namespace windows
+
+int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read) {
+  return windows::ReadAttributes(hostPath, true, read);
 }
 
 int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
@@ -63,12 +65,20 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
   if (attributes & (kVolumeLabelAttribute | kDirectoryAttribute)) return kAccessDenied;
   // Opening for a change answers whether one would fail, so a set that changes nothing still fails
   // where a real one would; it writes nothing.
-  HANDLE entry = OpenEntry(read.hostPath, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+  HANDLE entry = CreateFileW(
+      Wide(read.hostPath).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | (read.followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
   if (entry == INVALID_HANDLE_VALUE) return LastDosError(kAccessDenied);
   int error = 0;
   DWORD volumeFlags = 0;
-  if (GetVolumeInformationByHandleW(entry, nullptr, 0, nullptr, nullptr, &volumeFlags, nullptr, 0) &&
-      (volumeFlags & FILE_READ_ONLY_VOLUME)) {
+  BY_HANDLE_FILE_INFORMATION facts{};
+  const bool same = GetFileInformationByHandle(entry, &facts) && facts.dwVolumeSerialNumber == read.volume &&
+                    (static_cast<uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow) == read.fileIndex;
+  if (!same) {
+    // Another file has taken the name since it was read: it is not the one to change.
+    error = kFileNotFound;
+  } else if (GetVolumeInformationByHandleW(entry, nullptr, 0, nullptr, nullptr, &volumeFlags, nullptr, 0) &&
+             (volumeFlags & FILE_READ_ONLY_VOLUME)) {
     error = kWriteProtected;
   } else if ((attributes & kSettableBits) != (read.hostState & kSettableBits)) {
     FILE_BASIC_INFO basic{};  // times of 0 are left as they are

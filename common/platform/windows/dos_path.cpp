@@ -31,7 +31,7 @@ std::string CurrentDirectory() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
-    if (length == 0) return ".";
+    if (length == 0) return {};
     if (length < buffer.size()) return windows::Narrow(std::wstring_view(buffer.data(), length));
     buffer.resize(length);
   }

@@ -18,6 +18,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+struct EntryAttributes;
+}
+
 namespace platform::windows {
 
 // Texts are UTF-8 inside the suite and UTF-16 at the Windows API.
@@ -27,6 +31,10 @@ std::string Narrow(std::wstring_view text);
 // A Win32 error as the DOS error code; whenUnknown for one DOS has no code of its own.
 int DosError(DWORD error, int whenUnknown);
 inline int LastDosError(int whenUnknown) { return DosError(GetLastError(), whenUnknown); }
+
+// Reads the DOS attributes of the entry at a path into read, through a symbolic link or junction
+// only where followLink, with the identity of the file read (volume and file number); the DOS error.
+int ReadAttributes(const std::string& path, bool followLink, EntryAttributes& read);
 
 inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 

@@ -391,20 +391,22 @@ Host& NativeHost(int, char**) {
 
 ConsoleFacts HostConsole() { return CurrentHost().facts; }
 
-bool HostShowScreen(std::string_view bytes) {
+HostResult<> HostShowScreen(std::string_view bytes) {
   Host& host = CurrentHost();
-  if (host.console) return host.Draw(std::string(bytes));
-  return WriteAll(host.standardError, bytes.data(), bytes.size());
+  const bool shown =
+      host.console ? host.Draw(std::string(bytes)) : WriteAll(host.standardError, bytes.data(), bytes.size());
+  if (!shown) return HostFailure(WriteFailure(), kDiskWriteError);
+  return {};
 }
 
 // A reader that went away (a pipe to a program that stopped reading) ends the program quietly, as it
 // ends a filter on Linux, but with the code of a failed write, so that a script can tell.
-bool HostWriteStandardOutput(std::string_view bytes) {
-  if (WriteAll(CurrentHost().standardOutput, bytes.data(), bytes.size())) return true;
+HostResult<> HostWriteStandardOutput(std::string_view bytes) {
+  if (WriteAll(CurrentHost().standardOutput, bytes.data(), bytes.size())) return {};
   const DWORD error = GetLastError();
   if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
     HostExit(kDiskWriteError);
-  return false;
+  return HostFailure(WriteFailure(), kDiskWriteError);
 }
 
 KeyCodes HostReadKey(int timeoutMilliseconds) {
@@ -444,7 +446,7 @@ ClockReading HostClock() {
   return r;
 }
 
-std::vector<std::string> HostArguments() { return CurrentHost().arguments; }
+const std::vector<std::string>& HostArguments() { return CurrentHost().arguments; }
 
 void HostExit(int code) {
   Host& host = CurrentHost();

@@ -1,0 +1,122 @@
+// Directories opened for searches on Windows: each is held open while its search lasts, so it cannot
+// be removed meanwhile, and a walk's next level is opened only while it is still the directory that
+// was read (the same file of the same volume) and not a link.
+#include <vector>
+
+#include "common/platform/directory.h"
+#include "common/platform/host.h"
+#include "common/platform/windows/win32.h"
+
+namespace platform {
+namespace {
+
+using windows::kShareAll;
+using windows::LastDosError;
+using windows::Narrow;
+using windows::Wide;
+
+constexpr int kDiskReadError = 100;
+
+struct OpenDirectory {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  std::string hostPath;
+};
+std::vector<OpenDirectory> openDirectories;
+
+const OpenDirectory* Find(DirectoryHandle directory) {
+  if (directory < 0 || static_cast<size_t>(directory) >= openDirectories.size()) return nullptr;
+  const OpenDirectory& open = openDirectories[static_cast<size_t>(directory)];
+  return open.handle == INVALID_HANDLE_VALUE ? nullptr : &open;
+}
+
+// The directory at a path held open (through a link where it is one); what it is in facts.
+HostResult<DirectoryHandle> Open(const std::string& hostPath, BY_HANDLE_FILE_INFORMATION& facts) {
+  HANDLE handle =
+      CreateFileW(Wide(hostPath.empty() ? "." : hostPath).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                  kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return HostFailure<DirectoryHandle>(LastDosError(kPathNotFound), kPathNotFound);
+  if (!GetFileInformationByHandle(handle, &facts) || !(facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(handle);
+    return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
+  }
+  for (size_t i = 0; i < openDirectories.size(); ++i) {
+    if (openDirectories[i].handle == INVALID_HANDLE_VALUE) {
+      openDirectories[i] = {handle, hostPath};
+      return {static_cast<DirectoryHandle>(i)};
+    }
+  }
+  openDirectories.push_back({handle, hostPath});
+  return {static_cast<DirectoryHandle>(openDirectories.size() - 1)};
+}
+
+}  // namespace
+
+HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath) {
+  BY_HANDLE_FILE_INFORMATION facts{};
+  return Open(hostPath, facts);
+}
+
+HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found) {
+  if (found.isSymbolicLink) return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
+  BY_HANDLE_FILE_INFORMATION facts{};
+  const HostResult<DirectoryHandle> opened = Open(found.hostPath, facts);
+  if (opened.Failed()) return opened;
+  const uint64_t index = static_cast<uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow;
+  const bool same = (found.volume == 0 && found.fileIndex == 0) ||
+                    (found.volume == facts.dwVolumeSerialNumber && found.fileIndex == index);
+  if (!same || (facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    // Swapped since it was read, or a link now: it is not the directory the walk found.
+    HostCloseDirectory(opened.value);
+    return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
+  }
+  return opened;
+}
+
+HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory) {
+  HostResult<std::vector<DirectoryEntry>> result;
+  const OpenDirectory* open = Find(directory);
+  if (open == nullptr) return HostFailure<std::vector<DirectoryEntry>>(6, 6);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileExW(Wide(HostJoinPath(open->hostPath.empty() ? "." : open->hostPath, "*")).c_str(),
+                                   FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    // A directory with no entries at all (a drive's empty root) is not a failure.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return result;
+    return HostFailure<std::vector<DirectoryEntry>>(LastDosError(kDiskReadError), kDiskReadError);
+  }
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const DWORD attributes = found.dwFileAttributes;
+    const EntryType type = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryType::SymbolicLink
+                           : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryType::Directory
+                                                                       : EntryType::File;
+    result.value.push_back({Narrow(name), type});
+  } while (FindNextFileW(search, &found));
+  const DWORD ended = GetLastError();
+  FindClose(search);
+  if (ended != ERROR_NO_MORE_FILES)
+    return HostFailure<std::vector<DirectoryEntry>>(windows::DosError(ended, kDiskReadError), kDiskReadError);
+  return result;
+}
+
+void HostCloseDirectory(DirectoryHandle directory) {
+  if (Find(directory) == nullptr) return;
+  OpenDirectory& open = openDirectories[static_cast<size_t>(directory)];
+  CloseHandle(open.handle);
+  open = OpenDirectory{};
+}
+
+int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
+                          const std::string& hostPath, EntryAttributes& read) {
+  const OpenDirectory* open = Find(directory);
+  const std::string path =
+      open != nullptr ? HostJoinPath(open->hostPath.empty() ? "." : open->hostPath, name) : hostPath;
+  const int error = windows::ReadAttributes(path, followLink, read);
+  read.hostPath = hostPath;
+  read.directory = directory;
+  read.name = name;
+  return error;
+}
+
+}  // namespace platform
