@@ -86,7 +86,7 @@ class VirtualScreen {
   // Makes the terminal row show exactly the virtual one, the first time the program writes to it.
   void ShowRow(int row);
   void MoveTerminalCursor(int column, int row);
-  void SendAttribute(uint8_t attribute);
+  void SendAttribute(uint8_t value);
   void SendBell();
   // The whole screen scrolled up one row.
   void SendWholeScreenScroll();
