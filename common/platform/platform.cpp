@@ -229,7 +229,7 @@ void SetCursorShape(uint8_t start, uint8_t /*end*/) { Screen().SetCursorVisible(
 Cell ReadCellAtCursor() {
   VirtualScreen& screen = Screen();
   const ScreenCell& cell = screen.At(screen.cursorColumn, screen.cursorRow);
-  return {UnicodeToCp437(cell.character()), cell.attribute()};
+  return {UnicodeToCp437(cell.Character()), cell.Attribute()};
 }
 
 void WriteCellsAtCursor(uint8_t character, uint8_t attribute, int count) {
@@ -243,7 +243,7 @@ uint8_t ReadVideoByte(int offset) {
   const int cell = offset / 2;
   if (offset < 0 || cell >= screen.Columns() * screen.Rows()) return 0;
   const ScreenCell& c = screen.At(cell % screen.Columns(), cell / screen.Columns());
-  return offset % 2 ? c.attribute() : UnicodeToCp437(c.character());
+  return offset % 2 ? c.Attribute() : UnicodeToCp437(c.Character());
 }
 
 void WriteVideoByte(int offset, uint8_t value) {
@@ -254,7 +254,7 @@ void WriteVideoByte(int offset, uint8_t value) {
   const int row = cell / screen.Columns();
   const ScreenCell c = screen.At(column, row);
   screen.SetCell(column, row,
-                 offset % 2 ? ScreenCell(c.character(), value) : ScreenCell(Cp437ToUnicode(value), c.attribute()));
+                 offset % 2 ? ScreenCell(c.Character(), value) : ScreenCell(Cp437ToUnicode(value), c.Attribute()));
 }
 
 uint8_t MachineModelByte() { return 0xFC; }

@@ -137,7 +137,7 @@ void VirtualScreen::SetCell(int column, int row, ScreenCell cell) {
     return;
   }
   target = cell;
-  if (cell.character() != U' ') extent_[row] = std::max(extent_[row], column + 1);
+  if (cell.Character() != U' ') extent_[row] = std::max(extent_[row], column + 1);
   Changed(column, row);
 }
 
@@ -174,14 +174,14 @@ void VirtualScreen::AppendRowText(std::string& text, int row) const {
   }
   const ScreenCell* cells = &At(0, row);
   int end = extent_[row];
-  while (end > 0 && cells[end - 1].character() == U' ') --end;
+  while (end > 0 && cells[end - 1].Character() == U' ') --end;
   // Most rows are plain ASCII: copy them as bytes into the text, and encode only a row that is not.
   const size_t start = text.size();
   text.resize(start + static_cast<size_t>(end));
   char* plain = text.data() + start;
   uint32_t wide = 0;
   for (int column = 0; column < end; ++column) {
-    const char32_t character = cells[column].character();
+    const char32_t character = cells[column].Character();
     wide |= character;
     plain[column] = static_cast<char>(character);
   }
@@ -190,7 +190,7 @@ void VirtualScreen::AppendRowText(std::string& text, int row) const {
   char buffer[255 * 4];
   char* out = buffer;
   for (int column = 0; column < end; ++column) {
-    const char32_t character = cells[column].character();
+    const char32_t character = cells[column].Character();
     if (character < 0x80) {
       *out++ = static_cast<char>(character);
       continue;

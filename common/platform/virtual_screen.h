@@ -17,8 +17,8 @@ class ScreenCell {
   constexpr ScreenCell() = default;
   constexpr ScreenCell(char32_t character, uint8_t attribute)
       : packed_(static_cast<uint32_t>(character) | static_cast<uint32_t>(attribute) << 24) {}
-  constexpr char32_t character() const { return packed_ & 0xFFFFFF; }
-  constexpr uint8_t attribute() const { return static_cast<uint8_t>(packed_ >> 24); }
+  constexpr char32_t Character() const { return packed_ & 0xFFFFFF; }
+  constexpr uint8_t Attribute() const { return static_cast<uint8_t>(packed_ >> 24); }
   bool operator==(const ScreenCell&) const = default;
 
  private:

@@ -32,8 +32,8 @@ std::string AttributeSequence(uint8_t attribute) {
 void VirtualScreen::SendCell(int column, int row) {
   const ScreenCell& cell = At(column, row);
   MoveTerminalCursor(column, row);
-  SendAttribute(cell.attribute());
-  AppendUtf8(out_, cell.character());
+  SendAttribute(cell.Attribute());
+  AppendUtf8(out_, cell.Character());
   if (++realColumn_ >= columns_) {
     realColumn_ = columns_ - 1;
     pendingWrap_ = true;
@@ -44,9 +44,9 @@ void VirtualScreen::ShowRow(int row) {
   // The terminal row may hold anything (a prompt, an unfinished line); it is erased whole, and what
   // is not blank in the erased row's attribute is sent.
   shown_[row] = true;
-  const ScreenCell blank{U' ', At(0, row).attribute()};
+  const ScreenCell blank{U' ', At(0, row).Attribute()};
   MoveTerminalCursor(realColumn_, row);
-  SendAttribute(blank.attribute());
+  SendAttribute(blank.Attribute());
   out_ += "\x1b[2K";
   for (int column = 0; column < columns_; ++column)
     if (At(column, row) != blank) SendCell(column, row);
