@@ -492,7 +492,8 @@ class RealHost final : public Host {
       if (errno != ERANGE) return {};
       buffer.resize(buffer.size() * 2);
     }
-    return buffer.c_str();
+    buffer.resize(buffer.find('\0'));
+    return buffer;
   }
 
   HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) override {
