@@ -106,8 +106,9 @@ void OnFatalSignal(int number) {
       (void)ignored;
     }
   }
-  signal(number, SIG_DFL);
-  raise(number);
+  // Nothing is left to do if these fail: the program ends as the signal would have ended it anyway.
+  (void)signal(number, SIG_DFL);
+  (void)raise(number);
 }
 
 // The directories a terminal description is looked for in, as the terminal library searches them:
@@ -301,7 +302,7 @@ class RealHost final : public Host {
   RealHost(int argc, char** argv) {
     OpenClosedStandardHandles();
     // A write past the file size limit then fails with EFBIG and is reported, instead of killing.
-    signal(SIGXFSZ, SIG_IGN);
+    (void)signal(SIGXFSZ, SIG_IGN);  // cannot fail for a valid signal number
     for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
     terminalFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     struct sigaction action {};
