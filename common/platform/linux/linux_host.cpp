@@ -139,7 +139,7 @@ std::vector<std::string> TerminfoDirectories() {
 }
 
 // A compiled terminfo entry is never larger than this.
-constexpr int64_t kTerminfoLimit = 32 * 1024;
+constexpr int64_t kTerminfoLimit = int64_t{32} * 1024;
 
 // The colour count of a terminal type from its compiled terminfo entry; -1 when it is not found or
 // cannot be an entry. The description is outside input: only a regular file is read, opened without
