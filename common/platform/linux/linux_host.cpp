@@ -754,7 +754,7 @@ class RealHost final : public Host {
     return true;
   }
 
-  void EnterRawMode() {
+  static void EnterRawMode() {
     if (terminalRaw || terminalFd < 0) return;
     if (tcgetattr(terminalFd, &savedTerminal) != 0) return;
     struct termios raw = savedTerminal;
