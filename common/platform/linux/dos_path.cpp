@@ -67,7 +67,7 @@ std::string MatchInDirectory(const std::string& directory, std::string_view name
   for (bool fresh : {false, true}) {
     const std::vector<std::string>* names = Listing(directory, fresh);
     if (names == nullptr) return {};
-    const std::string found = FindIgnoringCase(*names, name);
+    std::string found = FindIgnoringCase(*names, name);
     // A kept listing may be out of date: what it finds must still be there, and a miss is read again.
     if (!found.empty() && host.Inspect(Join(directory, found)).exists) return found;
     if (fresh) return {};

@@ -76,7 +76,7 @@ std::string MemoryHost::Absolute(const std::string& path) const {
 std::string MemoryHost::FollowLinks(const std::string& absolute, int depth) const {
   if (depth > 16 || absolute == "/") return absolute;
   const std::string parent = FollowLinks(Parent(absolute), depth + 1);
-  const std::string here = Join(parent, absolute.substr(absolute.find_last_of('/') + 1));
+  std::string here = Join(parent, absolute.substr(absolute.find_last_of('/') + 1));
   auto found = nodes.find(here);
   if (found == nodes.end() || found->second.linkTarget.empty()) return here;
   const std::string& target = found->second.linkTarget;
@@ -126,7 +126,7 @@ ClockReading MemoryHost::ReadClock() {
 void MemoryHost::Exit(int code) { throw ProgramExit{code}; }
 
 EntryFacts MemoryHost::Inspect(const EntryName& entry) {
-  const EntryFacts facts = InspectNow(entry);
+  EntryFacts facts = InspectNow(entry);
   auto racing = linksMadeAfterLookup.find(AbsoluteOf(entry));
   if (!facts.exists && racing != linksMadeAfterLookup.end()) {
     AddLink(racing->first, racing->second);
