@@ -244,7 +244,7 @@ HostResult<HostHandle> MemoryHost::CreateFile(const std::string& path, uint32_t 
   auto parent = nodes.find(Parent(absolute));
   if (parent == nodes.end() || !parent->second.isDirectory) return HostFailure<HostHandle>(3, 3);
   // A directory that cannot be changed takes no new file.
-  if (parent->second.changeFailure && nodes.count(absolute) == 0)
+  if (parent->second.changeFailure && !nodes.contains(absolute))
     return HostFailure<HostHandle>(parent->second.changeFailure, 5);
   auto existing = nodes.find(absolute);
   if (existing != nodes.end()) {
@@ -261,7 +261,7 @@ HostResult<HostHandle> MemoryHost::CreateFile(const std::string& path, uint32_t 
 }
 
 HostResult<HostHandle> MemoryHost::CreateNewFile(const std::string& path, uint32_t mode) {
-  if (nodes.count(Absolute(path)) != 0) return HostFailure<HostHandle>(80, 80);
+  if (nodes.contains(Absolute(path))) return HostFailure<HostHandle>(80, 80);
   return CreateFile(path, mode);
 }
 
