@@ -288,7 +288,7 @@ HostResult<> MemoryHost::WriteFile(HostHandle file, const void* buffer, int64_t 
   std::string& data = nodes[open->second.path].data;
   const auto position = static_cast<size_t>(open->second.position);
   if (data.size() < position + allowed) data.resize(position + allowed);
-  std::copy_n(static_cast<const char*>(buffer), allowed, data.begin() + position);
+  std::copy_n(static_cast<const char*>(buffer), allowed, data.data() + position);
   open->second.position += allowed;
   if (spaceLeft >= 0) spaceLeft -= allowed;
   if (allowed != count) return HostFailure(101, 101);
