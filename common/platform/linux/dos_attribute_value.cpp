@@ -86,8 +86,8 @@ std::optional<DosAttributeValue> DecodeBinary(std::string_view value, size_t tex
   decoded.version = Word16(value, at);
   if (Word16(value, at + 2) != decoded.version) return std::nullopt;
   at = Aligned(at + 4, 4);
-  const auto layout = std::find_if(std::begin(kLayouts), std::end(kLayouts),
-                                   [&](const VersionLayout& known) { return known.version == decoded.version; });
+  const auto* const layout = std::find_if(std::begin(kLayouts), std::end(kLayouts),
+                                          [&](const VersionLayout& known) { return known.version == decoded.version; });
   if (layout == std::end(kLayouts) || at > value.size() || value.size() - at < layout->size) return std::nullopt;
   decoded.fields = std::string(value.substr(at));
   if (layout->endsInName && decoded.fields.find('\0', layout->size) == std::string::npos) return std::nullopt;
