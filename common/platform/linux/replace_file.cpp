@@ -35,7 +35,7 @@ HostResult<std::string> FinalTarget(const std::string& path) {
   for (int link = 0; link <= kMostLinks; ++link) {
     const std::string held = CurrentHost().ReadLink(target);
     if (held.empty()) return {target};
-    target = held[0] == '/' ? held : DirectoryOf(target) + held;
+    target = held[0] == '/' ? held : DirectoryOf(target).append(held);
   }
   return HostFailure<std::string>(kPathNotFound, kPathNotFound);
 }
@@ -46,7 +46,9 @@ HostResult<FileHandle> CreateTemporaryBeside(const std::string& target, std::str
   const std::string directory = DirectoryOf(target);
   const std::string name = target.substr(directory.size());
   for (int attempt = 0;; ++attempt) {
-    temporary = directory + "." + name + ".new" + (attempt ? std::to_string(attempt) : "");
+    temporary = directory;
+    temporary.append(".").append(name).append(".new");
+    if (attempt != 0) temporary += std::to_string(attempt);
     const HostResult<FileHandle> created = HostCreateFile(temporary, true);
     if (created.error != kNameTaken) return created;
   }
