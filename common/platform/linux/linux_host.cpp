@@ -302,7 +302,7 @@ class RealHost final : public Host {
   RealHost(int argc, char** argv) {
     OpenClosedStandardHandles();
     // A write past the file size limit then fails with EFBIG and is reported, instead of killing.
-    (void)signal(SIGXFSZ, SIG_IGN);  // cannot fail for a valid signal number
+    (void)signal(SIGXFSZ, SIG_IGN);  // It cannot fail for a valid signal number.
     for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
     terminalFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     struct sigaction action {};
