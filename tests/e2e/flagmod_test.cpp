@@ -580,22 +580,41 @@ TEST_F(FlagmodTest, DirectoryThatCannotBeSearchedGetsALine) {
   EXPECT_EQ(result.transcript, "_h___a locked/g\nlocked/inner/*.*: couldnt get attributes\n");
 }
 
-// In a directory that may be searched but not read (mode 311), a file named exactly was "No matching
-// files found", though it can be opened and changed by name.
-TEST_F(FlagmodTest, ExactNameInADirectoryThatCannotBeReadIsFound) {
-  File("drop/file");
-  ASSERT_EQ(chmod((root + "/drop").c_str(), 0311), 0);
-  const auto result = FlagmodAsUser({"drop", "drop/file"}, {"drop/file", "+H"});
-  const auto wildcard = FlagmodAsUser({}, {"drop/f*"});
-  chmod((root + "/drop").c_str(), 0755);
-  if (result.exitCode == 127) GTEST_SKIP() << "setpriv cannot run flagmod as user 65534 here";
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.transcript, "_h___a DROP/file\n");
-  EXPECT_EQ(Stored("drop/file"), "0x22");
-  // A wildcard still needs the listing that the directory refuses.
-  EXPECT_EQ(wildcard.exitCode, 1);
-  EXPECT_EQ(wildcard.transcript.substr(0, 31), "Error: No matching files found\n");
+// A directory with only part of its permissions. Read but not searched (mode 644), it lists names
+// that cannot be looked up: the walk passed over them without a word. Searched but not read (mode
+// 311), a file named exactly was "No matching files found", though it can be changed by name; a
+// wildcard still needs the listing that the directory refuses.
+TEST_F(FlagmodTest, DirectoryReadOrSearchedOnlyGivesEveryEntryItCan) {
+  File("part/a");
+  File("part/b");
+  const std::string kNoMatch = "Error: No matching files found\n";
+  const struct {
+    mode_t mode;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string transcriptStart;
+    std::string storedA;
+  } cases[] = {
+      {0644,
+       {"part", "/S", "/Q", "+H"},
+       0,
+       "part/a: couldnt get attributes\npart/b: couldnt get attributes\n",
+       "(none)"},
+      {0311, {"part/a", "+H"}, 0, "_h___a PART/a\n", "0x22"},
+      {0311, {"part/?"}, 1, kNoMatch, "0x22"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    ASSERT_EQ(chmod((root + "/part").c_str(), c.mode), 0);
+    const auto result = FlagmodAsUser({"part", "part/a", "part/b"}, c.arguments);
+    chmod((root + "/part").c_str(), 0755);
+    if (result.exitCode == 127) GTEST_SKIP() << "setpriv cannot run flagmod as user 65534 here";
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript.substr(0, c.transcriptStart.size()), c.transcriptStart);
+    EXPECT_EQ(result.transcript.size() == c.transcriptStart.size(), c.exitCode == 0);
+    EXPECT_EQ(Stored("part/a"), c.storedA);
+  }
 }
 
 // The line of a directory that cannot be searched showed the name's carriage return raw, so the rest

@@ -144,7 +144,11 @@ int ReadEntry(const EntryName& entry, EntryAttributes& read) {
   same.device = facts.device;
   same.inode = facts.inode;
   uint8_t storedBits = 0;
-  if (!facts.exists)
+  // A name that is there but cannot be looked up is a failure to get its attributes, never passed over.
+  if (!facts.exists && facts.lookupError != 0) {
+    read.exists = true;
+    read.error = facts.lookupError;
+  } else if (!facts.exists)
     read.error = entry.directory == kNoDirectory ? MissingEntryError(read.hostPath) : kFileNotFound;
   else if (facts.isDangling)
     read.error = kFileNotFound;

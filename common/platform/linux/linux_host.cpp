@@ -392,7 +392,11 @@ class RealHost final : public Host {
   EntryFacts Inspect(const EntryName& entry) override {
     EntryFacts result;
     struct statx own {};
-    if (!StatxEntry(entry, false, own)) return result;
+    if (!StatxEntry(entry, false, own)) {
+      // A directory that may be read but not searched lists names that cannot be looked up.
+      if (errno != ENOENT && errno != ENOTDIR) result.lookupError = DosErrorAt(errno, false);
+      return result;
+    }
     result.exists = true;
     if (S_ISLNK(own.stx_mode) && entry.followLink) {
       result.isSymbolicLink = true;

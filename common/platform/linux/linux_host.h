@@ -22,6 +22,7 @@ inline constexpr int kEndOfKeyInput = -2;  // the keyboard (standard input) is a
 // What the host knows of one directory entry (of what it points to, for a followed symbolic link).
 struct EntryFacts {
   bool exists = false;
+  int lookupError = 0;  // where !exists: 0 when nothing has the name, else the DOS error of looking it up
   bool isDirectory = false;
   bool isSymbolicLink = false;
   bool isDangling = false;  // a symbolic link whose target does not exist
