@@ -287,7 +287,9 @@ void UseScreenStreams() {
 void UseStandardStreams() { standardStreams = true; }
 
 void FlushKeyboard() {
-  while (platform::KeyWaiting()) platform::ReadKeyCode();
+  // Only the keys waiting when it begins: under `yes |` or from /dev/zero the keyboard never runs dry.
+  for (int waiting = platform::KeysWaitingNow(); waiting > 0 && platform::KeyWaiting(); --waiting)
+    platform::ReadKeyCode();
 }
 
 void InitTextScreen() {

@@ -80,6 +80,9 @@ HostResult<> HostShowScreen(std::string_view bytes);
 HostResult<> HostWriteStandardOutput(std::string_view bytes);
 // One key, waiting at most timeoutMilliseconds (negative: without limit).
 KeyCodes HostReadKey(int timeoutMilliseconds);
+// At least as many as the key codes waiting now (none is waited for), and at most a bound, so that
+// emptying a keyboard that never runs dry still ends.
+int HostKeysWaiting();
 // The PC speaker at hertz, or off for 0. Hosts without a speaker ring the bell or do nothing.
 void HostSound(int hertz);
 void HostSleep(int milliseconds);

@@ -191,6 +191,11 @@ int CursorRow() { return Screen().cursorRow - Screen().window.top + 1; }
 
 bool KeyWaiting() { return FillKeys(0); }
 
+int KeysWaitingNow() {
+  // The keyboard's end, when it comes, counts as one more key.
+  return static_cast<int>(console.keys.size()) + (console.keyboardEnded ? 0 : HostKeysWaiting() + 1);
+}
+
 uint8_t ReadKeyCode() {
   while (console.keys.empty()) {
     if (console.keyboardEnded) return 26;

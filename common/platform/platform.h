@@ -46,6 +46,9 @@ int CursorColumn();
 int CursorRow();
 
 bool KeyWaiting();
+// At least as many as the key codes waiting now, and a bounded number: what emptying the keyboard
+// takes, so that it ends even when keys keep arriving.
+int KeysWaitingNow();
 // Takes one key code, waiting for it; an extended key gives 0 and then its scan code.
 uint8_t ReadKeyCode();
 // Waits until a key is waiting or the time is up; true when a key is waiting.

@@ -218,6 +218,19 @@ TEST(DayclockRun, StandingClockIsDrawnOnceUntilItMoves) {
   EXPECT_EQ(result.transcript, "");
 }
 
+TEST(DayclockRun, KeyboardThatNeverRunsDryIsEmptiedOfWhatWasWaiting) {
+  for (const char* script : {"yes | \"$0\" /R", "\"$0\" /R </dev/zero"}) {
+    SCOPED_TRACE(script);
+    RunOptions options = AtNineOFive({"-c", script, test_support::ProgramPath("dayclock")});
+    const auto result = RunProgram("/bin/sh", options);
+    EXPECT_EQ(result.exitCode, 0);
+    // The keys may come a moment after the first pass has drawn the line.
+    EXPECT_TRUE(std::regex_match(result.standardOutput, std::regex("( 9:05:03:07 am - Saturday May 8th, 2004\r)?\r\n")))
+        << result.standardOutput;
+    EXPECT_EQ(result.transcript, "");
+  }
+}
+
 TEST(DayclockRun, FailingStandardOutputEndsWithRuntimeError101) {
   RunOptions options = AtNineOFive({"/S"});
   options.standardOutputPath = "/dev/full";

@@ -245,6 +245,7 @@ class LargeFileHost final : public platform::Host {
     return true;
   }
   int ReadKeyByte(int timeout) override { return inner.ReadKeyByte(timeout); }
+  int KeyBytesWaiting() override { return inner.KeyBytesWaiting(); }
   void Sound(int hertz) override { inner.Sound(hertz); }
   void Sleep(int milliseconds) override { inner.Sleep(milliseconds); }
   platform::ClockReading ReadClock() override { return inner.ReadClock(); }

@@ -1,6 +1,7 @@
 // The host calls of the DOS services on Linux, made on the Linux host in use: the terminal's escape
 // sequences turned into PC key codes, files whose missing write permission is the DOS read-only
 // attribute, and '/' as the separator of composed paths.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -68,6 +69,14 @@ KeyCodes HostReadKey(int timeoutMilliseconds) {
   else
     key.codes = DecodeEscapeSequence(sequence);
   return key;
+}
+
+int HostKeysWaiting() {
+  // A key is never shorter than one byte; a keyboard that cannot tell is taken as a terminal's full
+  // input queue, and more than a pipe holds is never waiting at once.
+  constexpr int kUnknown = 4096, kMost = 64 * 1024;
+  const int bytes = CurrentHost().KeyBytesWaiting();
+  return bytes < 0 ? kUnknown : std::min(bytes, kMost);
 }
 
 void HostSound(int hertz) { CurrentHost().Sound(hertz); }

@@ -351,6 +351,11 @@ class RealHost final : public Host {
     }
   }
 
+  int KeyBytesWaiting() override {
+    int count = 0;
+    return ioctl(terminalFd >= 0 ? terminalFd : 0, FIONREAD, &count) == 0 ? count : -1;
+  }
+
   void Sound(int hertz) override {
     if (terminalFd < 0) return;
     if (facts_.isMachineDisplay && ioctl(terminalFd, KIOCSOUND, hertz > 0 ? 1193180 / hertz : 0) == 0) return;

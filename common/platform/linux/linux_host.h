@@ -70,6 +70,8 @@ class Host {
   // One byte from the keyboard (the console terminal in raw mode, else standard input), waiting at
   // most timeoutMilliseconds (negative: without limit); kNoKeyByte or kEndOfKeyInput otherwise.
   virtual int ReadKeyByte(int timeoutMilliseconds) = 0;
+  // The number of bytes the keyboard holds now; -1 when it cannot tell (a device such as /dev/zero).
+  virtual int KeyBytesWaiting() = 0;
   // The PC speaker at hertz, or off for 0. Hosts without a speaker ring the bell or do nothing.
   virtual void Sound(int hertz) = 0;
   virtual void Sleep(int milliseconds) = 0;

@@ -71,6 +71,7 @@ class MemoryHost final : public Host {
   bool WriteConsole(std::string_view bytes) override;
   bool WriteStandardOutput(std::string_view bytes) override;
   int ReadKeyByte(int timeoutMilliseconds) override;
+  int KeyBytesWaiting() override { return static_cast<int>(keyBytes.size()); }
   void Sound(int hertz) override;
   void Sleep(int milliseconds) override;
   ClockReading ReadClock() override;
