@@ -254,6 +254,8 @@ TEST(DayclockTerminal, RefreshRedrawsOneLineInPlaceUntilAKeyIsPressed) {
   EXPECT_TRUE(std::regex_match(session.Row(25), kRunningLine)) << session.Row(25);
   const std::string first = session.Row(25);
   session.Pump(300);
+  // The line is sent a piece at a time: look between two passes, where the cursor is back at its start.
+  for (int i = 0; i < 200 && session.CursorColumn() != 1; ++i) session.Pump(1);
   EXPECT_TRUE(std::regex_match(session.Row(25), kRunningLine)) << session.Row(25);
   EXPECT_NE(session.Row(25), first);
   EXPECT_EQ(session.Row(24), "");
