@@ -74,6 +74,12 @@ void UseHost(Host& host);
 // --- Console, keyboard, speaker, clock, command line, exit -----------------------------------------
 
 ConsoleFacts HostConsole();
+// What happened to the console terminal since this was last asked.
+struct ConsoleChanges {
+  bool resumed = false;  // the program was stopped and continued: the terminal may show anything
+  bool resized = false;  // the terminal has a new size, which HostConsole gives
+};
+ConsoleChanges HostConsoleChanges();
 // Sends the screen's pending output to the console device (terminal or transcript).
 HostResult<> HostShowScreen(std::string_view bytes);
 // Writes bytes to standard output unbuffered.

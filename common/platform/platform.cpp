@@ -1,5 +1,6 @@
 #include "common/platform/platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -86,8 +87,23 @@ void WriteToScreen(std::string_view text, bool expandTabs) {
   FlushConsoleIfLarge();
 }
 
+// A terminal that was left and taken back, or that changed its size, between two looks at the
+// keyboard: the screen follows it.
+void FollowConsoleChanges() {
+  if (!console.screen || !console.facts.isTerminal) return;
+  const ConsoleChanges changes = HostConsoleChanges();
+  if (changes.resized) {
+    const ConsoleFacts facts = HostConsole();
+    console.facts.columns = std::clamp(facts.columns, 1, 255);
+    console.facts.rows = std::clamp(facts.rows, 1, 255);
+    console.screen->Resize(console.facts.columns, console.facts.rows);
+  }
+  if (changes.resumed) console.screen->ForgetTerminal();
+}
+
 // Reads what the keyboard has within timeout into the key queue; true when a key is waiting.
 bool FillKeys(int timeoutMilliseconds) {
+  FollowConsoleChanges();
   if (!console.keys.empty()) return true;
   if (console.keyboardEnded) return false;
   FlushConsole();

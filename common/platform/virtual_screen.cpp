@@ -285,6 +285,43 @@ void VirtualScreen::ClearRectangle(ScreenRectangle area) {
 
 void VirtualScreen::SetCursorVisible(bool visible) { cursorVisible_ = visible; }
 
+void VirtualScreen::ForgetTerminal() {
+  if (!terminal_) return;
+  std::fill(shown_.begin(), shown_.end(), false);
+  realColumn_ = 0;
+  realRow_ = cursorRow;
+  pendingWrap_ = false;
+  sentAttribute_ = -1;
+  sentCursorVisible_ = -1;
+  ShowRow(cursorRow);
+}
+
+void VirtualScreen::Resize(int columns, int rows) {
+  if (!terminal_ || (columns == columns_ && rows == rows_)) return;
+  const int dropped = std::max(0, cursorRow - (rows - 1));
+  std::vector<ScreenCell> cells(static_cast<size_t>(columns) * rows, ScreenCell{U' ', attribute});
+  std::vector<int> extent(rows, 0);
+  for (int row = 0; row < rows && row + dropped < rows_; ++row) {
+    const int kept = std::min(columns, columns_);
+    std::copy_n(&At(0, row + dropped), kept, &cells[static_cast<size_t>(row) * columns]);
+    extent[row] = std::min(extent_[row + dropped], columns);
+  }
+  cells_ = std::move(cells);
+  extent_ = std::move(extent);
+  rowStart_.resize(rows);
+  for (int row = 0; row < rows; ++row) rowStart_[row] = static_cast<size_t>(row) * columns;
+  shown_.assign(rows, false);
+  blankRow_.clear();
+  columns_ = columns;
+  rows_ = rows;
+  window = {0, 0, columns - 1, rows - 1};
+  cursorRow -= dropped;
+  cursorColumn = std::min(cursorColumn, columns - 1);
+  realRow_ = std::clamp(realRow_ - dropped, 0, rows - 1);
+  realColumn_ = std::min(realColumn_, columns - 1);
+  pendingWrap_ = false;
+}
+
 const std::string& VirtualScreen::PendingOutput() {
   if (terminal_) SendCursor();
   return out_;

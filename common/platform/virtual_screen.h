@@ -61,6 +61,14 @@ class VirtualScreen {
   void SetCell(int column, int row, ScreenCell cell);
   void ClearRectangle(ScreenRectangle area);
   void SetCursorVisible(bool visible);
+  // Terminal: the terminal may show anything now (the program was stopped, and the shell wrote on
+  // it): every row is unknown, the real cursor is taken to be at the start of the cursor's row, as a
+  // shell leaves it, and that row is sent again.
+  void ForgetTerminal();
+  // Terminal: the terminal has a new size. The cells keep their places, but where the cursor's row
+  // would fall below the new bottom, rows leave at the top as the terminal drops them; the window
+  // becomes the whole screen, and no row is taken as shown.
+  void Resize(int columns, int rows);
   bool CursorVisible() const { return cursorVisible_; }
 
   // Bytes for the console device that bring it up to date; the terminal's cursor is put where the

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -333,19 +334,60 @@ TEST(DayclockTerminal, KeyThatEndsTheRefreshDoesNotReachTheShell) {
   EXPECT_NE(screen.find("READY\n\n[]"), std::string::npos) << screen;
 }
 
-TEST(DayclockTerminal, CtrlCLeavesTheCursorVisibleAndTheAttributeNormal) {
+TEST(DayclockTerminal, CtrlZGivesTheShellItsTerminalAndFgTakesItBack) {
   PtySession session;
   PtyOptions options;
-  options.arguments = {"/R"};
-  ASSERT_TRUE(session.Start("dayclock", options));
-  ASSERT_TRUE(session.WaitForText("m - ", 10000));
+  // A shell with job control, as at a prompt: Ctrl-Z stops the job, the shell looks at the terminal's
+  // mode, then fg continues the job in the foreground.
+  options.arguments = {"-c", "set -m; \"$0\" /R; stty -a | grep -o -- '-*icanon'; fg >/dev/null; echo \"status $?\"",
+                       test_support::ProgramPath("dayclock")};
+  options.frozenClock = kRunningClock;
+  ASSERT_TRUE(session.Start("/bin/bash", options));
+  ASSERT_TRUE(session.WaitForText("Saturday May 8th, 2004", 10000));
   EXPECT_FALSE(session.CursorVisible());
-  session.SendKeys("\x03");
+  session.SendKeys("\x1a");
+  ASSERT_TRUE(session.WaitForText("Stopped", 10000)) << session.ScreenText();
+  ASSERT_TRUE(session.WaitForText("icanon", 10000)) << session.ScreenText();
+  EXPECT_TRUE(std::regex_search(session.ScreenText(), std::regex("\nicanon\n"))) << session.ScreenText();
+  // Continued, it hides the cursor again and redraws its line below what the shell wrote.
+  session.Pump(300);
+  EXPECT_FALSE(session.CursorVisible());
+  EXPECT_TRUE(std::regex_match(session.Row(25), kRunningLine)) << session.ScreenText();
+  // A key ends the loop at once: the keyboard is back in its mode.
+  session.SendKeys("q");
+  ASSERT_TRUE(session.WaitForText("status 0", 10000)) << session.ScreenText();
   ASSERT_TRUE(session.WaitForExit(10000));
-  EXPECT_EQ(session.Signal(), SIGINT);
+  EXPECT_EQ(session.ExitCode(), 0);
   EXPECT_TRUE(session.CursorVisible());
-  const std::string output = session.RawOutput();
-  EXPECT_EQ(output.substr(output.size() - 10), "\x1b[?25h\x1b[0m");
+}
+
+// Every signal that ends the program, from the keyboard (Ctrl-C, Ctrl-\\) or sent, puts the terminal
+// back first: its mode, a visible cursor and the normal attribute.
+TEST(DayclockTerminal, FatalSignalsLeaveTheCursorVisibleAndTheAttributeNormal) {
+  const struct {
+    int number;
+    const char* key;  // typed, or else the signal is sent
+  } cases[] = {{SIGINT, "\x03"}, {SIGQUIT, "\x1c"}, {SIGUSR1, nullptr}, {SIGUSR2, nullptr}, {SIGALRM, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.number));
+    PtySession session;
+    PtyOptions options;
+    options.arguments = {"/R"};
+    ASSERT_TRUE(session.Start("dayclock", options));
+    ASSERT_TRUE(session.WaitForText("m - ", 10000));
+    EXPECT_FALSE(session.CursorVisible());
+    EXPECT_FALSE(session.LineModeIsCanonical());
+    if (c.key != nullptr)
+      session.SendKeys(c.key);
+    else
+      session.SendSignal(c.number);
+    ASSERT_TRUE(session.WaitForExit(10000));
+    EXPECT_EQ(session.Signal(), c.number);
+    EXPECT_TRUE(session.CursorVisible());
+    EXPECT_TRUE(session.LineModeIsCanonical());
+    const std::string output = session.RawOutput();
+    EXPECT_EQ(output.substr(output.size() - 10), "\x1b[?25h\x1b[0m");
+  }
 }
 
 TEST(DayclockTerminal, SigtermPutsTheTerminalModeBack) {

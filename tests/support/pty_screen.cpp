@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -190,6 +192,41 @@ void PtySession::ReapChild(bool wait) {
   if (waitpid(child_, &status_, wait ? 0 : WNOHANG) != child_) return;
   exited_ = true;
   if (fakedClock_) RemoveClockLeftovers(child_);
+}
+
+void PtySession::SendSignal(int number) {
+  if (child_ > 0) kill(-child_, number);
+}
+
+bool PtySession::WaitForStop(int timeoutMilliseconds) {
+  const long long end = NowMilliseconds() + timeoutMilliseconds;
+  for (;;) {
+    int status = 0;
+    if (waitpid(child_, &status, WUNTRACED | WNOHANG) == child_) {
+      if (WIFSTOPPED(status)) return true;
+      exited_ = true;
+      status_ = status;
+      return false;
+    }
+    const long long now = NowMilliseconds();
+    if (now >= end) return false;
+    ReadOnce(static_cast<int>(std::min<long long>(end - now, 10)));
+  }
+}
+
+void PtySession::Resize(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+  vterm_set_size(terminal_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+bool PtySession::LineModeIsCanonical() const {
+  termios modes{};
+  return tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO);
 }
 
 void PtySession::Pump(int milliseconds) {

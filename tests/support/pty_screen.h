@@ -60,6 +60,15 @@ class PtySession {
   bool WaitForExit(int timeoutMilliseconds);
   // Reads whatever arrives for this long.
   void Pump(int milliseconds);
+  // Sends a signal to the program's process group.
+  void SendSignal(int number);
+  // Reads output until the program has stopped (Ctrl-Z); false when the time passes.
+  bool WaitForStop(int timeoutMilliseconds);
+  // Gives the terminal a new size, as a window that is resized does (the program gets SIGWINCH).
+  void Resize(int columns, int rows);
+  // The terminal's line discipline as the program left it: canonical input with echo, as a shell
+  // expects it, or not.
+  bool LineModeIsCanonical() const;
 
   bool Exited() const { return exited_; }
   int ExitCode() const;  // -1 when ended by a signal or still running.

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,9 @@ void RemoveClockLeftovers(int processId) {
 void ExecuteInChild(PreparedProgram& program, const std::array<int, 3>& streams, const std::string& workingDirectory,
                     int errorPipe) {
   signal(SIGPIPE, SIG_DFL);
+  // A program ended by a signal that dumps core leaves no core file behind.
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -236,6 +236,7 @@ class LargeFileHost final : public platform::Host {
   }
 
   platform::ConsoleFacts Console() override { return inner.Console(); }
+  platform::ConsoleChanges TakeConsoleChanges() override { return inner.TakeConsoleChanges(); }
   bool WriteConsole(std::string_view bytes) override { return inner.WriteConsole(bytes); }
   bool WriteStandardOutput(std::string_view bytes) override {
     for (auto& [offset, found] : probes)

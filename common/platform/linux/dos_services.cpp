@@ -29,6 +29,7 @@ bool HasReadOnlyAttribute(const std::string& path) {
 }  // namespace
 
 ConsoleFacts HostConsole() { return CurrentHost().Console(); }
+ConsoleChanges HostConsoleChanges() { return CurrentHost().TakeConsoleChanges(); }
 // A console or standard output that cannot be written is a write failure, whatever the system said.
 HostResult<> HostShowScreen(std::string_view bytes) {
   if (CurrentHost().WriteConsole(bytes)) return {};

@@ -85,7 +85,12 @@ int64_t ReadAll(int fd, int64_t offset, void* buffer, int64_t count, int& error)
 int terminalFd = -1;
 bool terminalRaw = false;
 struct termios savedTerminal {};
+struct termios rawTerminal {};
 volatile sig_atomic_t terminalTouched = 0;
+// Set by the handlers, taken by TakeConsoleChanges.
+volatile sig_atomic_t consoleResumed = 0;
+volatile sig_atomic_t consoleResized = 0;
+struct sigaction stopAction {};
 
 void PutTerminalBack() {
   if (terminalFd < 0) return;
@@ -96,8 +101,9 @@ void PutTerminalBack() {
 // The file that a fatal signal removes (a temporary file being written); plain data for the handler.
 char removedOnSignal[4096] = "";
 
-void OnFatalSignal(int number) {
-  if (removedOnSignal[0] != '\0') unlink(removedOnSignal);
+// From a signal handler: the terminal's mode, a visible cursor and the default colours, as the
+// program found them.
+void PutTerminalBackFromHandler() {
   if (terminalFd >= 0) {
     if (terminalRaw) tcsetattr(terminalFd, TCSADRAIN, &savedTerminal);
     if (terminalTouched) {
@@ -106,10 +112,40 @@ void OnFatalSignal(int number) {
       (void)ignored;
     }
   }
+}
+
+void OnFatalSignal(int number) {
+  if (removedOnSignal[0] != '\0') unlink(removedOnSignal);
+  PutTerminalBackFromHandler();
   // Nothing is left to do if these fail: the program ends as the signal would have ended it anyway.
   (void)signal(number, SIG_DFL);
   (void)raise(number);
 }
+
+// Ctrl-Z: the terminal is put back as the shell expects it and the program stops; once continued, it
+// takes the keyboard's mode again, and the console is redrawn (TakeConsoleChanges).
+void OnStopSignal(int number) {
+  const int savedErrno = errno;
+  const bool wasRaw = terminalRaw;
+  PutTerminalBackFromHandler();
+  signal(number, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, number);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(number);
+  // Continued (fg).
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  sigaction(number, &stopAction, nullptr);
+  if (wasRaw) tcsetattr(terminalFd, TCSADRAIN, &rawTerminal);
+  consoleResumed = 1;
+  errno = savedErrno;
+}
+
+// Continued after any stop: what the shell wrote meanwhile may cover the program's rows.
+void OnContinueSignal(int) { consoleResumed = 1; }
+
+void OnResizeSignal(int) { consoleResized = 1; }
 
 // The directories a terminal description is looked for in, as the terminal library searches them:
 // TERMINFO, ~/.terminfo, then TERMINFO_DIRS (an empty entry standing for the system's own), or the
@@ -309,15 +345,42 @@ class RealHost final : public Host {
     action.sa_handler = OnFatalSignal;
     sigemptyset(&action.sa_mask);
     // A signal the program was started with ignored (nohup, a background job) stays ignored.
-    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) {
       struct sigaction inherited {};
       if (sigaction(number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN && number != SIGPIPE) continue;
       sigaction(number, &action, nullptr);
+    }
+    if (terminalFd >= 0) {
+      stopAction.sa_handler = OnStopSignal;
+      sigemptyset(&stopAction.sa_mask);
+      struct sigaction inherited {};
+      if (sigaction(SIGTSTP, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN)
+        sigaction(SIGTSTP, &stopAction, nullptr);
+      struct sigaction watch {};
+      sigemptyset(&watch.sa_mask);
+      watch.sa_flags = SA_RESTART;
+      watch.sa_handler = OnContinueSignal;
+      sigaction(SIGCONT, &watch, nullptr);
+      watch.sa_handler = OnResizeSignal;
+      sigaction(SIGWINCH, &watch, nullptr);
     }
     FindFacts();
   }
 
   ConsoleFacts Console() override { return facts_; }
+
+  ConsoleChanges TakeConsoleChanges() override {
+    ConsoleChanges changes;
+    if (consoleResumed) {
+      consoleResumed = 0;
+      changes.resumed = true;
+    }
+    if (consoleResized) {
+      consoleResized = 0;
+      changes.resized = ReadTerminalSize();
+    }
+    return changes;
+  }
 
   bool WriteConsole(std::string_view bytes) override {
     if (terminalFd >= 0) terminalTouched = 1;
@@ -771,17 +834,24 @@ class RealHost final : public Host {
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    rawTerminal = raw;
     if (tcsetattr(terminalFd, TCSADRAIN, &raw) == 0) terminalRaw = true;
+  }
+
+  // The terminal's size into the facts; true when it changed.
+  bool ReadTerminalSize() {
+    struct winsize size {};
+    if (ioctl(terminalFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+    const bool changed = facts_.columns != size.ws_col || facts_.rows != size.ws_row;
+    facts_.columns = size.ws_col;
+    facts_.rows = size.ws_row;
+    return changed;
   }
 
   void FindFacts() {
     facts_.isTerminal = terminalFd >= 0;
     if (!facts_.isTerminal) return;
-    struct winsize size {};
-    if (ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-      facts_.columns = size.ws_col;
-      facts_.rows = size.ws_row;
-    }
+    ReadTerminalSize();
     int keyboardType = 0;
     facts_.isMachineDisplay = ioctl(terminalFd, KDGKBTYPE, &keyboardType) == 0;
     const char* term = std::getenv("TERM");

@@ -63,6 +63,8 @@ class Host {
 
   // Console device and standard output.
   virtual ConsoleFacts Console() = 0;
+  // What happened to the terminal since the last call (a stop and continue, a new size).
+  virtual ConsoleChanges TakeConsoleChanges() = 0;
   // Writes bytes to the console device (terminal or standard error); false when the write failed.
   virtual bool WriteConsole(std::string_view bytes) = 0;
   // Writes bytes to fd 1 unbuffered; false when the write failed.

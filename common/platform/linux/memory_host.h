@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/platform/linux/linux_host.h"
@@ -40,7 +41,8 @@ class MemoryHost final : public Host {
 
   MemoryHost();
 
-  ConsoleFacts facts;  // a transcript of 80 x 25 unless a test says otherwise
+  ConsoleFacts facts;             // a transcript of 80 x 25 unless a test says otherwise
+  ConsoleChanges consoleChanges;  // given once, to the next TakeConsoleChanges
   std::vector<std::string> arguments;
   ClockReading clock;
   std::deque<ClockReading> laterClockReadings;  // each reading takes the next of these, then `clock` again
@@ -68,6 +70,7 @@ class MemoryHost final : public Host {
   std::string Absolute(const std::string& path) const;
 
   ConsoleFacts Console() override { return facts; }
+  ConsoleChanges TakeConsoleChanges() override { return std::exchange(consoleChanges, {}); }
   bool WriteConsole(std::string_view bytes) override;
   bool WriteStandardOutput(std::string_view bytes) override;
   int ReadKeyByte(int timeoutMilliseconds) override;
