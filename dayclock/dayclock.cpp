@@ -5,6 +5,7 @@
 // the clock reads a date the suite cannot hold (before 1980 or after 2099).
 #include "dayclock/dayclock.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -126,12 +127,29 @@ void WaitForNextHundredth(date_time::ClockValue shown) {
     if (platform::WaitForKey(1)) return;
 }
 
+// On a screen narrower than the line, the line wraps onto the rows below its first, and the carriage
+// return only goes back to the start of its last row: the cursor goes up to the row the line began
+// on. Rows an earlier, longer pass wrote below it (the screen was narrower then) are cleared.
+void ReturnToLineStart(int64_t lineStart, int& rowsBelow) {
+  const int rows = static_cast<int>(platform::CursorLineNumber() - lineStart);
+  const int row = platform::CursorRow();
+  for (int below = rows + 1; below <= rowsBelow; ++below) {
+    platform::MoveCursor(1, row + below - rows);
+    if (platform::CursorRow() == row + below - rows) platform::ClearToLineEnd();
+  }
+  rowsBelow = rows;
+  platform::MoveCursor(1, std::max(1, row - rows));
+}
+
 // Redraws the clock line in place until a key is pressed; the key is discarded with every other
 // waiting one, so it reaches nobody else.
 void RefreshClockLine() {
   text_screen::SetCursorMode(1);
+  const int64_t lineStart = platform::CursorLineNumber();
+  int rowsBelow = 0;
   while (!platform::KeyWaiting()) {
     const date_time::ClockValue shown = date_time::CurrentTimeValue();
+    ReturnToLineStart(lineStart, rowsBelow);
     WriteClockLine();
     platform::ClearToLineEnd();
     WritePiece("\r");

@@ -203,6 +203,8 @@ void MoveCursor(int column, int row) {
 }
 
 int CursorColumn() { return Screen().cursorColumn - Screen().window.left + 1; }
+int64_t CursorLineNumber() { return CursorRow() + Screen().ScrolledRows(); }
+
 int CursorRow() { return Screen().cursorRow - Screen().window.top + 1; }
 
 bool KeyWaiting() { return FillKeys(0); }

@@ -44,6 +44,9 @@ void ClearToLineEnd();
 void MoveCursor(int column, int row);
 int CursorColumn();
 int CursorRow();
+// The cursor's row counted as if the screen never scrolled (rows scrolled off above count too), so
+// that a row is found again after output scrolled the window.
+int64_t CursorLineNumber();
 
 bool KeyWaiting();
 // At least as many as the key codes waiting now, and a bounded number: what emptying the keyboard

@@ -117,8 +117,10 @@ size_t VirtualScreen::PutAscii(std::string_view text) {
 void VirtualScreen::LineFeed() {
   if (cursorRow < window.bottom)
     ++cursorRow;
-  else
+  else {
     ScrollUp(window);
+    ++scrolledRows_;
+  }
 }
 
 void VirtualScreen::Backspace() {

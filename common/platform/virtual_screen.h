@@ -60,6 +60,8 @@ class VirtualScreen {
   // Sets one cell without moving the cursor.
   void SetCell(int column, int row, ScreenCell cell);
   void ClearRectangle(ScreenRectangle area);
+  // How many rows the window has scrolled up since the start.
+  int64_t ScrolledRows() const { return scrolledRows_; }
   void SetCursorVisible(bool visible);
   // Terminal: the terminal may show anything now (the program was stopped, and the shell wrote on
   // it): every row is unknown, the real cursor is taken to be at the start of the cursor's row, as a
@@ -140,6 +142,7 @@ class VirtualScreen {
   std::vector<ScreenCell> blankRow_;  // a row of blanks in the last attribute a scroll used
   std::string out_;
   bool cursorVisible_ = true;
+  int64_t scrolledRows_ = 0;
   int sentCursorVisible_ = -1;
   // Terminal: where the real cursor is, and whether it waits to wrap after the last column.
   int realColumn_ = 0;

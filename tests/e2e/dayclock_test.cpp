@@ -361,6 +361,32 @@ TEST(DayclockTerminal, CtrlZGivesTheShellItsTerminalAndFgTakesItBack) {
   EXPECT_TRUE(session.CursorVisible());
 }
 
+TEST(DayclockTerminal, ResizedTerminalKeepsTheLineInPlace) {
+  PtySession session;
+  PtyOptions options;
+  options.arguments = {"/R"};
+  options.frozenClock = kRunningClock;
+  ASSERT_TRUE(session.Start("dayclock", options));
+  ASSERT_TRUE(session.WaitForText("Saturday May 8th, 2004", 10000));
+  // Narrower than the line, which then wraps onto two rows and is redrawn there (the first ends in a
+  // blank, which a row read back leaves out).
+  session.Resize(30, 25);
+  session.Pump(500);
+  for (int i = 0; i < 200 && session.CursorColumn() != 1; ++i) session.Pump(1);
+  EXPECT_EQ(session.Row(23), "") << session.ScreenText();
+  EXPECT_TRUE(std::regex_match(session.Row(24) + " " + session.Row(25), kRunningLine)) << session.ScreenText();
+  // Wide again: one row, and nothing left of the wrapped part.
+  session.Resize(80, 25);
+  session.Pump(500);
+  for (int i = 0; i < 200 && session.CursorColumn() != 1; ++i) session.Pump(1);
+  EXPECT_EQ(session.Row(23), "") << session.ScreenText();
+  EXPECT_TRUE(std::regex_match(session.Row(24), kRunningLine)) << session.ScreenText();
+  EXPECT_EQ(session.Row(25), "") << session.ScreenText();
+  session.SendKeys("q");
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 0);
+}
+
 // Every signal that ends the program, from the keyboard (Ctrl-C, Ctrl-\\) or sent, puts the terminal
 // back first: its mode, a visible cursor and the normal attribute.
 TEST(DayclockTerminal, FatalSignalsLeaveTheCursorVisibleAndTheAttributeNormal) {
