@@ -119,6 +119,7 @@ bool PtySession::Start(const std::string& program, const PtyOptions& options) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
+  PrepareForFork(prepared);
   pid_t child = forkpty(&master_, nullptr, nullptr, &size);
   if (child < 0) {
     ADD_FAILURE() << "forkpty: " << strerror(errno);

@@ -92,6 +92,11 @@ void RemoveClockLeftovers(int processId) {
     unlink(name.c_str());
 }
 
+void PrepareForFork(PreparedProgram& program) {
+  program.argumentPointers = Pointers(program.arguments);
+  program.environmentPointers = Pointers(program.environment);
+}
+
 void ExecuteInChild(PreparedProgram& program, const std::array<int, 3>& streams, const std::string& workingDirectory,
                     int errorPipe) {
   signal(SIGPIPE, SIG_DFL);
@@ -105,11 +110,8 @@ void ExecuteInChild(PreparedProgram& program, const std::array<int, 3>& streams,
   for (int target = 0; target < 3 && ready; ++target) {
     if (streams[target] >= 0) ready = dup2(streams[target], target) >= 0;
   }
-  if (ready && (workingDirectory.empty() || chdir(workingDirectory.c_str()) == 0)) {
-    std::vector<char*> arguments = Pointers(program.arguments);
-    std::vector<char*> environment = Pointers(program.environment);
-    execve(program.path.c_str(), arguments.data(), environment.data());
-  }
+  if (ready && (workingDirectory.empty() || chdir(workingDirectory.c_str()) == 0))
+    execve(program.path.c_str(), program.argumentPointers.data(), program.environmentPointers.data());
   int error = errno;
   (void)!write(errorPipe, &error, sizeof error);
   _exit(127);
@@ -152,6 +154,7 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
     if (written > 0) pendingInput.erase(0, static_cast<size_t>(written));
   }
 
+  PrepareForFork(prepared);
   pid_t child = fork();
   if (child < 0) {
     ADD_FAILURE() << "fork: " << strerror(errno);

@@ -54,6 +54,9 @@ struct PreparedProgram {
   // The test's environment less NO_COLOR, COLORTERM and the names unset, plus
   // the overrides and the faked clock when one is given.
   std::vector<std::string> environment;
+  // argv and envp for execve, made by PrepareForFork.
+  std::vector<char*> argumentPointers;
+  std::vector<char*> environmentPointers;
 };
 
 PreparedProgram PrepareProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -65,6 +68,10 @@ PreparedProgram PrepareProgram(const std::string& program, const std::vector<std
 // programs end without running its destructor, and a later process of the same id would then fail to
 // start its clock.
 void RemoveClockLeftovers(int processId);
+
+// Makes the pointer lists execve takes, in the parent just before the fork: a child forked from a
+// test with threads running must not allocate, since another thread may hold the allocator's lock.
+void PrepareForFork(PreparedProgram& program);
 
 // In a forked child: restores default signal handling, puts each of streams
 // that is not -1 on fd 0, 1 and 2, changes to the directory when one is given,
