@@ -128,24 +128,25 @@ void OnStopSignal(int number) {
   const int savedErrno = errno;
   const bool wasRaw = terminalRaw;
   PutTerminalBackFromHandler();
-  signal(number, SIG_DFL);
+  // A handler has no one to tell of a failure here: the stop or the mode is then simply not had.
+  (void)signal(number, SIG_DFL);
   sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, number);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(number);
+  (void)sigemptyset(&stop);
+  (void)sigaddset(&stop, number);
+  (void)sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  (void)raise(number);
   // Continued (fg).
-  sigprocmask(SIG_BLOCK, &stop, nullptr);
-  sigaction(number, &stopAction, nullptr);
-  if (wasRaw) tcsetattr(terminalFd, TCSADRAIN, &rawTerminal);
+  (void)sigprocmask(SIG_BLOCK, &stop, nullptr);
+  (void)sigaction(number, &stopAction, nullptr);
+  if (wasRaw) (void)tcsetattr(terminalFd, TCSADRAIN, &rawTerminal);
   consoleResumed = 1;
   errno = savedErrno;
 }
 
 // Continued after any stop: what the shell wrote meanwhile may cover the program's rows.
-void OnContinueSignal(int) { consoleResumed = 1; }
+void OnContinueSignal(int /*number*/) { consoleResumed = 1; }
 
-void OnResizeSignal(int) { consoleResized = 1; }
+void OnResizeSignal(int /*number*/) { consoleResized = 1; }
 
 // The directories a terminal description is looked for in, as the terminal library searches them:
 // TERMINFO, ~/.terminfo, then TERMINFO_DIRS (an empty entry standing for the system's own), or the
