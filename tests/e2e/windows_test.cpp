@@ -152,3 +152,20 @@ TEST_F(WindowsRun, ConsoleIsDrawnCellByCell) {
   EXPECT_EQ(session.Row(8), "! - Display general program and Pelko information.");
   EXPECT_TRUE(session.CursorVisible());
 }
+
+TEST_F(WindowsRun, ConsoleKeyEndsTheRedrawnClock) {
+  // The clock is redrawn in place, the cursor hidden, until a key event reaches the console.
+  PtySession session;
+  PtyOptions options;
+  options.oldText = "\x1b[H";
+  options.arguments = {"/R"};
+  ASSERT_TRUE(session.Start("dayclock", options));
+  ASSERT_TRUE(session.WaitForText(" - ", 10000));
+  EXPECT_FALSE(session.CursorVisible());
+  session.Pump(300);
+  EXPECT_FALSE(session.Exited());
+  session.SendKeys("q");
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_TRUE(session.CursorVisible());
+}
