@@ -10,13 +10,13 @@ using windows::AppendNumber;
 
 void VirtualScreen::SendCell(int column, int row) {
   const ScreenCell& cell = At(column, row);
-  const char32_t character = cell.character();
+  const char32_t character = cell.Character();
   out_ += windows::kDrawCell;
   AppendNumber(out_, column);
   AppendNumber(out_, row);
   // A console cell holds one UTF-16 unit; the suite's characters all fit in one.
   AppendNumber(out_, character <= 0xFFFF ? static_cast<int>(character) : 0xFFFD);
-  out_ += static_cast<char>(cell.attribute());
+  out_ += static_cast<char>(cell.Attribute());
 }
 
 void VirtualScreen::ShowRow(int row) {
