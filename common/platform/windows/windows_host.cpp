@@ -409,6 +409,25 @@ HostResult<> HostWriteStandardOutput(std::string_view bytes) {
   return HostFailure(WriteFailure(), kDiskWriteError);
 }
 
+// A console window that changes size keeps the screen it started with, and a console program is
+// never stopped and continued.
+ConsoleChanges HostConsoleChanges() { return {}; }
+
+int HostKeysWaiting() {
+  // Every key is at least one console event or one byte; a pipe whose bytes have not all arrived
+  // yet is taken as a full one.
+  constexpr int kUnknown = 4096, kMost = 64 * 1024;
+  Host& host = CurrentHost();
+  if (host.console) {
+    DWORD events = 0;
+    if (!GetNumberOfConsoleInputEvents(host.consoleInput, &events)) return kUnknown;
+    return static_cast<int>(std::min<DWORD>(events, kMost));
+  }
+  std::lock_guard<std::mutex> lock(host.input.lock);
+  if (!host.input.ended) return kUnknown;
+  return static_cast<int>(std::min<size_t>(host.input.bytes.size() + 1, kMost));
+}
+
 KeyCodes HostReadKey(int timeoutMilliseconds) {
   Host& host = CurrentHost();
   return host.console ? host.ReadConsoleKey(timeoutMilliseconds) : host.ReadInputKey(timeoutMilliseconds);
