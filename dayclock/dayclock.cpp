@@ -119,9 +119,10 @@ void WriteClockLine() {
 // The wait between two passes of the refresh loop: until a key is waiting or the clock has moved
 // on from the reading taken before the pass. A hundredth lasts 10 ms, so one wait of most of it and
 // then short steps find the next hundredth as it begins: every change of the clock is shown, yet the
-// loop neither keeps a processor busy nor floods a redirected standard output.
+// loop neither keeps a processor busy nor floods a redirected standard output. A pass begins just
+// after the clock moved, so a first wait of 9 ms leaves about one short step.
 void WaitForNextHundredth(date_time::ClockValue shown) {
-  constexpr int kMostOfAHundredth = 8;
+  constexpr int kMostOfAHundredth = 9;
   if (platform::WaitForKey(kMostOfAHundredth)) return;
   while (date_time::CurrentTimeValue() == shown)
     if (platform::WaitForKey(1)) return;
