@@ -291,6 +291,7 @@ void VirtualScreen::ForgetTerminal() {
   if (!terminal_) return;
   std::fill(shown_.begin(), shown_.end(), false);
   realColumn_ = 0;
+  realColumnKnown_ = false;
   realRow_ = cursorRow;
   pendingWrap_ = false;
   sentAttribute_ = -1;

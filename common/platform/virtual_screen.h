@@ -144,10 +144,12 @@ class VirtualScreen {
   bool cursorVisible_ = true;
   int64_t scrolledRows_ = 0;
   int sentCursorVisible_ = -1;
-  // Terminal: where the real cursor is, and whether it waits to wrap after the last column.
+  // Terminal: where the real cursor is, and whether it waits to wrap after the last column. Its
+  // column is not known until a carriage return has been sent: the shell may have left it anywhere.
   int realColumn_ = 0;
   int realRow_ = 0;
   bool pendingWrap_ = false;
+  bool realColumnKnown_ = false;
   int sentAttribute_ = -1;
   // Transcript: the first and last rows written and not yet sent; -1 when none.
   int pendingTop_ = -1;

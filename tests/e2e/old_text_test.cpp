@@ -40,6 +40,8 @@ TEST_F(OldText, RowsWrittenShowOnlyWhatTheProgramWrote) {
        24,
        "TIMEGATE error return result = 0",
        0},
+      // The shell's cursor is not in column 1: the line still starts there.
+      {"a line without its end", "timegate", {"/D"}, "old text here", 24, "TIMEGATE error return result = 0", 0},
       // The cursor is ten rows up: the listing is written over rows of X, and the rows above stay.
       {"a screen of X", "flagmod", {"*", "/D"}, screenOfX + "\x1b[10A", 15, "_h___a .hidden", 0},
   };

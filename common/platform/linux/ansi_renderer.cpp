@@ -53,10 +53,11 @@ void VirtualScreen::ShowRow(int row) {
 }
 
 void VirtualScreen::MoveTerminalCursor(int column, int row) {
-  if (pendingWrap_) {
+  if (pendingWrap_ || !realColumnKnown_) {
     out_ += '\r';
     realColumn_ = 0;
     pendingWrap_ = false;
+    realColumnKnown_ = true;
   }
   if (row < realRow_) out_ += "\x1b[" + std::to_string(realRow_ - row) + "A";
   if (row > realRow_) out_ += "\x1b[" + std::to_string(row - realRow_) + "B";
@@ -92,6 +93,7 @@ void VirtualScreen::SendScreenClear() {
   out_ += "\x1b[H\x1b[2J";
   realColumn_ = realRow_ = 0;
   pendingWrap_ = false;
+  realColumnKnown_ = true;
 }
 
 void VirtualScreen::SendEraseToLineEnd(int column, int row) {
