@@ -40,6 +40,14 @@ filter="$(grep -v -e '^#' -e '^-' -e '^$' tests/windows/e2e_tests.txt | paste -s
 DOSUTILS_PROGRAM_DIR=$launchers DOSUTILS_PROGRAM_SYSTEM=windows build/tests/e2e_tests --gtest_brief=1 --gtest_filter="$filter"
 
 echo "== batch file under Wine"
+# libfaketime leaves its shared memory behind in every process that ends without running its
+# destructor; what the batch run leaves is removed, so a later pid that repeats one finds nothing.
+shm_before=$(ls /dev/shm)
 (cd build-windows && FAKETIME="2004-05-08 09:05:03.075" FAKETIME_DONT_FAKE_MONOTONIC=1 \
   LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
   "$root/scripts/wine-exec.sh" cmd /c '..\tests\windows\errorlevel.bat')
+for name in $(ls /dev/shm); do
+  case "$name" in faketime_shm_* | sem.faketime_sem_*) ;; *) continue ;; esac
+  grep -qxF "$name" <<<"$shm_before" && continue
+  kill -0 "${name##*_}" 2>/dev/null || rm -f "/dev/shm/$name"
+done

@@ -256,7 +256,7 @@ TEST(DayclockTerminal, RefreshRedrawsOneLineInPlaceUntilAKeyIsPressed) {
   const std::string first = session.Row(25);
   session.Pump(300);
   // The line is sent a piece at a time: look between two passes, where the cursor is back at its start.
-  for (int i = 0; i < 200 && session.CursorColumn() != 1; ++i) session.Pump(1);
+  for (int i = 0; i < 2000 && session.CursorColumn() != 1; ++i) session.Pump(1);
   EXPECT_TRUE(std::regex_match(session.Row(25), kRunningLine)) << session.Row(25);
   EXPECT_NE(session.Row(25), first);
   EXPECT_EQ(session.Row(24), "");
@@ -309,7 +309,9 @@ TEST(DayclockTerminal, ShorterLineAfterMidnightLeavesNothingOfTheLongerOne) {
   options.arguments = {"/R"};
   options.frozenClock = "@2003-12-31 23:59:59.900";
   ASSERT_TRUE(session.Start("dayclock", options));
-  ASSERT_TRUE(session.WaitForText("Thursday January 1st, 2004", 10000)) << session.ScreenText();
+  // A pass reads the time and then the date, so one pass may show 11:59 pm with the new date: wait
+  // for a line read wholly after midnight.
+  ASSERT_TRUE(session.WaitForText("am - Thursday January 1st, 2004", 10000)) << session.ScreenText();
   session.SendKeys("q");
   ASSERT_TRUE(session.WaitForExit(10000));
   EXPECT_EQ(session.ExitCode(), 0);
@@ -372,13 +374,13 @@ TEST(DayclockTerminal, ResizedTerminalKeepsTheLineInPlace) {
   // blank, which a row read back leaves out).
   session.Resize(30, 25);
   session.Pump(500);
-  for (int i = 0; i < 200 && session.CursorColumn() != 1; ++i) session.Pump(1);
+  for (int i = 0; i < 2000 && session.CursorColumn() != 1; ++i) session.Pump(1);
   EXPECT_EQ(session.Row(23), "") << session.ScreenText();
   EXPECT_TRUE(std::regex_match(session.Row(24) + " " + session.Row(25), kRunningLine)) << session.ScreenText();
   // Wide again: one row, and nothing left of the wrapped part.
   session.Resize(80, 25);
   session.Pump(500);
-  for (int i = 0; i < 200 && session.CursorColumn() != 1; ++i) session.Pump(1);
+  for (int i = 0; i < 2000 && session.CursorColumn() != 1; ++i) session.Pump(1);
   EXPECT_EQ(session.Row(23), "") << session.ScreenText();
   EXPECT_TRUE(std::regex_match(session.Row(24), kRunningLine)) << session.ScreenText();
   EXPECT_EQ(session.Row(25), "") << session.ScreenText();
