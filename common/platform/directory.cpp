@@ -9,8 +9,6 @@
 namespace platform {
 namespace {
 
-constexpr int kFileNotFound = 2;
-
 unsigned char Folded(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;

@@ -21,7 +21,6 @@ inline constexpr uint8_t kDirectoryAttribute = 0x10;
 inline constexpr uint8_t kArchiveAttribute = 0x20;
 
 // DOS error codes of a search.
-inline constexpr int kPathNotFound = 3;
 inline constexpr int kNoMoreFiles = 18;
 
 // A directory opened for a search, whose entries are looked up relative to it; kNoDirectory is none.

@@ -9,7 +9,6 @@ namespace platform {
 namespace {
 
 constexpr int kInvalidAccessCode = 12;
-constexpr int kDiskReadError = 100;
 constexpr int kFileNotOpen = 103;
 constexpr int kNotOpenForInput = 104;
 constexpr int kNotOpenForOutput = 105;

@@ -36,6 +36,17 @@ struct ConsoleFacts {
   bool standardOutputIsConsole = false;
 };
 
+// The DOS error codes that host calls report.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidHandle = 6;
+inline constexpr int kInvalidDrive = 15;
+inline constexpr int kNameTaken = 80;
+inline constexpr int kDiskReadError = 100;
+inline constexpr int kDiskWriteError = 101;
+inline constexpr int kWriteProtected = 150;
+
 // The value of a call that succeeds with nothing to give.
 struct NoValue {};
 

@@ -13,8 +13,6 @@ namespace platform {
 namespace {
 
 constexpr char kAttributeName[] = "user.DOSATTRIB";
-constexpr int kFileNotFound = 2;
-constexpr int kAccessDenied = 5;
 
 // What a reading keeps for a later set: the permission bits and the stored bits, in hostState.
 constexpr uint32_t kModeMask = 07777;

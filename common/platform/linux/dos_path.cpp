@@ -11,8 +11,6 @@
 namespace platform {
 namespace {
 
-constexpr int kInvalidDrive = 15;
-
 struct DirectoryListing {
   Host* host = nullptr;
   std::string directory;

@@ -13,8 +13,6 @@
 namespace platform {
 namespace {
 
-constexpr int kAccessDenied = 5;
-constexpr int kDiskWriteError = 101;
 constexpr uint32_t kNewFileMode = 0666;  // less the creation mask
 // How long the rest of a key's escape sequence may take to arrive after its ESC.
 constexpr int kSequenceFollowMilliseconds = 30;

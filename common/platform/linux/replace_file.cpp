@@ -16,10 +16,6 @@
 namespace platform {
 namespace {
 
-constexpr int kPathNotFound = 3;
-constexpr int kNameTaken = 80;
-constexpr int kAccessDenied = 5;
-constexpr int kDiskWriteError = 101;
 constexpr int kMostLinks = 40;
 constexpr char kAttributeName[] = "user.DOSATTRIB";
 

@@ -15,8 +15,6 @@ using windows::LastDosError;
 using windows::Narrow;
 using windows::Wide;
 
-constexpr int kDiskReadError = 100;
-
 struct OpenDirectory {
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::string hostPath;

@@ -11,9 +11,6 @@ using windows::kShareAll;
 using windows::LastDosError;
 using windows::Wide;
 
-constexpr int kFileNotFound = 2;
-constexpr int kAccessDenied = 5;
-constexpr int kWriteProtected = 150;
 constexpr DWORD kDosBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE;
 constexpr DWORD kSettableBits =

@@ -2,13 +2,12 @@
 // and the file system finds names whatever their letter case. Only a drive that does not exist is
 // told apart, as DOS's "invalid drive".
 #include "common/platform/dos_path.h"
+#include "common/platform/host.h"
 
 #include "common/platform/windows/win32.h"
 
 namespace platform {
 namespace {
-
-constexpr int kInvalidDrive = 15;
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 

@@ -13,9 +13,6 @@ using windows::kShareAll;
 using windows::LastDosError;
 using windows::Wide;
 
-constexpr int kAccessDenied = 5;
-constexpr int kDiskWriteError = 101;
-
 // Writes contents over the file from its start and cuts it to their length.
 int WriteInPlace(HANDLE file, std::string_view contents) {
   LARGE_INTEGER start{};
