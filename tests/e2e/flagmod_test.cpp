@@ -567,17 +567,31 @@ TEST_F(FlagmodTest, LinksSwappedInDuringTheWalkNeverReachOutside) {
   EXPECT_EQ(Mode("outside/dir/file"), 0444u);
 }
 
-// A directory the walk cannot search was passed over without a word; it gets a line of its own.
+// A directory the walk cannot search was passed over without a word; it gets a line of its own, and
+// its name shows a carriage return as a glyph (raw, the rest of the line overwrote the name's start).
 TEST_F(FlagmodTest, DirectoryThatCannotBeSearchedGetsALine) {
-  File("locked/inner/f");
-  File("locked/g");
-  ASSERT_EQ(chmod((root + "/locked/inner").c_str(), 0), 0);
-  const auto result = FlagmodAsUser({"locked", "locked/inner", "locked/g"}, {"locked", "/S", "+H"});
-  chmod((root + "/locked/inner").c_str(), 0755);
-  if (result.exitCode == 127) GTEST_SKIP() << "setpriv cannot run flagmod as user 65534 here";
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.transcript, "_h___a locked/g\nlocked/inner/*.*: couldnt get attributes\n");
+  const struct {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string transcript;
+  } cases[] = {
+      {"inner", {"locked", "/S", "+H"}, "_h___a locked/g\nlocked/inner/*.*: couldnt get attributes\n"},
+      {"in\rner", {"locked", "/S", "/Q"}, "locked/in♪ner/*.*: couldnt get attributes\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.name));
+    const std::string locked = "locked/" + c.name;
+    File(locked + "/f");
+    File("locked/g");
+    ASSERT_EQ(chmod((root + "/" + locked).c_str(), 0), 0);
+    const auto result = FlagmodAsUser({"locked", locked, "locked/g"}, c.arguments);
+    chmod((root + "/" + locked).c_str(), 0755);
+    fs::remove_all(root + "/locked");
+    if (result.exitCode == 127) GTEST_SKIP() << "setpriv cannot run flagmod as user 65534 here";
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, c.transcript);
+  }
 }
 
 // A directory with only part of its permissions. Read but not searched (mode 644), it lists names
@@ -615,19 +629,6 @@ TEST_F(FlagmodTest, DirectoryReadOrSearchedOnlyGivesEveryEntryItCan) {
     EXPECT_EQ(result.transcript.size() == c.transcriptStart.size(), c.exitCode == 0);
     EXPECT_EQ(Stored("part/a"), c.storedA);
   }
-}
-
-// The line of a directory that cannot be searched showed the name's carriage return raw, so the rest
-// of the line overwrote the start of the name.
-TEST_F(FlagmodTest, UnsearchableDirectoryLineShowsControlsAsGlyphs) {
-  File("locked/in\rner/f");
-  ASSERT_EQ(chmod((root + "/locked/in\rner").c_str(), 0), 0);
-  const auto result = FlagmodAsUser({"locked", "locked/in\rner"}, {"locked", "/S", "/Q"});
-  chmod((root + "/locked/in\rner").c_str(), 0755);
-  if (result.exitCode == 127) GTEST_SKIP() << "setpriv cannot run flagmod as user 65534 here";
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.transcript, "locked/in♪ner/*.*: couldnt get attributes\n");
 }
 
 // Below a path of PATH_MAX characters the walk stopped without a word. Walking by descriptors, it
