@@ -23,7 +23,7 @@ void Refill(ReadWindow& window, int64_t position) {
   if (position > window.WindowEnd) window.Failed(kDiskReadError);
 }
 
-int64_t ScanBackwardThroughWindows(ReadWindow& window, int64_t scanPosition) {
+int64_t ScanBackward(ReadWindow& window, int64_t scanPosition) {
   while (scanPosition > 0) {
     if (!Holds(window, scanPosition)) Refill(window, scanPosition);
     const int64_t lowest = window.WindowStart > 1 ? window.WindowStart : 1;

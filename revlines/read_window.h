@@ -4,6 +4,7 @@
 // typing loop touches the file exactly as a byte-by-byte walk through ByteAt would.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -48,20 +49,37 @@ inline uint8_t ByteAt(ReadWindow& window, int64_t position) {
 
 // The backward scan: from scanPosition down, the first position above 0 that holds a carriage
 // return, or 0 when none does (position 0 itself is never read).
-int64_t ScanBackwardThroughWindows(ReadWindow& window, int64_t scanPosition);
+int64_t ScanBackward(ReadWindow& window, int64_t scanPosition);
 
-inline int64_t ScanBackward(ReadWindow& window, int64_t scanPosition) {
-  // Most lines end within the window, well above its first byte, and are short.
-  if (Holds(window, scanPosition) && scanPosition - window.WindowStart >= 2 * 64 + 1) {
-    const uint8_t* buffer = window.WindowBuffer;
-    const uint8_t* end = buffer + (scanPosition - window.WindowStart) + 1;
-    if (const uint8_t* found = platform::LastByteInLast64(end, kCarriageReturn))
-      return window.WindowStart + (found - buffer);
-    if (const uint8_t* found = platform::LastByteInLast64(end - 64, kCarriageReturn))
-      return window.WindowStart + (found - buffer);
-    scanPosition -= int64_t{2} * 64;
+// The lines that lie wholly inside the window, typed 64 bytes of the scan at a time: from scanPosition
+// down, each carriage return found in the window ends the scan for a line from there to lineEnd,
+// which sink(bytes, count) is handed, the last line first. No byte outside the window is looked at,
+// so the window moves as it would for the same lines scanned and copied one byte at a time. Leaves
+// scanPosition at the highest byte not yet looked at and lineEnd at the end of the line not yet
+// typed; lineEnd must be at or above scanPosition. The kWindowSlack bytes after each line may be read.
+template <typename Sink>
+void TypeLinesInWindow(ReadWindow& window, int64_t& scanPosition, int64_t& lineEnd, Sink&& sink) {
+  if (!Holds(window, scanPosition) || lineEnd > window.WindowEnd) return;
+  const int64_t lowest = window.WindowStart > 1 ? window.WindowStart : 1;
+  // Offsets in the buffer, kept in locals: the sink's stores could otherwise be taken to change them.
+  const uint8_t* const buffer = window.WindowBuffer;
+  const int64_t lowestOffset = lowest - window.WindowStart;
+  int64_t endOffset = lineEnd - window.WindowStart;
+  int64_t blockEnd = scanPosition + 1 - window.WindowStart;
+  while (blockEnd - 64 >= lowestOffset) {
+    const int64_t blockStart = blockEnd - 64;
+    uint64_t returns = platform::ByteMask64(buffer + blockStart, kCarriageReturn);
+    while (returns != 0) {
+      const int highest = 63 - std::countl_zero(returns);
+      const int64_t lineStart = blockStart + highest;
+      sink(buffer + lineStart, static_cast<size_t>(endOffset - lineStart + 1));
+      endOffset = lineStart - 1;
+      returns &= ~(uint64_t{1} << highest);
+    }
+    blockEnd = blockStart;
   }
-  return ScanBackwardThroughWindows(window, scanPosition);
+  lineEnd = window.WindowStart + endOffset;
+  scanPosition = window.WindowStart + blockEnd - 1;
 }
 
 // The forward copy: hands the bytes from first to last inclusive, in order, to sink(bytes, count);

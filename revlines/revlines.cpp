@@ -106,6 +106,7 @@ void TypeBackwards() {
   if (size == 0) return;
   static const uint8_t kLineBreak[kWindowSlack] = {13, 10};
   do {
+    TypeLinesInWindow(Window, ScanPosition, LineEnd, Output);
     ScanPosition = ScanBackward(Window, ScanPosition);
     LineStart = ScanPosition;
     if (LineStart == 0) Output(kLineBreak, 2);

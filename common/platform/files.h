@@ -34,21 +34,27 @@ int LastIoError();
 // the host has one, for the loops that read file buffers backwards.
 const uint8_t* SearchBackward(const uint8_t* begin, const uint8_t* end, uint8_t value);
 
-// The last byte equal to value among the 64 before end, or nullptr; without a branch per byte where
-// the processor compares 16 bytes at once.
-inline const uint8_t* LastByteInLast64(const uint8_t* end, uint8_t value) {
+// A bit for each of the 64 bytes from begin that equals value, bit n for begin[n]; without a branch
+// per byte where the processor compares 16 bytes at once.
+inline uint64_t ByteMask64(const uint8_t* begin, uint8_t value) {
+  uint64_t found = 0;
 #if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
-  uint64_t found = 0;
   for (ptrdiff_t part = 0; part < 4; ++part) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 64 + 16 * part));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + 16 * part));
     found |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
              << (16 * part);
   }
-  return found != 0 ? end - 64 + (63 - std::countl_zero(found)) : nullptr;
 #else
-  return SearchBackward(end - 64, end, value);
+  for (int byte = 0; byte < 64; ++byte) found |= static_cast<uint64_t>(begin[byte] == value) << byte;
 #endif
+  return found;
+}
+
+// The last byte equal to value among the 64 before end, or nullptr.
+inline const uint8_t* LastByteInLast64(const uint8_t* end, uint8_t value) {
+  const uint64_t found = ByteMask64(end - 64, value);
+  return found != 0 ? end - 64 + (63 - std::countl_zero(found)) : nullptr;
 }
 
 // The same as SearchBackward, first looking at the 128 bytes before end 64 at a time, since the lines

@@ -318,6 +318,16 @@ size_t UnfinishedTail(std::string_view text) {
   return 0;
 }
 
+// Writes bytes to standard output; a failure ends the program, and nothing more is written there.
+static void SendToStandardOutput(std::string_view bytes) {
+  const HostResult<> written = HostWriteStandardOutput(bytes);
+  if (written.Failed()) {
+    console.standardBuffer.clear();
+    console.standardFailed = true;
+    IoCheckStop(written.error);
+  }
+}
+
 void StandardWrite(std::string_view bytes) {
   if (StandardOutputIsConsole()) {
     // A program may write a character's bytes one at a time; the console shows the whole character.
@@ -333,6 +343,13 @@ void StandardWrite(std::string_view bytes) {
     return;
   }
   if (console.standardFailed) return;
+  // A piece as large as half the buffer goes out as it is, after what the buffer holds, rather than
+  // being copied once more.
+  if (bytes.size() >= kStandardBufferLimit / 2) {
+    StandardFlush();
+    SendToStandardOutput(bytes);
+    return;
+  }
   console.standardBuffer.append(bytes);
   if (console.standardBuffer.size() >= kStandardBufferLimit) StandardFlush();
 }
@@ -345,12 +362,8 @@ void StandardFlush() {
     return;
   }
   if (console.standardBuffer.empty() || console.standardFailed) return;
-  const HostResult<> written = HostWriteStandardOutput(console.standardBuffer);
+  SendToStandardOutput(console.standardBuffer);
   console.standardBuffer.clear();
-  if (written.Failed()) {
-    console.standardFailed = true;
-    IoCheckStop(written.error);
-  }
 }
 
 void ExitWithCode(int code) {
