@@ -6,6 +6,7 @@
 // after the usage lines or a file that cannot be opened, the failure's code when a read fails.
 #include "ebctext/ebctext.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -41,23 +42,7 @@ void ReadBlock() {
   DocumentEnded = BlockLength == 0;
 }
 
-// Shows the converted characters of one line that are in the shown set (32 to 127); mayHoldZero is
-// false when the line's block has no 0.
-void ShowLine(const uint8_t* begin, const uint8_t* end, bool mayHoldZero) {
-  const auto length = static_cast<size_t>(end - begin);
-  // The table gives nothing but 0, 13 and shown characters, so a line without a 0 is shown whole.
-  if (!mayHoldZero || std::memchr(begin, kNoCharacter, length) == nullptr) {
-    platform::ConsoleWrite(std::string_view(reinterpret_cast<const char*>(begin), length));
-    return;
-  }
-  char shown[kBlockSize];
-  size_t count = 0;
-  for (const uint8_t* character = begin; character < end; ++character)
-    if (*character >= 32 && *character <= 127) shown[count++] = static_cast<char>(*character);
-  platform::ConsoleWrite(std::string_view(shown, count));
-}
-
-// Converts the block, then shows it line by line: each line's characters go to the console at once,
+// Converts the block and shows it: its characters in the shown set (32 to 127) go to the console,
 // and 06h and 15h (converted to 13) end the line.
 void ShowBlock() {
   uint8_t converted[kBlockSize];
@@ -73,16 +58,13 @@ void ShowBlock() {
     std::memcpy(converted + index, &word, sizeof word);
   }
   for (; index < BlockLength; ++index) converted[index] = EbcdicToAscii(BlockBuffer[index]);
-  const uint8_t* line = converted;
-  const uint8_t* const end = converted + BlockLength;
-  const bool mayHoldZero = std::memchr(converted, kNoCharacter, BlockLength) != nullptr;
-  for (;;) {
-    const auto* lineEnd = static_cast<const uint8_t*>(std::memchr(line, kLineEnd, static_cast<size_t>(end - line)));
-    ShowLine(line, lineEnd != nullptr ? lineEnd : end, mayHoldZero);
-    if (lineEnd == nullptr) return;
-    platform::ConsoleLineEnd();
-    line = lineEnd + 1;
-  }
+  // The table gives nothing but 0, 13 and shown characters, so dropping the 0s leaves the lines
+  // as they are shown, and the whole block goes to the console at once.
+  uint8_t* end = converted + BlockLength;
+  if (std::memchr(converted, kNoCharacter, BlockLength) != nullptr) end = std::remove(converted, end, kNoCharacter);
+  platform::ConsoleWriteLines(
+      std::string_view(reinterpret_cast<const char*>(converted), static_cast<size_t>(end - converted)),
+      static_cast<char>(kLineEnd));
 }
 
 }  // namespace

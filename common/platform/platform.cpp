@@ -146,6 +146,23 @@ void StartConsole() {
 
 void ConsoleWrite(std::string_view text) { WriteToScreen(text, false); }
 
+void ConsoleWriteLines(std::string_view text, char lineEnd) {
+  VirtualScreen& screen = Screen();
+  while (!text.empty()) {
+    // Lines of plain text take the screen's line route where it can; the rest, line by line, the
+    // ordinary one.
+    const size_t typed = screen.PutAsciiLines(text, lineEnd, kConsoleBufferLimit);
+    text.remove_prefix(typed);
+    FlushConsoleIfLarge();
+    if (typed > 0) continue;
+    const size_t end = text.find(lineEnd);
+    WriteToScreen(text.substr(0, end), false);
+    if (end == std::string_view::npos) return;
+    ConsoleLineEnd();
+    text.remove_prefix(end + 1);
+  }
+}
+
 void ConsoleWriteCode(uint8_t code) {
   VirtualScreen& screen = Screen();
   screen.Put(Cp437ToUnicode(code));

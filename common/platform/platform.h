@@ -24,6 +24,9 @@ void ConsoleWrite(std::string_view text);
 // One character by its code page 437 code (box drawing, 0F1h ...), written like ConsoleWrite.
 void ConsoleWriteCode(uint8_t code);
 void ConsoleLineEnd();
+// Writes text whose lines are ended by lineEnd: each line as ConsoleWrite, each lineEnd as
+// ConsoleLineEnd. A typed document is written many lines at a call.
+void ConsoleWriteLines(std::string_view text, char lineEnd);
 
 uint8_t CurrentAttribute();
 void SetCurrentAttribute(uint8_t attribute);

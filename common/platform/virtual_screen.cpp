@@ -114,6 +114,59 @@ size_t VirtualScreen::PutAscii(std::string_view text) {
   return at;
 }
 
+// A document typed into a transcript is mostly lines of plain text, and each of its lines would cost
+// two calls, a row's bookkeeping and a turn of the row lists. Here the screen is known to be in the
+// state such a line leaves it in, so a line is just its rows' bytes put at the bottom and the top row
+// sent as it scrolls off, exactly as PutAscii and LineFeed would; the row lists are turned once.
+size_t VirtualScreen::PutAsciiLines(std::string_view text, char lineEnd, size_t outputLimit) {
+  const int bottom = rows_ - 1;
+  if (terminal_ || window.left != 0 || window.top != 0 || window.right != columns_ - 1 || window.bottom != bottom ||
+      cursorColumn != 0 || cursorRow != bottom)
+    return 0;
+  if (const TextRow& row = textRows_[rowStart_[bottom]]; !row.isText || row.length != 0 || row.attribute != attribute)
+    return 0;
+  // While the lines are written, screen row r is at index r + turned (wrapped) of rowStart_ and extent_.
+  int turned = 0;
+  const auto index = [&](int row) { return row + turned < rows_ ? row + turned : row + turned - rows_; };
+  size_t at = 0;
+  while (at < text.size() && out_.size() < outputLimit) {
+    const size_t length = PrintableRun(text.data() + at, text.size() - at);
+    if (at + length == text.size() || text[at + length] != lineEnd) break;
+    // The line's rows, each followed by a scroll: whole rows, then the rest, which may be empty.
+    for (size_t done = 0;;) {
+      const size_t count = std::min(length - done, static_cast<size_t>(columns_));
+      const int bottomIndex = index(bottom);
+      const size_t start = rowStart_[bottomIndex];
+      std::memcpy(&rowText_[start], text.data() + at + done, count);
+      textRows_[start].length = static_cast<int>(count);
+      extent_[bottomIndex] = std::max(extent_[bottomIndex], static_cast<int>(count));
+      if (std::string_view(text.data() + at + done, count).find_first_not_of(' ') != std::string_view::npos) {
+        if (pendingTop_ < 0) pendingTop_ = bottom;
+        pendingBottom_ = bottom;
+      }
+      if (pendingTop_ == 0) {
+        AppendRowText(out_, rowStart_[index(0)], extent_[index(0)]);
+        out_ += '\n';
+      }
+      turned = index(1);
+      // The top row's cells come round as the new bottom row, blank, kept as text of no length.
+      extent_[index(bottom)] = 0;
+      textRows_[rowStart_[index(bottom)]] = TextRow{true, attribute, 0};
+      if (pendingTop_ >= 0) {
+        pendingTop_ = std::max(0, pendingTop_ - 1);
+        pendingBottom_ = std::max(0, pendingBottom_ - 1);
+      }
+      ++scrolledRows_;
+      done += count;
+      if (count < static_cast<size_t>(columns_)) break;
+    }
+    at += length + 1;
+  }
+  std::rotate(rowStart_.begin(), rowStart_.begin() + turned, rowStart_.end());
+  std::rotate(extent_.begin(), extent_.begin() + turned, extent_.end());
+  return at;
+}
+
 void VirtualScreen::LineFeed() {
   if (cursorRow < window.bottom)
     ++cursorRow;
@@ -166,16 +219,16 @@ void VirtualScreen::MakeCells(size_t start) const {
 }
 
 // The row's text without its trailing blanks.
-void VirtualScreen::AppendRowText(std::string& text, int row) const {
-  if (!terminal_ && textRows_[rowStart_[row]].isText) {
-    const char* bytes = &rowText_[rowStart_[row]];
-    int end = textRows_[rowStart_[row]].length;
+void VirtualScreen::AppendRowText(std::string& text, size_t rowStart, int extent) const {
+  if (!terminal_ && textRows_[rowStart].isText) {
+    const char* bytes = &rowText_[rowStart];
+    int end = textRows_[rowStart].length;
     while (end > 0 && bytes[end - 1] == ' ') --end;
     text.append(bytes, static_cast<size_t>(end));
     return;
   }
-  const ScreenCell* cells = &At(0, row);
-  int end = extent_[row];
+  const ScreenCell* cells = &cells_[rowStart];
+  int end = extent;
   while (end > 0 && cells[end - 1].Character() == U' ') --end;
   // Most rows are plain ASCII: copy them as bytes into the text, and encode only a row that is not.
   const size_t start = text.size();
@@ -205,7 +258,7 @@ void VirtualScreen::AppendRowText(std::string& text, int row) const {
 }
 
 void VirtualScreen::SendRow(int row) {
-  AppendRowText(out_, row);
+  AppendRowText(out_, rowStart_[row], extent_[row]);
   out_ += '\n';
 }
 
@@ -341,7 +394,7 @@ std::string VirtualScreen::Finish() {
     const int last = std::max(pendingBottom_, cursorRow);
     for (int row = pendingTop_; row <= last; ++row) {
       if (row == cursorRow && row >= pendingBottom_) {
-        AppendRowText(out_, row);
+        AppendRowText(out_, rowStart_[row], extent_[row]);
         break;
       }
       SendRow(row);

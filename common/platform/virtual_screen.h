@@ -53,6 +53,12 @@ class VirtualScreen {
   // Writes the printable ASCII characters at the start of text as Put would, a row at a time;
   // how many it wrote.
   size_t PutAscii(std::string_view text);
+  // Writes whole lines of printable ASCII, each ended by lineEnd, as PutAscii and then a carriage
+  // return and line feed would, for a transcript whose window is the whole screen and whose cursor
+  // is at the start of a blank bottom row in the current attribute; elsewhere it writes nothing.
+  // It stops before a line with any other byte or without its end, and at a line's end once the
+  // pending output holds outputLimit bytes; how many bytes it wrote.
+  size_t PutAsciiLines(std::string_view text, char lineEnd, size_t outputLimit);
   void CarriageReturn() { cursorColumn = window.left; }
   void LineFeed();
   void Backspace();
@@ -87,7 +93,8 @@ class VirtualScreen {
   void ScrollUp(ScreenRectangle area);
   void Changed(int column, int row);
   void SendRow(int row);  // transcript
-  void AppendRowText(std::string& text, int row) const;
+  // The text of the row whose cells begin at rowStart and are blank after extent.
+  void AppendRowText(std::string& text, size_t rowStart, int extent) const;
 
   // The terminal renderer: what the terminal is sent for each change, into out_, keeping the state
   // below (where the real cursor is, the attribute and cursor visibility it has). Each host folder

@@ -85,6 +85,41 @@ TEST_F(ConsoleTest, TranscriptClearWritesPendingRowsFirst) {
   EXPECT_EQ(host.console, "before\nafter\n");
 }
 
+// Lines written many at a call reach a terminal and a transcript as they do written one by one:
+// plain lines, lines with control characters and UTF-8, long and empty lines, and an unended tail,
+// on a screen that already holds a row and a window.
+TEST_F(ConsoleTest, LinesWrittenAtOnceShowAsWrittenOneByOne) {
+  std::string text;
+  for (int line = 0; line < 60; ++line)
+    text += std::string(static_cast<size_t>(line * 7 % 170), static_cast<char>('a' + line % 26)) + "\r";
+  using namespace std::string_literals;
+  text += "tab\there\r\r\xe2\x94\x80 bell\a\rnul\0end\r"s + std::string(80, 'x') + "\rtail";
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal);
+    std::string shown[2];
+    for (const bool atOnce : {false, true}) {
+      host.console.clear();
+      StartScreen(terminal, 256);
+      platform::ConsoleWrite("held");
+      platform::ConsoleLineEnd();
+      const auto write = [atOnce](std::string_view lines) {
+        if (atOnce) return platform::ConsoleWriteLines(lines, '\r');
+        for (;; lines.remove_prefix(lines.find('\r') + 1)) {
+          platform::ConsoleWrite(lines.substr(0, lines.find('\r')));
+          if (lines.find('\r') == std::string_view::npos) return;
+          platform::ConsoleLineEnd();
+        }
+      };
+      write(text);
+      platform::SetWindow(1, 1, 40, 10);
+      write("in the window\rand on\r");
+      EXPECT_EQ(Exit(0), 0);
+      shown[atOnce] = host.console;
+    }
+    EXPECT_EQ(shown[1], shown[0]);
+  }
+}
+
 TEST_F(ConsoleTest, TranscriptOfNothingIsEmpty) {
   EXPECT_EQ(Exit(0), 0);
   EXPECT_EQ(host.console, "");

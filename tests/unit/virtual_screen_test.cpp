@@ -1,7 +1,7 @@
-// The transcript's rows kept as text against the same screen kept as cells throughout: random
-// writes, line ends, cell changes, attributes, windows, cursor moves and clearings give the same
-// transcript bytes and the same cells. Reading every cell after each step keeps the second screen
-// on the cell route.
+// The transcript's rows kept as text, and its route for whole lines, against the same screen kept as
+// cells throughout: random writes, line ends, cell changes, attributes, windows, cursor moves and
+// clearings give the same transcript bytes and the same cells. Reading every cell after each step
+// keeps the second screen on the cell route.
 #include "common/platform/virtual_screen.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +27,44 @@ bool SameCells(const VirtualScreen& a, const VirtualScreen& b) {
   return true;
 }
 
+// A line the ordinary way, as a typed document's line: its printable bytes, the others dropped, then
+// a carriage return and a line feed.
+void TypeLine(VirtualScreen& screen, std::string_view line) {
+  for (size_t at = 0; at < line.size(); ++at) at += screen.PutAscii(line.substr(at));
+  screen.CarriageReturn();
+  screen.LineFeed();
+}
+
+// Lines ended by 13 through the route for whole lines where it takes them, the others one by one;
+// output held back at the limit is taken into out, as the console sends it.
+void WriteLines(VirtualScreen& screen, std::string_view lines, size_t limit, std::string& out) {
+  while (!lines.empty()) {
+    const size_t typed = screen.PutAsciiLines(lines, '\r', limit);
+    lines.remove_prefix(typed);
+    if (screen.OutputSize() >= limit) out += screen.TakeOutput();
+    if (typed > 0 || lines.empty()) continue;
+    TypeLine(screen, lines.substr(0, lines.find('\r')));
+    lines.remove_prefix(lines.find('\r') + 1);
+  }
+}
+
+// A piece of a typed document: lines ended by 13, of every length that matters to the rows they
+// fill, some with trailing blanks and some with a byte that has no shown form.
+template <typename Pick>
+std::string DocumentPiece(Pick& pick) {
+  std::string piece;
+  for (int count = pick(20); count > 0; --count) {
+    constexpr int kLengths[] = {0, 1, 79, 80, 81, 159, 160, 161, 240};
+    const int length = pick(3) == 0 ? kLengths[pick(9)] : pick(4) == 0 ? pick(300) : pick(60);
+    std::string line;
+    for (int i = 0; i < length; ++i) line += pick(8) == 0 ? ' ' : static_cast<char>(' ' + pick(95));
+    if (pick(4) == 0) line.append(pick(90), ' ');
+    if (pick(20) == 0 && !line.empty()) line[pick(static_cast<int>(line.size()))] = '\0';
+    piece += line + '\r';
+  }
+  return piece;
+}
+
 TEST(VirtualScreenTranscript, RowsKeptAsTextGiveWhatCellsGive) {
   std::mt19937 random(80);
   const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
@@ -41,7 +79,13 @@ TEST(VirtualScreenTranscript, RowsKeptAsTextGiveWhatCellsGive) {
         action(text);
         action(cells);
       };
-      if (kind < 50) {
+      if (kind < 15) {
+        const std::string piece = DocumentPiece(pick);
+        const size_t limit = pick(2) ? std::string::npos : pick(400);
+        WriteLines(text, piece, limit, textOut);
+        for (std::string_view rest = piece; !rest.empty(); rest.remove_prefix(rest.find('\r') + 1))
+          TypeLine(cells, rest.substr(0, rest.find('\r')));
+      } else if (kind < 50) {
         std::string line;
         const int length = pick(4) == 0 ? pick(250) : pick(90);
         for (int i = 0; i < length; ++i)
@@ -65,8 +109,12 @@ TEST(VirtualScreenTranscript, RowsKeptAsTextGiveWhatCellsGive) {
         const uint8_t attribute = pick(2) ? 7 : 0x70;
         both([&](VirtualScreen& s) { s.attribute = attribute; });
       } else if (kind < 90) {
+        // The whole screen, any part of it, or its lower rows (a status line kept above).
         ScreenRectangle window{0, 0, 79, 24};
-        if (pick(2)) window = {pick(40), pick(12), 40 + pick(40), 12 + pick(13)};
+        if (const int shape = pick(4); shape < 2)
+          window = {pick(40), pick(12), 40 + pick(40), 12 + pick(13)};
+        else if (shape == 2)
+          window.top = 1 + pick(24);
         both([&](VirtualScreen& s) {
           s.window = window;
           s.cursorColumn = window.left;
@@ -89,6 +137,7 @@ TEST(VirtualScreenTranscript, RowsKeptAsTextGiveWhatCellsGive) {
       textOut += text.TakeOutput();
       cellsOut += cells.TakeOutput();
       ASSERT_EQ(textOut, cellsOut) << "step " << step;
+      ASSERT_EQ(text.ScrolledRows(), cells.ScrolledRows()) << "step " << step;
     }
     EXPECT_EQ(text.Finish(), cells.Finish());
     EXPECT_TRUE(SameCells(text, cells));
