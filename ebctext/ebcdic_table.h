@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace ebctext {
@@ -38,5 +39,7 @@ inline constexpr std::array<uint8_t, 256> kTable = MakeTable();
 
 // The character code for a document byte: 32 to 126, kLineEnd for 06h and 15h, else kNoCharacter.
 inline uint8_t EbcdicToAscii(uint8_t byte) { return table_detail::kTable[byte]; }
+// The character codes for length document bytes, as EbcdicToAscii gives them, many at a time.
+void EbcdicToAsciiBlock(const uint8_t* bytes, size_t length, uint8_t* characters);
 
 }  // namespace ebctext

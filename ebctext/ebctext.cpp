@@ -7,7 +7,6 @@
 #include "ebctext/ebctext.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -46,18 +45,7 @@ void ReadBlock() {
 // and 06h and 15h (converted to 13) end the line.
 void ShowBlock() {
   uint8_t converted[kBlockSize];
-  // Eight characters are gathered into one word and stored at once; the compiler's own vectorising
-  // of this loop stores its pieces and loads them back, which costs more than the lookups.
-  uint16_t index = 0;
-  for (; index + 8 <= BlockLength; index += 8) {
-    uint64_t word = 0;
-    for (int byte = 0; byte < 8; ++byte) {
-      const int shift = std::endian::native == std::endian::little ? 8 * byte : 56 - 8 * byte;
-      word |= static_cast<uint64_t>(EbcdicToAscii(BlockBuffer[index + byte])) << shift;
-    }
-    std::memcpy(converted + index, &word, sizeof word);
-  }
-  for (; index < BlockLength; ++index) converted[index] = EbcdicToAscii(BlockBuffer[index]);
+  EbcdicToAsciiBlock(BlockBuffer, BlockLength, converted);
   // The table gives nothing but 0, 13 and shown characters, so dropping the 0s leaves the lines
   // as they are shown, and the whole block goes to the console at once.
   uint8_t* end = converted + BlockLength;

@@ -41,6 +41,20 @@ TEST(EbcdicToAscii, EveryByteOfTheTable) {
   }
 }
 
+// Every byte at every place of a block and of its tail, which are converted by different routes.
+TEST(EbcdicToAscii, BlocksGiveWhatEachByteGives) {
+  std::vector<uint8_t> bytes;
+  for (int round = 0; round < 67; ++round)
+    for (int byte = 0; byte <= 255; ++byte) bytes.push_back(static_cast<uint8_t>(byte * 7 + round));
+  for (const size_t length : {bytes.size(), size_t{4096}, size_t{95}, size_t{31}, size_t{1}}) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> characters(length);
+    ebctext::EbcdicToAsciiBlock(bytes.data(), length, characters.data());
+    for (size_t index = 0; index < length; ++index)
+      ASSERT_EQ(characters[index], ebctext::EbcdicToAscii(bytes[index])) << "at " << index;
+  }
+}
+
 class EbctextTest : public ::testing::Test {
  protected:
   void SetUp() override {
