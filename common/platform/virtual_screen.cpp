@@ -6,6 +6,10 @@
 
 #include "common/platform/code_page.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t normalAttribute)
@@ -47,6 +51,16 @@ size_t PrintableRun(const char* text, size_t limit) {
     return belowSpace | aboveTilde;
   };
   size_t count = 0;
+#ifdef __SSE2__
+  // Sixteen at a time where the machine has SSE2, as every x86-64 does: a typed line is a few steps.
+  for (; count + 16 <= limit; count += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + count));
+    // As signed bytes, those from 80h up are below 20h too.
+    const __m128i outside =
+        _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)), _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x7E)));
+    if (const auto found = static_cast<unsigned>(_mm_movemask_epi8(outside))) return count + std::countr_zero(found);
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; count + 8 <= limit; count += 8) {
       uint64_t bytes;
