@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "common/platform/dos_path.h"
 #include "common/platform/host.h"
@@ -160,13 +161,13 @@ int FindNextEntry(EntrySearch& search) {
   while (search.next < search.names.size()) {
     DirectoryEntry& found = search.names[search.next++];
     EntryAttributes read;
-    const std::string hostPath = HostJoinPath(search.hostDirectory, found.name);
+    std::string hostPath = HostJoinPath(search.hostDirectory, found.name);
     if (!search.topLevel && found.type == EntryType::SymbolicLink) {
       // Below the top level a link is reported as a link and never looked through.
-      read.hostPath = hostPath;
+      read.hostPath = std::move(hostPath);
       read.exists = read.isSymbolicLink = true;
     } else {
-      ReadEntryAttributesIn(search.directory, found.name, search.topLevel, hostPath, read);
+      ReadEntryAttributesIn(search.directory, found.name, search.topLevel, std::move(hostPath), read);
     }
     // An entry that went away since the directory was read is not reported.
     if (!read.exists) continue;

@@ -117,8 +117,8 @@ int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read);
 int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes);
 // The same reading of the entry name of an open directory of a search, looked through a symbolic
 // link only where followLink; hostPath is how it is reached, for its name. Each host folder defines it.
-int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
-                          const std::string& hostPath, EntryAttributes& read);
+int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink, std::string hostPath,
+                          EntryAttributes& read);
 
 // Directories opened for searches (each host folder defines them): by host path, links followed; or
 // the directory that found is, relative to the open directory it was found in, never through a

@@ -4,6 +4,7 @@
 // the absence of every write permission bit. What the entry holds is read once, and a set compares
 // with that reading.
 #include <optional>
+#include <utility>
 
 #include "common/platform/directory.h"
 #include "common/platform/linux/dos_attribute_value.h"
@@ -177,10 +178,10 @@ int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read) {
   return ReadEntry(EntryName(hostPath), read);
 }
 
-int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
-                          const std::string& hostPath, EntryAttributes& read) {
+int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink, std::string hostPath,
+                          EntryAttributes& read) {
   read = EntryAttributes{};
-  read.hostPath = hostPath;
+  read.hostPath = std::move(hostPath);
   EntryName entry;
   entry.directory = directory;
   entry.name = name;

@@ -317,8 +317,8 @@ ssize_t GetAttributeAt(const EntryName& entry, const char* name, char* buffer, s
   if (entry.directory == kNoDirectory)
     return entry.followLink ? getxattr(entry.name.c_str(), name, buffer, size)
                             : lgetxattr(entry.name.c_str(), name, buffer, size);
-  const std::string path = DescriptorPath(entry.directory) + "/" + entry.name;
   const auto byPath = [&] {
+    const std::string path = DescriptorPath(entry.directory) + "/" + entry.name;
     return entry.followLink ? getxattr(path.c_str(), name, buffer, size) : lgetxattr(path.c_str(), name, buffer, size);
   };
   if (!haveGetXattrAt) return byPath();

@@ -1,6 +1,7 @@
 // Directories opened for searches on Windows: each is held open while its search lasts, so it cannot
 // be removed meanwhile, and a walk's next level is opened only while it is still the directory that
 // was read (the same file of the same volume) and not a link.
+#include <utility>
 #include <vector>
 
 #include "common/platform/directory.h"
@@ -105,13 +106,13 @@ void HostCloseDirectory(DirectoryHandle directory) {
   open = OpenDirectory{};
 }
 
-int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
-                          const std::string& hostPath, EntryAttributes& read) {
+int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink, std::string hostPath,
+                          EntryAttributes& read) {
   const OpenDirectory* open = Find(directory);
   const std::string path =
       open != nullptr ? HostJoinPath(open->hostPath.empty() ? "." : open->hostPath, name) : hostPath;
   const int error = windows::ReadAttributes(path, followLink, read);
-  read.hostPath = hostPath;
+  read.hostPath = std::move(hostPath);
   read.directory = directory;
   read.name = name;
   return error;
