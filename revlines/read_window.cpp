@@ -4,6 +4,7 @@ namespace revlines {
 
 void StartWindow(ReadWindow& window, platform::RecordFile& file) {
   window.file = &file;
+  window.WindowBuffer = nullptr;
   window.WindowStart = 0;
   window.WindowEnd = -1;
   window.BytesRead = 0;
@@ -13,7 +14,7 @@ void Refill(ReadWindow& window, int64_t position) {
   window.WindowStart = position - kBytesBeforeRequested;
   if (window.WindowStart < 0) window.WindowStart = 0;
   if (!window.file->Seek(window.WindowStart, platform::IoCheck::Tested)) window.Failed(platform::LastIoError());
-  const int64_t got = window.file->ReadBlock(window.WindowBuffer, kWindowSize, platform::IoCheck::Tested);
+  const int64_t got = window.file->ReadBlockInPlace(window.WindowBuffer, kWindowSize, platform::IoCheck::Tested);
   const int error = platform::LastIoError();
   if (error != 0) window.Failed(error);
   window.BytesRead = static_cast<uint16_t>(got);

@@ -17,12 +17,14 @@ inline constexpr int64_t kWindowSize = 4096;
 inline constexpr int64_t kBytesBeforeRequested = 2048;
 inline constexpr uint8_t kCarriageReturn = 13;
 // Readable bytes after the window's last, so that a short run can be copied as one fixed-size block.
-inline constexpr int64_t kWindowSlack = 128;
+inline constexpr int64_t kWindowSlack = platform::kInPlaceSlack;
 inline constexpr int kDiskReadError = 100;
 
 struct ReadWindow {
   platform::RecordFile* file = nullptr;  // opened with record size 1
-  uint8_t WindowBuffer[kWindowSize + kWindowSlack] = {};
+  // The window's bytes, where the file's last read left them (the host's own cache of the file, most
+  // often), so that a refill copies nothing.
+  const uint8_t* WindowBuffer = nullptr;
   int64_t WindowStart = 0;
   int64_t WindowEnd = -1;  // the position of the last valid byte; -1: empty
   uint16_t BytesRead = 0;  // by the last fill

@@ -5,49 +5,36 @@
 
 namespace platform {
 
-const BlockCache::Block* BlockCache::Fetch(int64_t start, int64_t offset, int& error) {
-  Block* chosen = nullptr;
-  for (Block& block : blocks_)
-    if (block.start == start) chosen = &block;
-  // A block that ended before the offset is read again: the file may have grown since.
-  if (chosen != nullptr && (offset < chosen->length || chosen->length == kBlockSize)) {
-    chosen->lastUse = ++uses_;
-    return chosen;
+const uint8_t* BlockCache::ReadInPlace(int64_t position, int64_t count, int64_t& got, int& error) {
+  error = 0;
+  const int64_t end = position + count;
+  // A span that ends short of the bytes asked for is read again, full or not: the file may have grown.
+  if (length_ < 0 || position < start_ || end > start_ + length_) {
+    int64_t spanStart = position - position % kPageSize;
+    if (length_ >= 0 && position < start_) {
+      const int64_t spanEnd = (end + kPageSize - 1) / kPageSize * kPageSize;
+      spanStart = std::max<int64_t>(0, spanEnd - kSpanSize);
+    }
+    if (!bytes_) bytes_ = std::make_unique<uint8_t[]>(kSpanSize + kSlack);
+    const int64_t read = readAt_(handle_, spanStart, bytes_.get(), kSpanSize, error);
+    if (read < 0) {
+      length_ = -1;
+      return nullptr;
+    }
+    start_ = spanStart;
+    length_ = read;
   }
-  if (chosen == nullptr) {
-    chosen = &blocks_[0];
-    for (Block& block : blocks_)
-      if (block.lastUse < chosen->lastUse) chosen = &block;
-  }
-  if (!bytes_) bytes_ = std::make_unique<uint8_t[]>(kBlockSize * kBlockCount);
-  const int64_t got = readAt_(handle_, start, BytesOf(*chosen), kBlockSize, error);
-  if (got < 0) {
-    chosen->start = -1;
-    chosen->lastUse = 0;
-    return nullptr;
-  }
-  chosen->start = start;
-  chosen->length = got;
-  chosen->lastUse = ++uses_;
-  return chosen;
+  got = std::clamp<int64_t>(start_ + length_ - position, 0, count);
+  return bytes_.get() + (position - start_);
 }
 
 int64_t BlockCache::Read(int64_t position, void* buffer, int64_t count, int& error) {
-  error = 0;
-  if (count >= kBlockSize) return readAt_(handle_, position, buffer, count, error);
-  auto* out = static_cast<uint8_t*>(buffer);
-  int64_t total = 0;
-  while (total < count) {
-    const int64_t at = position + total;
-    const int64_t start = at - at % kBlockSize;
-    const Block* block = Fetch(start, at - start, error);
-    if (block == nullptr) return -1;
-    if (at - start >= block->length) break;
-    const int64_t piece = std::min(count - total, block->length - (at - start));
-    std::memcpy(out + total, BytesOf(*block) + (at - start), static_cast<size_t>(piece));
-    total += piece;
-  }
-  return total;
+  if (count > kLargestCachedRead) return readAt_(handle_, position, buffer, count, error);
+  int64_t got = 0;
+  const uint8_t* bytes = ReadInPlace(position, count, got, error);
+  if (bytes == nullptr) return -1;
+  std::memcpy(buffer, bytes, static_cast<size_t>(got));
+  return got;
 }
 
 }  // namespace platform

@@ -135,6 +135,37 @@ int64_t RecordFile::ReadBlock(void* buffer, int64_t count, IoCheck check) {
   return got.value / recordSize_;
 }
 
+int64_t RecordFile::ReadBlockInPlace(const uint8_t*& bytes, int64_t count, IoCheck check) {
+  bytes = nullptr;
+  if (!Ready(check, true, false)) return 0;
+  if (count <= 0) {
+    Finish(0, check);
+    return 0;
+  }
+  const int64_t wanted = count * recordSize_;
+  const HostResult<InPlaceBytes> kept = HostReadFileInPlace(handle_, wanted);
+  if (kept.Failed()) {
+    Finish(kept.error, check);
+    return 0;
+  }
+  int64_t got = kept.value.count;
+  bytes = kept.value.bytes;
+  if (bytes == nullptr) {
+    if (ownBytes_.size() < static_cast<size_t>(wanted + kInPlaceSlack))
+      ownBytes_.resize(static_cast<size_t>(wanted + kInPlaceSlack));
+    const HostResult<int64_t> read = HostReadFile(handle_, ownBytes_.data(), wanted);
+    if (read.Failed()) {
+      Finish(read.error, check);
+      return 0;
+    }
+    got = read.value;
+    bytes = ownBytes_.data();
+  }
+  position_ += got;
+  Finish(0, check);
+  return got / recordSize_;
+}
+
 bool RecordFile::Seek(int64_t position, IoCheck check) {
   if (!Ready(check, false, false)) return false;
   if (position < 0) return Finish(kDiskReadError, check);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/platform/host.h"
 
@@ -101,6 +102,10 @@ class RecordFile {
   bool WriteRecord(const void* record, IoCheck check = IoCheck::Stop);
   // Up to count records; the number of whole records read (0 at the end and on failure).
   int64_t ReadBlock(void* buffer, int64_t count, IoCheck check = IoCheck::Stop);
+  // The same read, its bytes left where the host keeps them, or else in a buffer of the file's own:
+  // bytes points at them until the next call on the file, and kInPlaceSlack bytes after them may be
+  // read.
+  int64_t ReadBlockInPlace(const uint8_t*& bytes, int64_t count, IoCheck check = IoCheck::Stop);
   // To record number position, 0-based.
   bool Seek(int64_t position, IoCheck check = IoCheck::Stop);
   // The size in whole records; -1 on failure.
@@ -123,7 +128,8 @@ class RecordFile {
   bool readable_ = false;
   bool writable_ = false;
   uint32_t recordSize_ = 128;
-  int64_t position_ = 0;  // in bytes
+  int64_t position_ = 0;           // in bytes
+  std::vector<uint8_t> ownBytes_;  // where ReadBlockInPlace reads when the host keeps no bytes
 };
 
 }  // namespace platform

@@ -119,6 +119,16 @@ HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool 
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew);
 // Up to count bytes; the count read, 0 at the end.
 HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count);
+// Bytes a read left where the host keeps them: count of them from bytes on, and kInPlaceSlack more
+// after them that may be read.
+struct InPlaceBytes {
+  const uint8_t* bytes = nullptr;
+  int64_t count = 0;
+};
+inline constexpr int64_t kInPlaceSlack = 128;
+// Up to count bytes, as HostReadFile reads them, left where the host keeps them for this file, valid
+// until the next call on it. Null bytes and no failure where it keeps none: HostReadFile serves then.
+HostResult<InPlaceBytes> HostReadFileInPlace(FileHandle file, int64_t count);
 // All count bytes, or a failure.
 HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count);
 HostResult<> HostSeekFile(FileHandle file, int64_t position);

@@ -108,6 +108,10 @@ HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
   return CurrentHost().ReadFile(static_cast<HostHandle>(file), buffer, count);
 }
 
+HostResult<InPlaceBytes> HostReadFileInPlace(FileHandle file, int64_t count) {
+  return CurrentHost().ReadFileInPlace(static_cast<HostHandle>(file), count);
+}
+
 HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count) {
   return CurrentHost().WriteFile(static_cast<HostHandle>(file), buffer, count);
 }

@@ -609,6 +609,17 @@ class RealHost final : public Host {
     return {got};
   }
 
+  HostResult<InPlaceBytes> ReadFileInPlace(HostHandle file, int64_t count) override {
+    const auto cached = cachedFiles_.find(file);
+    if (cached == cachedFiles_.end() || count > BlockCache::kLargestCachedRead) return {};
+    int error = 0;
+    int64_t got = 0;
+    const uint8_t* bytes = cached->second.cache.ReadInPlace(cached->second.position, count, got, error);
+    if (bytes == nullptr) return HostFailure<InPlaceBytes>(error, 100);
+    cached->second.position += got;
+    return {InPlaceBytes{bytes, got}};
+  }
+
   HostResult<> WriteFile(HostHandle file, const void* buffer, int64_t count) override {
     if (WriteAll(file, buffer, static_cast<size_t>(count))) return {};
     return HostFailure(DosError(errno == 0 ? ENOSPC : errno, "", true), 101);
@@ -874,6 +885,7 @@ class RealHost final : public Host {
   ConsoleFacts facts_;
   std::map<uint64_t, bool> readOnlyMounts_;
   // Files open for reading only, read through a block cache at a position of their own.
+  static_assert(BlockCache::kSlack >= kInPlaceSlack);
   struct CachedFile {
     explicit CachedFile(int fd) : cache(fd, ReadAll) {}
     BlockCache cache;

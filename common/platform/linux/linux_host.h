@@ -100,6 +100,8 @@ class Host {
   virtual HostResult<HostHandle> CreateNewFile(const std::string& path, uint32_t mode) = 0;
   // Reads up to count bytes; the count read (0 at the end).
   virtual HostResult<int64_t> ReadFile(HostHandle file, void* buffer, int64_t count) = 0;
+  // As HostReadFileInPlace: a host that keeps no bytes of its files gives none.
+  virtual HostResult<InPlaceBytes> ReadFileInPlace(HostHandle /*file*/, int64_t /*count*/) { return {}; }
   // Writes all bytes; a failure when fewer could be written.
   virtual HostResult<> WriteFile(HostHandle file, const void* buffer, int64_t count) = 0;
   virtual HostResult<> SeekFile(HostHandle file, int64_t position) = 0;

@@ -501,6 +501,9 @@ HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
   return {total};
 }
 
+// The system's own file cache serves the reads of a window; no bytes are kept here.
+HostResult<InPlaceBytes> HostReadFileInPlace(FileHandle /*file*/, int64_t /*count*/) { return {}; }
+
 HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count) {
   HANDLE handle = CurrentHost().File(file);
   if (handle == INVALID_HANDLE_VALUE) return HostFailure(kInvalidHandle, kInvalidHandle);
