@@ -58,6 +58,8 @@ bool IsSeparator(std::string_view pattern, size_t at) {
 }  // namespace
 
 bool NameMatches(std::string_view pattern, std::string_view name) {
+  // What a walk asks of every level matches every name, with no search through it.
+  if (pattern == "*.*" || pattern == "*") return true;
   if (Matches(pattern, name)) return true;
   return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
          Matches(pattern.substr(0, pattern.size() - 2), name);
@@ -106,6 +108,7 @@ int StartSearch(EntrySearch& search, const HostResult<DirectoryHandle>& opened, 
   const auto matches = [&](std::string_view name) {
     return search.exactName ? name == namePattern : NameMatches(namePattern, name);
   };
+  search.names.reserve(entries.size() + 2);
   // A walk's own levels never use "." and "..": they are not looked up there.
   if (search.topLevel)
     for (const char* dots : {".", ".."})

@@ -150,8 +150,13 @@ void HostCloseDirectory(DirectoryHandle directory) { CurrentHost().CloseDirector
 
 std::string HostJoinPath(const std::string& directory, std::string_view name) {
   if (directory == ".") return std::string(name);
-  if (!directory.empty() && directory.back() == '/') return directory + std::string(name);
-  return directory + "/" + std::string(name);
+  // Made once at its whole length: a walk joins a path for every entry.
+  std::string joined;
+  joined.reserve(directory.size() + 1 + name.size());
+  joined += directory;
+  if (joined.empty() || joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
 }
 
 }  // namespace platform
