@@ -19,6 +19,7 @@ VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t norma
       cells_(static_cast<size_t>(columns) * rows, ScreenCell{U' ', normalAttribute}),
       textRows_(terminal ? 0 : cells_.size()),
       rowText_(terminal ? 0 : cells_.size()),
+      madeRows_(terminal ? 0 : rows),
       rowStart_(rows),
       extent_(rows, 0),
       shown_(rows, false) {
@@ -129,55 +130,81 @@ size_t VirtualScreen::PutAscii(std::string_view text) {
 }
 
 // A document typed into a transcript is mostly lines of plain text, and each of its lines would cost
-// two calls, a row's bookkeeping and a turn of the row lists. Here the screen is known to be in the
-// state such a line leaves it in, so a line is just its rows' bytes put at the bottom and the top row
-// sent as it scrolls off, exactly as PutAscii and LineFeed would; the row lists are turned once.
+// two calls, a row's bookkeeping, a turn of the row lists and two copies of its bytes. Here the
+// screen is known to be in the state such a line leaves it in, so the rows a call makes are only
+// marked in text; a row that scrolls off is sent from there, or from the screen for a row that was on
+// it before, exactly as PutAscii and LineFeed would, and only the rows still on the screen at the end
+// are copied to it, the row lists turned once.
 size_t VirtualScreen::PutAsciiLines(std::string_view text, char lineEnd, size_t outputLimit) {
   const int bottom = rows_ - 1;
   if (terminal_ || window.left != 0 || window.top != 0 || window.right != columns_ - 1 || window.bottom != bottom ||
-      cursorColumn != 0 || cursorRow != bottom)
+      cursorColumn != 0 || cursorRow != bottom || extent_[bottom] != 0)
     return 0;
   if (const TextRow& row = textRows_[rowStart_[bottom]]; !row.isText || row.length != 0 || row.attribute != attribute)
     return 0;
-  // While the lines are written, screen row r is at index r + turned (wrapped) of rowStart_ and extent_.
-  int turned = 0;
-  const auto index = [&](int row) { return row + turned < rows_ ? row + turned : row + turned - rows_; };
+  // Made row n is kept at madeRows_[n % rows_]; place is made % rows_. When made row n scrolls, the
+  // top row is made row n - bottom, or while n is below bottom the screen's own row n, still at its
+  // index in the lists, which are not turned until the end.
+  int64_t made = 0;
+  int place = 0;
   size_t at = 0;
   while (at < text.size() && out_.size() < outputLimit) {
     const size_t length = PrintableRun(text.data() + at, text.size() - at);
     if (at + length == text.size() || text[at + length] != lineEnd) break;
-    // The line's rows, each followed by a scroll: whole rows, then the rest, which may be empty.
+    // The line's rows, each put at the bottom and followed by a scroll: whole rows, then the rest,
+    // which may be empty.
     for (size_t done = 0;;) {
       const size_t count = std::min(length - done, static_cast<size_t>(columns_));
-      const int bottomIndex = index(bottom);
-      const size_t start = rowStart_[bottomIndex];
-      std::memcpy(&rowText_[start], text.data() + at + done, count);
-      textRows_[start].length = static_cast<int>(count);
-      extent_[bottomIndex] = std::max(extent_[bottomIndex], static_cast<int>(count));
-      if (std::string_view(text.data() + at + done, count).find_first_not_of(' ') != std::string_view::npos) {
+      const size_t start = at + done;
+      size_t shown = count;
+      while (shown > 0 && text[start + shown - 1] == ' ') --shown;
+      madeRows_[place] = MadeRow{start, count, shown};
+      if (shown > 0) {
         if (pendingTop_ < 0) pendingTop_ = bottom;
         pendingBottom_ = bottom;
       }
       if (pendingTop_ == 0) {
-        AppendRowText(out_, rowStart_[index(0)], extent_[index(0)]);
+        if (made < bottom) {
+          AppendRowText(out_, rowStart_[made], extent_[made]);
+        } else {
+          const MadeRow& top = madeRows_[place + 1 < rows_ ? place + 1 : 0];
+          out_.append(text.data() + top.start, top.shownLength);
+        }
         out_ += '\n';
       }
-      turned = index(1);
-      // The top row's cells come round as the new bottom row, blank, kept as text of no length.
-      extent_[index(bottom)] = 0;
-      textRows_[rowStart_[index(bottom)]] = TextRow{true, attribute, 0};
       if (pendingTop_ >= 0) {
         pendingTop_ = std::max(0, pendingTop_ - 1);
         pendingBottom_ = std::max(0, pendingBottom_ - 1);
       }
-      ++scrolledRows_;
+      ++made;
+      place = place + 1 < rows_ ? place + 1 : 0;
       done += count;
       if (count < static_cast<size_t>(columns_)) break;
     }
     at += length + 1;
   }
+  // Screen row r now shows what was r + made rows further down: the screen's own rows above
+  // bottom, then the made rows, then a blank row. Each row's cells stay where they were, in the
+  // row list's index (r + made) % rows_, until the lists are turned.
+  for (int row = 0; row < rows_; ++row) {
+    const int64_t from = row + made;
+    if (from < bottom) continue;
+    const auto index = static_cast<size_t>(from % rows_);
+    const size_t rowStart = rowStart_[index];
+    if (row == bottom) {
+      textRows_[rowStart] = TextRow{true, attribute, 0};
+      extent_[index] = 0;
+      continue;
+    }
+    const MadeRow& shown = madeRows_[(from - bottom) % rows_];
+    std::memcpy(&rowText_[rowStart], text.data() + shown.start, shown.length);
+    textRows_[rowStart] = TextRow{true, attribute, static_cast<int>(shown.length)};
+    extent_[index] = static_cast<int>(shown.length);
+  }
+  const auto turned = static_cast<int>(made % rows_);
   std::rotate(rowStart_.begin(), rowStart_.begin() + turned, rowStart_.end());
   std::rotate(extent_.begin(), extent_.begin() + turned, extent_.end());
+  scrolledRows_ += made;
   return at;
 }
 

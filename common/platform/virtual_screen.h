@@ -137,6 +137,14 @@ class VirtualScreen {
   mutable std::vector<ScreenCell> cells_;
   mutable std::vector<TextRow> textRows_;
   std::vector<char> rowText_;
+  // Transcript: the rows PutAsciiLines has made from its text and that may still be on the screen:
+  // where each begins in the text, its length, and its length without trailing blanks.
+  struct MadeRow {
+    size_t start = 0;
+    size_t length = 0;
+    size_t shownLength = 0;
+  };
+  std::vector<MadeRow> madeRows_;
   // Where each screen row's cells begin in cells_: scrolling the whole screen turns this list
   // instead of moving every cell.
   std::vector<size_t> rowStart_;
