@@ -148,13 +148,15 @@ void ConsoleWrite(std::string_view text) { WriteToScreen(text, false); }
 
 void ConsoleWriteLines(std::string_view text, char lineEnd) {
   VirtualScreen& screen = Screen();
-  while (!text.empty()) {
-    // Lines of plain text take the screen's line route where it can; the rest, line by line, the
-    // ordinary one.
-    const size_t typed = screen.PutAsciiLines(text, lineEnd, kConsoleBufferLimit);
-    text.remove_prefix(typed);
-    FlushConsoleIfLarge();
-    if (typed > 0) continue;
+  for (;;) {
+    // Lines of plain text take the screen's line route where it can. Every other line, and the
+    // rest after the last line end, is written as ConsoleWrite and ConsoleLineEnd would write it,
+    // its output sent at the same points, so that a terminal is sent the same bytes.
+    if (const size_t typed = screen.PutAsciiLines(text, lineEnd, kConsoleBufferLimit)) {
+      text.remove_prefix(typed);
+      FlushConsoleIfLarge();
+      continue;
+    }
     const size_t end = text.find(lineEnd);
     WriteToScreen(text.substr(0, end), false);
     if (end == std::string_view::npos) return;
