@@ -2,6 +2,8 @@
 // shown as glyphs, the keyboard, standard output and the exit path.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "common/platform/linux/key_decoder.h"
 #include "unit/screen_fixture.h"
 #include "unit/terminal_replay.h"
@@ -85,13 +87,18 @@ TEST_F(ConsoleTest, TranscriptClearWritesPendingRowsFirst) {
   EXPECT_EQ(host.console, "before\nafter\n");
 }
 
-// Lines written many at a call reach a terminal and a transcript as they do written one by one:
-// plain lines, lines with control characters and UTF-8, long and empty lines, and an unended tail,
-// on a screen that already holds a row and a window.
+// Lines written many at a call reach a terminal and a transcript byte for byte as they do written
+// one by one: plain lines, lines with control characters and UTF-8, long and empty lines, lines cut
+// between calls and an unended tail, on a screen that already holds a row and a window.
 TEST_F(ConsoleTest, LinesWrittenAtOnceShowAsWrittenOneByOne) {
   std::string text;
   for (int line = 0; line < 60; ++line)
     text += std::string(static_cast<size_t>(line * 7 % 170), static_cast<char>('a' + line % 26)) + "\r";
+  // Many short lines ending in blanks: the console's output is sent in pieces, and a terminal is
+  // sent the cursor's place at the end of each, which must fall where it did.
+  std::minstd_rand random(9);
+  for (int line = 0; line < 20000; ++line)
+    text += std::string(1 + random() % 7, 'x') + std::string(random() % 9, ' ') + "\r";
   using namespace std::string_literals;
   text += "tab\there\r\r\xe2\x94\x80 bell\a\rnul\0end\r"s + std::string(80, 'x') + "\rtail";
   for (const bool terminal : {false, true}) {
@@ -110,7 +117,8 @@ TEST_F(ConsoleTest, LinesWrittenAtOnceShowAsWrittenOneByOne) {
           platform::ConsoleLineEnd();
         }
       };
-      write(text);
+      // In pieces of a document's block, a line cut where a piece ends.
+      for (size_t at = 0; at < text.size(); at += 4096) write(std::string_view(text).substr(at, 4096));
       platform::SetWindow(1, 1, 40, 10);
       write("in the window\rand on\r");
       EXPECT_EQ(Exit(0), 0);
