@@ -1,11 +1,12 @@
 // ebctext in process: the whole EBCDIC table, the lead block and its length line, the two codes
-// that end a line, text across blocks, the usage and open-failure lines, and nothing ever written
-// to standard output.
+// that end a line, text across blocks, random documents against their rows, the usage and
+// open-failure lines, and nothing ever written to standard output.
 #include "ebctext/ebctext.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,51 @@ TEST_F(EbctextTest, TextAcrossBlocksAndLongLinesWrap) {
   for (int i = 0; i < 300; ++i) expected += "Hello 123\n";
   expected += std::string(80, 'a') + "\n" + std::string(20, 'a') + "\n";
   EXPECT_EQ(host.console, expected);
+}
+
+// A random document against what typing it on an 80-column transcript means: the length line, then
+// each line's shown characters cut into rows of 80 (a line filling its last row whole is followed by
+// an empty one), each row without its trailing blanks, the rows one a line.
+TEST_F(EbctextTest, RandomDocumentsGiveTheirRows) {
+  std::mt19937 random(15);
+  const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+  for (int run = 0; run < 12; ++run) {
+    SCOPED_TRACE(run);
+    std::string body;
+    while (body.size() < 30000) {
+      constexpr int kLengths[] = {0, 1, 79, 80, 81, 160, 161, 400};
+      const int length = pick(3) == 0 ? kLengths[pick(8)] : pick(70);
+      for (int i = 0; i < length; ++i) {
+        // Mostly letters and blanks; now and then any byte, most of which have no shown form.
+        const int kind = pick(20);
+        body += static_cast<char>(kind == 0 ? pick(256) : kind < 5 ? 0x40 : 0xC1 + pick(9));
+      }
+      if (pick(4) == 0) body.append(pick(90), '\x40');
+      body += pick(2) ? '\x15' : '\x06';
+    }
+    if (run % 2) body.resize(body.size() - 1 - pick(100));  // the last line unended
+    host.AddFile("/docs/random.dw4", Document(body));
+    ASSERT_EQ(Ebctext({"random.dw4"}), 0);
+    std::string expected = "4096", line;
+    const auto endRow = [&](size_t length) {
+      std::string row = line.substr(0, length);
+      row.erase(row.find_last_not_of(' ') + 1);
+      expected += "\n" + row;
+      line.erase(0, length);
+    };
+    for (const char byte : body) {
+      const uint8_t character = ebctext::EbcdicToAscii(static_cast<uint8_t>(byte));
+      if (character == ebctext::kLineEnd) {
+        while (line.size() >= 80) endRow(80);
+        endRow(line.size());
+      } else if (character != ebctext::kNoCharacter) {
+        line += static_cast<char>(character);
+      }
+    }
+    while (line.size() >= 80) endRow(80);
+    endRow(line.size());
+    EXPECT_EQ(host.console, expected);
+  }
 }
 
 // The document ends where a read delivers nothing, whatever size the file states: a sysfs file
