@@ -85,12 +85,6 @@ void ExamineArgument(const std::string& argument) {
   }
 }
 
-// One piece of the clock line, sent on at once.
-void WritePiece(const std::string& piece) {
-  text_screen::Write(piece);
-  platform::StandardFlush();
-}
-
 std::string TimeTextOfStyle() {
   switch (Options.TimeStyle) {
     case kShort: return date_time::CurrentShortTimeText();
@@ -110,10 +104,10 @@ std::string DateTextOfStyle() {
 // The message, the time, " - " and the date, as far as they are asked for; no line end. The time
 // is read before the date.
 void WriteClockLine() {
-  if (!Options.Message.empty()) WritePiece(Options.Message);
-  if (Options.TimeStyle != kNone) WritePiece(TimeTextOfStyle());
-  if (Options.TimeStyle != kNone && Options.DateStyle != kNone) WritePiece(" - ");
-  if (Options.DateStyle != kNone) WritePiece(DateTextOfStyle());
+  if (!Options.Message.empty()) text_screen::Write(Options.Message);
+  if (Options.TimeStyle != kNone) text_screen::Write(TimeTextOfStyle());
+  if (Options.TimeStyle != kNone && Options.DateStyle != kNone) text_screen::Write(" - ");
+  if (Options.DateStyle != kNone) text_screen::Write(DateTextOfStyle());
 }
 
 // The wait between two passes of the refresh loop: until a key is waiting or the clock has moved
@@ -153,7 +147,10 @@ void RefreshClockLine() {
     ReturnToLineStart(lineStart, rowsBelow);
     WriteClockLine();
     platform::ClearToLineEnd();
-    WritePiece("\r");
+    text_screen::Write("\r");
+    // Each pass is sent at once, its line and carriage return together: one write, and on a terminal
+    // only the characters that changed.
+    platform::StandardFlush();
     WaitForNextHundredth(shown);
   }
   text_screen::SetCursorMode(0);
