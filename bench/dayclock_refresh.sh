@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Processor time of "dayclock /R" redrawing its line in a pseudo-terminal for 10 seconds (the
-# kernel counts it in hundredths of a second), as a share of one core. Target: at most 1 %.
+# Processor time of "dayclock /R" redrawing its line in a pseudo-terminal for 10 seconds (as the
+# scheduler counts it, where the kernel keeps scheduler statistics), as a share of one core.
+# Target: at most 1 %.
 set -euo pipefail
 build=${1:-build}
 dayclock=$(realpath -e "$build/dayclock")
@@ -14,8 +15,13 @@ if pid == 0:
     os.execv(program, [program, "/R"])
 
 def cpu_seconds():
-    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    # The scheduler's own count of the time run, in nanoseconds; the user and system times of
+    # /proc/PID/stat are charged a whole clock tick at a time, too coarse for a hundredth of that.
+    try:
+        return int(open(f"/proc/{pid}/schedstat").read().split()[0]) / 1e9
+    except (OSError, ValueError, IndexError):
+        fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 received = 0
 def drain(until):
@@ -34,9 +40,9 @@ used, elapsed = cpu_seconds() - start_cpu, time.monotonic() - start
 os.write(master, b"q")
 drain(time.monotonic() + 0.5)
 _, status = os.waitpid(pid, 0)
-print(f"dayclock /R: {used:.3f} s of processor time in {elapsed:.2f} s = {100 * used / elapsed:.1f} % of one core; "
+print(f"dayclock /R: {used:.4f} s of processor time in {elapsed:.2f} s = {100 * used / elapsed:.2f} % of one core; "
       f"{received} bytes to the terminal; exit status {os.waitstatus_to_exitcode(status)}")
 share = 100 * used / elapsed
 met = os.waitstatus_to_exitcode(status) == 0 and share <= 1
-print(f"RESULT|dayclock /R in a terminal|-|{share:.1f} % of a core|at most 1 %|{'met' if met else 'NOT met'}")
+print(f"RESULT|dayclock /R in a terminal|-|{share:.2f} % of a core|at most 1 %|{'met' if met else 'NOT met'}")
 PYTHON

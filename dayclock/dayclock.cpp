@@ -111,15 +111,17 @@ void WriteClockLine() {
 }
 
 // The wait between two passes of the refresh loop: until a key is waiting or the clock has moved
-// on from the reading taken before the pass. A hundredth lasts 10 ms, so one wait of most of it and
-// then short steps find the next hundredth as it begins: every change of the clock is shown, yet the
-// loop neither keeps a processor busy nor floods a redirected standard output. A pass begins just
-// after the clock moved, so a first wait of 9 ms leaves about one short step.
-void WaitForNextHundredth(date_time::ClockValue shown) {
-  constexpr int kMostOfAHundredth = 9;
-  if (platform::WaitForKey(kMostOfAHundredth)) return;
-  while (date_time::CurrentTimeValue() == shown)
-    if (platform::WaitForKey(1)) return;
+// on from the reading taken before the pass; true when a key is waiting. The wait ends just after
+// the clock's next hundredth begins: every change of the clock is shown, yet the loop wakes once a
+// hundredth, neither keeping a processor busy nor flooding a redirected standard output. The wait
+// looks at the keyboard as it waits, and once where the clock moved on during the pass.
+bool WaitForNextHundredth(date_time::ClockValue shown) {
+  if (date_time::CurrentTimeValue() != shown) return platform::KeyWaiting();
+  const auto hundredths = static_cast<uint8_t>(date_time::SplitTime(shown).hundredths);
+  do {
+    if (platform::WaitForKeyWhileHundredth(hundredths)) return true;
+  } while (date_time::CurrentTimeValue() == shown);
+  return false;
 }
 
 // On a screen narrower than the line, the line wraps onto the rows below its first, and the carriage
@@ -142,7 +144,8 @@ void RefreshClockLine() {
   text_screen::SetCursorMode(1);
   const int64_t lineStart = platform::CursorLineNumber();
   int rowsBelow = 0;
-  while (!platform::KeyWaiting()) {
+  bool keyWaiting = platform::KeyWaiting();
+  while (!keyWaiting) {
     const date_time::ClockValue shown = date_time::CurrentTimeValue();
     ReturnToLineStart(lineStart, rowsBelow);
     WriteClockLine();
@@ -151,7 +154,7 @@ void RefreshClockLine() {
     // Each pass is sent at once, its line and carriage return together: one write, and on a terminal
     // only the characters that changed.
     platform::StandardFlush();
-    WaitForNextHundredth(shown);
+    keyWaiting = WaitForNextHundredth(shown);
   }
   text_screen::SetCursorMode(0);
   text_screen::FlushKeyboard();

@@ -22,6 +22,7 @@ struct ClockReading {
   uint8_t minute = 0;
   uint8_t second = 0;
   uint8_t hundredths = 0;
+  uint16_t microseconds = 0;  // into the hundredth, 0 to 9999, where the host's clock tells them
 };
 
 // What the console device is and what it can show.

@@ -244,12 +244,21 @@ uint8_t ReadKeyCode() {
 }
 
 bool WaitForKey(int milliseconds) {
-  if (FillKeys(0)) return true;
-  if (console.keyboardEnded) {
-    HostSleep(milliseconds);
-    return false;
+  // One look at the keyboard that waits: a refresh loop's every pass comes here.
+  if (!console.keyboardEnded) return FillKeys(milliseconds);
+  if (!console.keys.empty()) return true;
+  HostSleep(milliseconds);
+  return false;
+}
+
+bool WaitForKeyWhileHundredth(uint8_t hundredths) {
+  for (;;) {
+    const ClockReading now = HostClock();
+    if (now.hundredths != hundredths) return false;
+    // To the next hundredth, rounded up to whole milliseconds: one wake-up, just after it begins.
+    const int milliseconds = (10000 - now.microseconds + 999) / 1000;
+    if (WaitForKey(milliseconds)) return true;
   }
-  return FillKeys(milliseconds);
 }
 
 void Tone(int hertz) {

@@ -59,6 +59,9 @@ int KeysWaitingNow();
 uint8_t ReadKeyCode();
 // Waits until a key is waiting or the time is up; true when a key is waiting.
 bool WaitForKey(int milliseconds);
+// Waits until a key is waiting or the clock's hundredths are no longer hundredths, waking once a
+// hundredth, just after it begins (as a program waits for the timer's tick); true when a key is waiting.
+bool WaitForKeyWhileHundredth(uint8_t hundredths);
 
 void Tone(int hertz);
 void Silence();

@@ -189,6 +189,21 @@ TEST_F(ConsoleTest, EndOfStandardInputIsOneKeyThenNothing) {
   EXPECT_FALSE(platform::WaitForKey(5));
 }
 
+TEST_F(ConsoleTest, WaitWhileAHundredthLastsWakesJustAfterItEnds) {
+  // 7.25 ms before the next hundredth: a wait of 8 ms; woken a little early, 0.5 ms before it: one more.
+  host.laterClockReadings = {platform::ClockReading{.hundredths = 7, .microseconds = 2750},
+                             platform::ClockReading{.hundredths = 7, .microseconds = 9500},
+                             platform::ClockReading{.hundredths = 8}};
+  EXPECT_FALSE(platform::WaitForKeyWhileHundredth(7));
+  EXPECT_EQ(host.keyWaits, (std::vector<int>{8, 1}));
+  // A key ends the wait whatever the clock does; a clock that moved on already waits for nothing.
+  host.keyWaits.clear();
+  host.keyBytes = {'k'};
+  EXPECT_TRUE(platform::WaitForKeyWhileHundredth(host.clock.hundredths));
+  EXPECT_FALSE(platform::WaitForKeyWhileHundredth(static_cast<uint8_t>(host.clock.hundredths + 1)));
+  EXPECT_TRUE(host.keyWaits.empty());
+}
+
 TEST(KeyDecoder, UnknownSequencesGiveNoKey) {
   EXPECT_TRUE(platform::DecodeEscapeSequence("\x1b[99z").empty());
   EXPECT_TRUE(platform::EscapeSequenceComplete("\x1b[1;5A"));

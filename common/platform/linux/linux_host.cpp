@@ -448,6 +448,7 @@ class RealHost final : public Host {
     r.minute = static_cast<uint8_t>(local.tm_min);
     r.second = static_cast<uint8_t>(local.tm_sec);
     r.hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
+    r.microseconds = static_cast<uint16_t>(now.tv_nsec % 10000000 / 1000);
     return r;
   }
 

@@ -104,13 +104,15 @@ bool MemoryHost::WriteStandardOutput(std::string_view bytes) {
   return true;
 }
 
-int MemoryHost::ReadKeyByte(int /*timeoutMilliseconds*/) {
+int MemoryHost::ReadKeyByte(int timeoutMilliseconds) {
   if (!keyBytes.empty()) {
     const int byte = keyBytes.front();
     keyBytes.pop_front();
     return byte;
   }
-  return keyboardEnds ? kEndOfKeyInput : kNoKeyByte;
+  if (keyboardEnds) return kEndOfKeyInput;
+  keyWaits.push_back(timeoutMilliseconds);
+  return kNoKeyByte;
 }
 
 void MemoryHost::Sound(int hertz) { events.push_back(hertz > 0 ? "tone " + std::to_string(hertz) : "silence"); }

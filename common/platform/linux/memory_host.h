@@ -52,6 +52,7 @@ class MemoryHost final : public Host {
   bool standardOutputFails = false;
   std::deque<int> keyBytes;           // what the keyboard will give, byte by byte
   bool keyboardEnds = false;          // after keyBytes, the keyboard is at its end (else nothing arrives)
+  std::vector<int> keyWaits;          // the timeout of each look at the keyboard that found nothing
   std::vector<std::string> events;    // "tone 900", "silence", "pause 300", in order
   std::map<std::string, Node> nodes;  // by absolute path; "/" always exists
   std::string currentDirectory = "/";

@@ -456,6 +456,7 @@ ClockReading HostClock() {
   r.minute = static_cast<uint8_t>(now.wMinute);
   r.second = static_cast<uint8_t>(now.wSecond);
   r.hundredths = static_cast<uint8_t>(now.wMilliseconds / 10);
+  r.microseconds = static_cast<uint16_t>(now.wMilliseconds % 10 * 1000);
   return r;
 }
 
