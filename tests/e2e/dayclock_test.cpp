@@ -193,6 +193,25 @@ TEST(DayclockRun, RefreshWithKeysAlreadyWaitingOnStandardInputWritesOnlyTheLineE
   std::remove(keys.c_str());
 }
 
+// On Windows, standard input is read by a thread of its own. When its end came just before the program
+// ended, the thread ended as the process did, and Wine now and then killed the process (exit code 137).
+// The race was lost about once in twenty runs, so the run is repeated.
+TEST(DayclockRun, InputEndingJustBeforeTheExitLeavesTheExitCodeAlone) {
+  const std::string keys = ::testing::TempDir() + "/dayclock_end_keys." + std::to_string(getpid());
+  {
+    std::ofstream file(keys, std::ios::binary);
+    file << "q";
+  }
+  for (int run = 0; run < 40; ++run) {
+    RunOptions options = AtNineOFive({"-c", "\"$0\" /R /S < \"$1\"", test_support::ProgramPath("dayclock"), keys});
+    const auto result = RunProgram("/bin/sh", options);
+    ASSERT_EQ(result.exitCode, 0) << "run " << run;
+    ASSERT_EQ(result.standardOutput, "\r\n");
+    ASSERT_EQ(result.transcript, "");
+  }
+  std::remove(keys.c_str());
+}
+
 // The refresh loop once redrew the line as fast as it could run: a processor kept busy, and a
 // redirected standard output growing by hundreds of megabytes a second. It now waits for the next
 // hundredth of a second between passes.

@@ -291,8 +291,7 @@ class Host {
     KeyCodes key;
     std::unique_lock<std::mutex> lock(input.lock);
     if (!input.reading) {
-      // The reader may still be waiting in ReadFile when the program ends; the process's end ends it.
-      std::thread([this] { ReadStandardInput(); }).detach();
+      input.reader = std::thread([this] { ReadStandardInput(); });
       input.reading = true;
       // Input that was there before the program started is waiting at once: the first read is
       // given a moment to bring it.
@@ -373,6 +372,7 @@ class Host {
     std::deque<uint8_t> bytes;
     bool ended = false;
     bool reading = false;
+    std::thread reader;
   } input;
   int toneHertz = 0;
   std::vector<HANDLE> files;
@@ -467,6 +467,20 @@ void HostExit(int code) {
   if (host.console) {
     SetConsoleMode(host.consoleInput, host.savedInputMode);
     if (host.cursorTouched) SetConsoleCursorInfo(host.consoleOutput, &host.savedCursor);
+  }
+  // A reader that has seen the end of standard input is let finish first: Wine may kill a process
+  // that ends while one of its threads is ending (exit code 137). One still waiting in ReadFile is
+  // ended with the process.
+  bool inputEnded = false;
+  {
+    std::lock_guard<std::mutex> lock(host.input.lock);
+    inputEnded = host.input.ended;
+  }
+  if (host.input.reader.joinable()) {
+    if (inputEnded)
+      host.input.reader.join();
+    else
+      host.input.reader.detach();
   }
   ExitProcess(static_cast<UINT>(code));
 }
