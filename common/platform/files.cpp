@@ -148,22 +148,16 @@ int64_t RecordFile::ReadBlockInPlace(const uint8_t*& bytes, int64_t count, IoChe
     Finish(kept.error, check);
     return 0;
   }
-  int64_t got = kept.value.count;
-  bytes = kept.value.bytes;
-  if (bytes == nullptr) {
+  if (kept.value.bytes == nullptr) {
     if (ownBytes_.size() < static_cast<size_t>(wanted + kInPlaceSlack))
       ownBytes_.resize(static_cast<size_t>(wanted + kInPlaceSlack));
-    const HostResult<int64_t> read = HostReadFile(handle_, ownBytes_.data(), wanted);
-    if (read.Failed()) {
-      Finish(read.error, check);
-      return 0;
-    }
-    got = read.value;
     bytes = ownBytes_.data();
+    return ReadBlock(ownBytes_.data(), count, check);
   }
-  position_ += got;
+  bytes = kept.value.bytes;
+  position_ += kept.value.count;
   Finish(0, check);
-  return got / recordSize_;
+  return kept.value.count / recordSize_;
 }
 
 bool RecordFile::Seek(int64_t position, IoCheck check) {

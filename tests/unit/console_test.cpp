@@ -140,6 +140,15 @@ TEST_F(ConsoleTest, StandardOutputIsBufferedUntilExit) {
   EXPECT_EQ(host.standardOutput, "abc\t\r\n");
 }
 
+TEST_F(ConsoleTest, LargePieceOfStandardOutputFollowsWhatWasBuffered) {
+  const std::string large(40 * 1024, 'x');
+  platform::StandardWrite("ab");
+  platform::StandardWrite(large);
+  platform::StandardWrite("cd");
+  EXPECT_EQ(Exit(0), 0);
+  EXPECT_TRUE(host.standardOutput == "ab" + large + "cd");
+}
+
 TEST_F(ConsoleTest, FailedFlushOfStandardOutputIsARuntimeError) {
   host.standardOutputFails = true;
   platform::StandardWrite("abc");
