@@ -133,6 +133,28 @@ TEST_F(WindowsRun, ClosedPipeEndsItQuietlyWithAWriteFailure) {
   EXPECT_EQ(result.transcript, "");
 }
 
+TEST_F(WindowsRun, WordsOfTheCommandLineArriveAsGiven) {
+  // Wine joins the words into one command line, quoting and escaping them as Windows programs expect;
+  // the program splits it again. dayclock shows its message words, each followed by a space.
+  const std::vector<std::vector<std::string>> cases = {
+      {"plain", "two  spaces", "tab\there"},
+      {"say \"hi\"", "\"", "\"\""},
+      {"back\\slash", "ends\\", "\\\\", "\\\"", "a\\\\\"b"},
+      {"", "after an empty word"},
+  };
+  for (const auto& words : cases) {
+    SCOPED_TRACE(::testing::PrintToString(words));
+    std::vector<std::string> arguments = words;
+    arguments.insert(arguments.end(), {"/T", "/D"});
+    std::string line;
+    for (const std::string& word : words) line += word + " ";
+    const auto result = Run("dayclock", arguments);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, line + "\r\n");
+    EXPECT_EQ(result.transcript, "");
+  }
+}
+
 }  // namespace
 
 TEST_F(WindowsRun, ConsoleIsDrawnCellByCell) {

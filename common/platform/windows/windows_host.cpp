@@ -105,6 +105,49 @@ int WriteFailure() {
   return error == ERROR_INVALID_HANDLE ? kInvalidHandle : error == ERROR_WRITE_PROTECT ? 150 : kDiskWriteError;
 }
 
+// The words of a command line, split as the C runtime splits them: white space between words,
+// double quotes grouping, and a backslash escaping only the quotes it stands before (2n backslashes
+// and a quote give n backslashes and a grouping quote, 2n+1 give n and a quote of the word). Inside a
+// group, two quotes give one. The program's own name, first, ends at white space outside quotes,
+// and is left out. Splitting here spares every program the shell's library, and with it the
+// window system's, which a console program never uses.
+std::vector<std::wstring> CommandLineWords(std::wstring_view line) {
+  const auto space = [](wchar_t c) { return c == L' ' || c == L'\t'; };
+  size_t at = 0;
+  for (bool quoted = false; at < line.size() && (quoted || !space(line[at])); ++at)
+    if (line[at] == L'"') quoted = !quoted;
+  std::vector<std::wstring> words;
+  for (;;) {
+    while (at < line.size() && space(line[at])) ++at;
+    if (at == line.size()) return words;
+    std::wstring word;
+    bool grouped = false;
+    while (at < line.size() && (grouped || !space(line[at]))) {
+      if (line[at] != L'\\' && line[at] != L'"') {
+        word += line[at++];
+        continue;
+      }
+      size_t backslashes = 0;
+      while (at < line.size() && line[at] == L'\\') ++backslashes, ++at;
+      if (at == line.size() || line[at] != L'"') {
+        word.append(backslashes, L'\\');
+        continue;
+      }
+      word.append(backslashes / 2, L'\\');
+      if (backslashes % 2 == 1) {
+        word += L'"';
+      } else if (grouped && at + 1 < line.size() && line[at + 1] == L'"') {
+        word += L'"';
+        ++at;
+      } else {
+        grouped = !grouped;
+      }
+      ++at;
+    }
+    words.push_back(std::move(word));
+  }
+}
+
 bool IsModifierKey(WORD key) {
   return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL || key == VK_NUMLOCK ||
          key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
@@ -116,11 +159,7 @@ bool IsModifierKey(WORD key) {
 class Host {
  public:
   Host() {
-    int count = 0;
-    if (LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count)) {
-      for (int i = 1; i < count; ++i) arguments.push_back(Narrow(words[i]));
-      LocalFree(words);
-    }
+    for (const std::wstring& word : CommandLineWords(GetCommandLineW())) arguments.push_back(Narrow(word));
     standardInput = GetStdHandle(STD_INPUT_HANDLE);
     standardOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     standardError = GetStdHandle(STD_ERROR_HANDLE);
