@@ -22,9 +22,9 @@ trap finish EXIT
 trap 'exit 130' INT TERM HUP
 wineserver -p
 wineboot -i >/dev/null 2>&1
-# No display: the window system's null driver, so that Wine's desktop starts without one. A prefix
-# whose desktop once failed to start (no driver could be loaded) left the console host, which asks
-# for the desktop at the first key, waiting ten seconds for it.
+# No display: the window system's null driver, so that Wine's desktop always has a driver to start
+# with. The console host asks for the desktop at the first key; a desktop that found no driver once
+# kept it waiting ten seconds.
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 
 # Each program's launcher takes its place for the end-to-end tests, which then run it under Wine.

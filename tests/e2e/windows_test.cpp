@@ -187,7 +187,9 @@ TEST_F(WindowsRun, ConsoleKeyEndsTheRedrawnClock) {
   session.Pump(300);
   EXPECT_FALSE(session.Exited());
   session.SendKeys("q");
-  ASSERT_TRUE(session.WaitForExit(10000));
+  // Wine's console host may take ten seconds over the first key: it asks for the desktop, and with
+  // it the RPC service, which under load can fail to start within its ten seconds.
+  ASSERT_TRUE(session.WaitForExit(30000));
   EXPECT_EQ(session.ExitCode(), 0);
   EXPECT_TRUE(session.CursorVisible());
 }
