@@ -27,10 +27,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::Lines;
+using test_support::Repeated;
 using test_support::RunOptions;
 using test_support::RunProgram;
-
-using test_support::Repeated;
 
 const std::string kInstructionsTranscript = "          ╓" + Repeated("─", 57) + "╖\n" +
                                             "          ║ Flagmod (v1.4 1/12/92) (c) 1992 Pelko Software, England ║\n" +
@@ -50,12 +50,6 @@ const std::string kInstructionsTranscript = "          ╓" + Repeated("─", 57
 
 const std::string kGeneralInformationStart =
     "                            - GENERAL INFORMATION -\n\nThis program is one of many";
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
 
 class FlagmodTest : public test_support::TemporaryTree {
  protected:

@@ -16,6 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::Lines;
 using test_support::PtyOptions;
 using test_support::PtySession;
 using test_support::Repeated;
@@ -26,12 +27,6 @@ using test_support::RunProgram;
 std::string OnDriveZ(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
   return "Z:" + path;
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
 }
 
 class WindowsRun : public test_support::TemporaryTree {
