@@ -1,5 +1,7 @@
 #include "common/program_frame.h"
 
+#include <cstring>
+
 #include "common/platform/platform.h"
 #include "common/text_helpers.h"
 #include "common/text_screen.h"
@@ -8,6 +10,8 @@ namespace program_frame {
 namespace {
 
 const ProgramTexts* texts = nullptr;
+// The instructions were asked for with --help.
+bool helpAsked = false;
 
 const ProgramTexts& Texts() {
   static const ProgramTexts none;
@@ -53,12 +57,33 @@ void StartProgram(const Program& program) {
   texts = &program.texts;
 }
 
-void Main(int argc, char** argv, const Program& program) {
+void Main(int argc, char** argv, const Program& program, const char* name) {
+  // A Linux program's habits; the Windows host reads its command line itself, and there the programs
+  // keep their own arguments only.
+#ifdef _WIN32
+  const bool linuxHabits = false;
+#else
+  const bool linuxHabits = argc == 2;
+#endif
+  const bool versionAsked = linuxHabits && std::strcmp(argv[1], "--version") == 0;
+  char* helpArguments[] = {argv[0], const_cast<char*>(program.helpArgument), nullptr};
+  if (linuxHabits && std::strcmp(argv[1], "--help") == 0) {
+    helpAsked = true;
+    argc = program.helpArgument != nullptr ? 2 : 1;
+    argv = helpArguments;
+  }
   platform::UseHost(platform::NativeHost(argc, argv));
   StartProgram(program);
+  if (versionAsked) {
+    // A line of standard output, ended as all the programs end theirs.
+    platform::StandardWrite(std::string(name) + " (dosutils) " DOSUTILS_VERSION "\r\n");
+    platform::ExitWithCode(0);
+  }
   program.run();
   platform::ExitWithCode(0);
 }
+
+int InstructionsExitCode(int usual) { return helpAsked ? 0 : usual; }
 
 uint16_t BannerWidth() {
   int length = 0;
@@ -89,7 +114,7 @@ void ShowInstructions() {
   }
   if (t.helpLines.empty()) text_screen::NormalVideo();
   if (t.emptyRowAfterHelp) text_screen::LineEnd();
-  platform::ExitWithCode(1);
+  platform::ExitWithCode(InstructionsExitCode(1));
 }
 
 void ReportError(const std::string& message) {

@@ -25,11 +25,16 @@ struct Program {
   std::vector<void (*)()> moduleStarts;
   void (*run)();
   bool withFrame = true;
+  // The argument that shows the instructions, for --help; none: the program run without arguments.
+  const char* helpArgument = nullptr;
 };
 
 // Starts the platform on the native host, the error signal, the text screen and the program's
-// modules, then runs it; never returns. Every program's main is this call (common/program_main.cpp).
-[[noreturn]] void Main(int argc, char** argv, const Program& program);
+// modules, then runs it; never returns. Every program's main is this call (common/program_main.cpp),
+// with the program's name. As the only argument, "--help" runs the program with the arguments that
+// show its instructions, ending with exit code 0, and "--version" writes the name and the suite's
+// version as one line to standard output.
+[[noreturn]] void Main(int argc, char** argv, const Program& program, const char* name);
 // The same start for a program already given a host (the in-process tests).
 void StartProgram(const Program& program);
 
@@ -43,6 +48,8 @@ inline bool SignalAsBell = false;
 uint16_t BannerWidth();
 void ShowBanner();
 [[noreturn]] void ShowInstructions();
+// The exit code that ends a program's instructions: usual, or 0 when --help asked for them.
+int InstructionsExitCode(int usual);
 // The message is cut to 255 characters, as every text is.
 [[noreturn]] void ReportError(const std::string& message);
 [[noreturn]] void ShowGeneralInformation();

@@ -198,6 +198,7 @@ const program_frame::Program kProgram = {
         },
     .moduleStarts = {date_time::StartDateTime},
     .run = Run,
+    .helpArgument = "?",
 };
 
 }  // namespace dayclock

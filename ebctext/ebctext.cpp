@@ -61,7 +61,7 @@ void ShowBlock() {
   if (platform::ArgumentCount() != 1) {
     WriteLine("Usage: ebctext [file]");
     WriteLine("Types the Displaywrite 4 EBCDIC file specified.");
-    platform::ExitWithCode(1);
+    platform::ExitWithCode(program_frame::InstructionsExitCode(1));
   }
   const std::string name = platform::Argument(1);
   Document = platform::RecordFile{};

@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the suite needs to build and to run its tests, where they are missing.
-# With "windows": also what the Windows build needs, the MinGW-w64 cross compiler (its posix thread
-# flavour, which has std::thread) and GoogleTest's sources to build with it, and Wine to run the
-# programs and their tests.
+# Installs the Debian packages that are missing for what is asked, one or more of:
+#   build    (the default) what building the programs and their tests needs
+#   package  also what building the Debian package needs
+#   test     also what the tests need: the package build and its checks, the manual page tools,
+#            clang and its tools, and a Samba server and client to try attributes against
+#   windows  also the MinGW-w64 cross compiler (its posix thread flavour, which has std::thread),
+#            GoogleTest's sources to build with it, and Wine to run the programs and their tests
+# No service is started or enabled: Samba's server comes without its services, since the test that
+# needs it starts a server of its own for each run.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev faketime attr e2fsprogs hyperfine ncurses-term strace)
+# The compilers and build tools; dpkg-buildflags (dpkg-dev) gives the hardening flags; the tests are
+# built with GoogleTest and libvterm.
+build_packages=(cmake ninja-build g++ pkg-config dpkg-dev libgtest-dev libgmock-dev libvterm-dev)
+# CPack's Debian package finds its dependencies with dpkg-shlibdeps and file.
+package_packages=(file)
+test_packages=(faketime attr e2fsprogs hyperfine ncurses-term strace)
 # The manual pages are linted and shown in the tests.
-packages+=(mandoc man-db)
-# The Debian package is built (CPack, dpkg-shlibdeps, file) and checked with lintian.
-packages+=(dpkg-dev file lintian)
+test_packages+=(mandoc man-db)
+# The Debian package is checked with lintian and hardening-check (devscripts).
+test_packages+=(lintian devscripts)
 # The format of the code is checked, and clang-tidy analyses it.
-packages+=(clang-format clang-tidy)
+test_packages+=(clang-format clang-tidy)
 # The fuzz targets are built with clang and its libFuzzer.
-packages+=(clang libclang-rt-dev)
+test_packages+=(clang libclang-rt-dev)
 # Attributes are tried against a real Samba server and client.
-packages+=(samba smbclient)
+test_packages+=(samba smbclient)
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip)
+# The services the Samba packages install; left disabled when this script installed them.
+samba_services=(smbd nmbd samba-ad-dc)
 
 # The packages of the list given that are not installed yet.
 missing() {
@@ -27,15 +39,62 @@ missing() {
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 updated=false
+policy=/usr/sbin/policy-rc.d
+# Installs the packages given. While it runs, a policy-rc.d that refuses every action (exit code
+# 101) keeps the packages' scripts from starting a service, unless the machine has one already.
 install() {
   $updated || $sudo apt-get update -qq
   updated=true
+  local own_policy=false
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\n# Left by install_dependencies.sh while it installs: no service starts.\nexit 101\n' |
+      $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+    own_policy=true
+    trap '$sudo rm -f "$policy"' EXIT
+  fi
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$@"
+  if $own_policy; then
+    $sudo rm -f "$policy"
+    trap - EXIT
+  fi
 }
 
-mapfile -t needed < <(missing "${packages[@]}")
-if ((${#needed[@]})); then install "${needed[@]}"; fi
-if [ "${1:-}" = windows ]; then
+# Installing a service does not start it (the policy above) but enables it for the next boot;
+# disabled here, for systemd and for the init scripts alike, where this script installed it.
+disable_services() {
+  for service in "${samba_services[@]}"; do
+    if command -v systemctl >/dev/null && [ -e "/lib/systemd/system/$service.service" ]; then
+      $sudo systemctl disable --quiet "$service.service" 2>/dev/null || true
+      if [ -d /run/systemd/system ]; then $sudo systemctl stop "$service.service" 2>/dev/null || true; fi
+    fi
+    if command -v update-rc.d >/dev/null && [ -e "/etc/init.d/$service" ]; then
+      $sudo update-rc.d "$service" disable >/dev/null 2>&1 || true
+    fi
+  done
+}
+
+wanted=()
+windows=false
+[ $# -gt 0 ] || set -- build
+for part in "$@"; do
+  case $part in
+    build) wanted+=("${build_packages[@]}") ;;
+    package) wanted+=("${build_packages[@]}" "${package_packages[@]}") ;;
+    test) wanted+=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+    windows) wanted+=("${build_packages[@]}") windows=true ;;
+    *) echo "install_dependencies.sh: unknown part '$part' (build, package, test or windows)" >&2; exit 2 ;;
+  esac
+done
+
+mapfile -t needed < <(missing "${wanted[@]}")
+if ((${#needed[@]})); then
+  install "${needed[@]}"
+  for package in "${needed[@]}"; do
+    if [ "$package" = samba ]; then disable_services; fi
+  done
+fi
+if $windows; then
   # Wine's recommendations are a desktop's worth of libraries that headless runs never load.
   mapfile -t needed < <(missing "${windows_packages[@]}")
   if ((${#needed[@]})); then install --no-install-recommends "${needed[@]}"; fi

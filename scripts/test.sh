@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-bash scripts/install_dependencies.sh
+bash scripts/install_dependencies.sh test
 bash scripts/check_format.sh
 bash scripts/build.sh build
 ctest --test-dir build -j"$jobs" --output-on-failure

@@ -53,7 +53,10 @@ void Run() {
   if (platform::Argument(1) == "!") program_frame::ShowGeneralInformation();
   int type = platform::DetectDisplayAdapter();
   if (type < 0) type = 0;
-  if (platform::ArgumentCount() == 0) ShowVidkindInstructions(type);
+  if (platform::ArgumentCount() == 0) {
+    ShowVidkindInstructions(type);
+    platform::ExitWithCode(program_frame::InstructionsExitCode(type));
+  }
   platform::ExitWithCode(type);
 }
 

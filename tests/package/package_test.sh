@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built from the build folder given, unpacked into a
 # temporary root, its programs run and its manual pages shown from there, and lintian's verdict.
+# Also what Debian asks of a package: every program hardened as dpkg-buildflags builds it, the
+# documents compressed as Debian's tools compress them, the project's licence in the copyright file,
+# and a second build of the same sources, elsewhere, the same package byte for byte.
 set -euo pipefail
-build=$1
+build=$(realpath "$1")
+source=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+programs=(chapdir dayclock ebctext exitset flagmod revlines timegate vidkind)
+
+# Both builds of the package get the times of the last commit, as scripts/package.sh gives them.
+SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null || stat -c %Y "$source/packaging/changelog")
+export SOURCE_DATE_EPOCH
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(echo "$work"/out/*.deb)
@@ -23,20 +32,68 @@ status=$?
 set -e
 [ "$status" -eq 7 ] || fail "exitset 7 exited with $status"
 
-for program in chapdir dayclock ebctext exitset flagmod revlines timegate vidkind; do
+for program in "${programs[@]}"; do
   [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program missing"
   page=$root/usr/share/man/man1/$program.1.gz
   shown=$(MANPAGER=cat MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err") || fail "man -l $page"
   [ ! -s "$work/man.err" ] || { cat "$work/man.err"; fail "man warns about $program.1"; }
   grep -q "^SYNOPSIS" <<<"$shown" || fail "$program.1 shows no SYNOPSIS"
   grep -q "^ *$program " <<<"$shown" || fail "$program.1 does not name $program"
+
+  # Linked against the system's C library, with every hardening check passed, and no compiler notes.
+  hardening-check "$root/usr/bin/$program" >"$work/hardening.log" 2>&1 || { cat "$work/hardening.log"; fail "hardening-check $program"; }
+  if grep -E ': (no|unknown, no symbols)' "$work/hardening.log"; then fail "hardening-check $program"; fi
+  readelf -d "$root/usr/bin/$program" | grep -q 'NEEDED.*libc\.so' || fail "$program is not linked against libc.so"
+  if readelf -S "$root/usr/bin/$program" | grep -q '\.comment'; then fail "$program carries a .comment section"; fi
 done
-for document in README.md copyright changelog.gz; do
-  [ -f "$root/usr/share/doc/dosutils/$document" ] || fail "usr/share/doc/dosutils/$document missing"
+
+# The documents: README and changelog compressed with gzip -9n (no name, no time), copyright as it is.
+doc=$root/usr/share/doc/dosutils
+for document in README.md.gz changelog.gz copyright; do
+  [ -f "$doc/$document" ] || fail "usr/share/doc/dosutils/$document missing"
 done
+[ ! -e "$doc/README.md" ] || fail "usr/share/doc/dosutils/README.md is not compressed"
+gzip -dc "$doc/README.md.gz" | cmp -s - "$source/README.md" || fail "README.md.gz is not the README"
+for compressed in "$doc/README.md.gz" "$doc/changelog.gz" "$root"/usr/share/man/man1/*.gz; do
+  [ "$(od -An -tx1 -j2 -N6 "$compressed" | tr -d ' \n')" = 080000000000 ] ||
+    fail "$compressed keeps a name or a time (gzip -n)"
+  [ "$(od -An -tx1 -j8 -N1 "$compressed" | tr -d ' \n')" = 02 ] || fail "$compressed is not compressed with gzip -9"
+done
+[ ! -e "$root/usr/share/lintian" ] || fail "the package carries lintian overrides"
+
+# The licence: the project's own, in LICENSE and, machine-readable, in the copyright file.
+grep -q '^MIT License$' "$source/LICENSE" || fail "LICENSE is not the MIT licence"
+copyright=$doc/copyright
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$copyright" ||
+  fail "copyright is not in the machine-readable format"
+grep -q '^License: Expat$' "$copyright" || fail "copyright does not name the MIT (Expat) licence"
+if grep -qi 'must not be modified' "$copyright"; then fail "copyright forbids changes"; fi
+grep -q 'GCC-exception-3.1' "$copyright" || fail "copyright does not name the C++ runtime linked in"
+# The licence's text, every line of it, as the copyright file's Expat paragraph gives it.
+expat=$(awk '/^License: Expat$/ { inside = 1; next } inside && /^ / { sub(/^ /, ""); if ($0 == ".") $0 = ""; print; next }
+              { inside = 0 }' "$copyright")
+[ "$expat" = "$(sed -n '5,$p' "$source/LICENSE")" ] || fail "copyright's Expat text is not LICENSE's"
+
+# The same sources built again in other folders: the same package, byte for byte.
+copy=$work/second-source
+mkdir -p "$copy"
+if git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
+  (cd "$source" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy")
+else
+  (cd "$source" && tar --exclude='./build*' --exclude=./dist -cf - .) | tar -xf - -C "$copy"
+fi
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+cmake -S "$copy" -B "$work/second" -G Ninja -DDOSUTILS_TESTS=OFF -DCMAKE_BUILD_TYPE="$build_type" \
+  -DCMAKE_CXX_COMPILER="$compiler" >"$work/second.log" 2>&1 || { cat "$work/second.log"; fail "configure again"; }
+ninja -C "$work/second" -j4 >>"$work/second.log" 2>&1 || { cat "$work/second.log"; fail "build again"; }
+cpack --config "$work/second/CPackConfig.cmake" -B "$work/out2" >>"$work/second.log" 2>&1 ||
+  { cat "$work/second.log"; fail "cpack again"; }
+cmp "$deb" "$work"/out2/*.deb || fail "a second build of the same sources is another package"
 
 lintian_status=0
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
 grep -v '^running with root privileges' "$work/lintian.log" || true
 [ "$lintian_status" -eq 0 ] || fail "lintian reports errors"
-echo "package $(basename "$deb"): unpacked, exitset 7 gave 7, 8 manual pages shown, lintian without errors"
+echo "package $(basename "$deb"): unpacked, exitset 7 gave 7, 8 manual pages shown, every program hardened," \
+  "documents compressed, MIT licence, built twice the same, lintian without errors"
