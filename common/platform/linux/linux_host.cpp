@@ -63,9 +63,11 @@ int DosError(int error, const std::string& path, bool writing) {
 // Reads until count bytes or the end, at offset, or at the file's position when offset is negative.
 // The buffer holds count bytes: the fortified reads then check that none goes past it.
 #if __has_cpp_attribute(gnu::access)
-[[gnu::access(write_only, 3, 4)]]
+#define DOSUTILS_FILLS_COUNT_BYTES [[gnu::access(write_only, 3, 4)]]
+#else
+#define DOSUTILS_FILLS_COUNT_BYTES
 #endif
-int64_t ReadAll(int fd, int64_t offset, void* buffer, int64_t count, int& error) {
+DOSUTILS_FILLS_COUNT_BYTES int64_t ReadAll(int fd, int64_t offset, void* buffer, int64_t count, int& error) {
   int64_t total = 0;
   auto* bytes = static_cast<char*>(buffer);
   while (total < count) {
