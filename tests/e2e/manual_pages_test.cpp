@@ -1,19 +1,48 @@
-// The manual pages: each one passes mandoc's lint, and its synopsis is the usage line the program
-// itself prints, so a page never documents a command line the program no longer has.
+// The manual pages: each one passes mandoc's lint at its style level, names the suite and its
+// version, warns of the Linux pitfalls, and its synopsis is the usage line the program itself prints,
+// so a page never documents a command line the program no longer has. The examples that promise a
+// result are run as the page writes them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/temporary_tree.h"
 
 namespace {
 
 using test_support::RunOptions;
 using test_support::RunProgram;
 
+const char* const kPrograms[] = {"chapdir", "dayclock", "ebctext", "exitset",
+                                 "flagmod", "revlines", "timegate", "vidkind"};
+
 std::string ManualPage(const std::string& program) {
   return std::string(DOSUTILS_SOURCE_DIR) + "/man/" + program + ".1";
+}
+
+std::string Source(const std::string& program) {
+  std::ifstream in(ManualPage(program), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The lines of the first literal display after the text given, as the shell gets them (roff's \e is
+// a backslash).
+std::string Example(const std::string& program, const std::string& caption) {
+  const std::string page = Source(program);
+  const size_t at = page.find(caption);
+  if (at == std::string::npos) return "";
+  const size_t start = page.find(".Bd -literal", at);
+  const size_t body = page.find('\n', start) + 1;
+  std::string text = page.substr(body, page.find("\n.Ed\n", body) + 1 - body);
+  for (size_t escape; (escape = text.find("\\e")) != std::string::npos;) text.replace(escape, 2, "\\");
+  return text;
 }
 
 // The words of a text joined by single spaces.
@@ -77,6 +106,112 @@ TEST(ManualPages, EachPassesLintAndItsSynopsisIsTheProgramsUsageLine) {
     const std::string usageLine = shown.transcript.substr(usage + 7, shown.transcript.find('\n', usage) - usage - 7);
     EXPECT_EQ(RenderedSynopsis(ManualPage(p.program)), Words(usageLine));
   }
+}
+
+TEST(ManualPages, EachPassesStyleLintNamesTheSuiteAndHasCaveats) {
+  // The suite's pages are found where the pages refer to each other, as once they are installed.
+  const std::string manuals = std::filesystem::temp_directory_path() / ("suite-manuals-" + std::to_string(getpid()));
+  std::filesystem::create_directories(manuals + "/man1");
+  for (const char* program : kPrograms)
+    std::filesystem::copy_file(ManualPage(program), manuals + "/man1/" + program + ".1",
+                               std::filesystem::copy_options::overwrite_existing);
+  RunOptions version;
+  version.arguments = {"--version"};
+  const auto shown = RunProgram("exitset", version);
+  ASSERT_EQ(shown.exitCode, 0);
+  const std::string suite = shown.standardOutput.substr(shown.standardOutput.find('(') + 1);
+  const std::string os = suite.substr(0, suite.find(')')) + suite.substr(suite.find(')') + 1, suite.find('\r') - suite.find(')') - 1);
+  for (const char* program : kPrograms) {
+    SCOPED_TRACE(program);
+    RunOptions lint;
+    lint.arguments = {"-T", "lint", "-W", "style", ManualPage(program)};
+    lint.environment = {{"MANPATH", manuals + ":/usr/share/man"}};
+    const auto linted = RunProgram("/usr/bin/mandoc", lint);
+    // A database of the system's pages older than the pages themselves is the machine's, not a page's.
+    std::istringstream lines(linted.standardOutput + linted.transcript);
+    std::string reported;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("outdated mandoc.db") == std::string::npos) reported += line + "\n";
+    EXPECT_EQ(reported, "");
+
+    const std::string page = Source(program);
+    EXPECT_NE(page.find("\n.Os " + os + "\n"), std::string::npos) << os;
+    EXPECT_NE(page.find("\n.Sh CAVEATS\n"), std::string::npos);
+  }
+  std::filesystem::remove_all(manuals);
+}
+
+class ManualExamples : public test_support::TemporaryTree {
+ protected:
+  // Runs a page's example in the shell, in the tree, with the suite's programs and a job of the
+  // tree's bin/ on the path.
+  test_support::RunResult RunExample(const std::string& example, const std::string& clock = "") {
+    WriteFile("bin/nightly-job", "#!/bin/sh\necho ran >>\"$0.log\"\n", 0755);
+    RunOptions options;
+    options.arguments = {"-c", example};
+    options.workingDirectory = root;
+    options.environment = {{"PATH", root + "/bin:" + DOSUTILS_BINARY_DIR + ":/usr/bin:/bin"}};
+    if (!clock.empty()) options.frozenClock = clock;
+    return RunProgram("/bin/sh", options);
+  }
+};
+
+TEST_F(ManualExamples, TreeExampleHidesTheBackupFilesOfEveryDirectory) {
+  const std::string example = Example("flagmod", "Hide the backup files of a tree");
+  ASSERT_NE(example.find("flagmod"), std::string::npos) << example;
+  WriteFile("A.BAK", "");
+  WriteFile("keep.txt", "");
+  WriteFile("SUB/deep.bak", "");
+  WriteFile("SUB/DEEP/x.Bak", "");
+  WriteFile("SUB/n.txt", "");
+  const auto result = RunExample(example);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+  RunOptions listing;
+  listing.arguments = {"*.*", "/S"};
+  listing.workingDirectory = root;
+  const auto listed = RunProgram("flagmod", listing);
+  EXPECT_EQ(listed.exitCode, 0);
+  EXPECT_EQ(listed.standardOutput, "");
+  EXPECT_EQ(listed.transcript,
+            "_h___a A.BAK\n"
+            "_h___a SUB/DEEP/x.Bak\n"
+            "_h___a SUB/deep.bak\n"
+            "_____a SUB/n.txt\n"
+            "_____a bin/nightly-job\n"
+            "_____a keep.txt\n");
+}
+
+TEST_F(ManualExamples, NightlyJobRunsAfterTheTimeAndNeverOnAMistypedArgument) {
+  const std::string example = Example("timegate", "Run the nightly job");
+  ASSERT_NE(example.find("T18:00"), std::string::npos) << example;
+  std::string mistyped = example;
+  mistyped.replace(mistyped.find("FRIDAY"), 6, "FRIDYA");
+  const struct {
+    std::string example;
+    std::string clock;  // 25 December 2026 is a Friday
+    bool runs;
+  } cases[] = {
+      {example, "2026-12-25 19:00:00.000", true},
+      {example, "2026-12-25 17:00:00.000", false},
+      {example, "2026-12-24 19:00:00.000", false},
+      {mistyped, "2026-12-25 19:00:00.000", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clock + (c.example == example ? "" : ", mistyped"));
+    std::filesystem::remove(root + "/bin/nightly-job.log");
+    const auto result = RunExample(c.example, c.clock);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    EXPECT_EQ(std::filesystem::exists(root + "/bin/nightly-job.log"), c.runs);
+  }
+  // Without the guard the mistyped argument's exit code 1 is taken for a time that has passed.
+  const auto unguarded = RunExample("timegate FRIDYA T18:00 2>/dev/null; echo $?", "2026-12-25 19:00:00.000");
+  EXPECT_EQ(unguarded.exitCode, 0);
+  EXPECT_EQ(unguarded.standardOutput, "1\n");
+  EXPECT_EQ(unguarded.transcript, "");
 }
 
 }  // namespace

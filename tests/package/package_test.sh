@@ -39,6 +39,7 @@ for program in "${programs[@]}"; do
   [ ! -s "$work/man.err" ] || { cat "$work/man.err"; fail "man warns about $program.1"; }
   grep -q "^SYNOPSIS" <<<"$shown" || fail "$program.1 shows no SYNOPSIS"
   grep -q "^ *$program " <<<"$shown" || fail "$program.1 does not name $program"
+  grep -q "^CAVEATS" <<<"$shown" || fail "$program.1 shows no CAVEATS"
 
   # Linked against the system's C library, with every hardening check passed, and no compiler notes.
   hardening-check "$root/usr/bin/$program" >"$work/hardening.log" 2>&1 || { cat "$work/hardening.log"; fail "hardening-check $program"; }
