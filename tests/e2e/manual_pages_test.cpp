@@ -18,7 +18,7 @@ namespace {
 using test_support::RunOptions;
 using test_support::RunProgram;
 
-const char* const kPrograms[] = {"chapdir", "dayclock", "ebctext", "exitset",
+const char* const kPrograms[] = {"chapdir", "dayclock", "ebctext",  "exitset",
                                  "flagmod", "revlines", "timegate", "vidkind"};
 
 std::string ManualPage(const std::string& program) {
@@ -119,8 +119,10 @@ TEST(ManualPages, EachPassesStyleLintNamesTheSuiteAndHasCaveats) {
   version.arguments = {"--version"};
   const auto shown = RunProgram("exitset", version);
   ASSERT_EQ(shown.exitCode, 0);
-  const std::string suite = shown.standardOutput.substr(shown.standardOutput.find('(') + 1);
-  const std::string os = suite.substr(0, suite.find(')')) + suite.substr(suite.find(')') + 1, suite.find('\r') - suite.find(')') - 1);
+  // "exitset (dosutils) 1.0.0": the suite and its version, as .Os names them.
+  std::string os = shown.standardOutput.substr(shown.standardOutput.find('(') + 1);
+  os.erase(os.find(')'), 1);
+  os.erase(os.find('\r'));
   for (const char* program : kPrograms) {
     SCOPED_TRACE(program);
     RunOptions lint;
