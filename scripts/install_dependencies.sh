@@ -62,11 +62,17 @@ install() {
 
 # Installing a service does not start it (the policy above) but enables it for the next boot;
 # disabled here, for systemd and for the init scripts alike, where this script installed it.
+# deb-systemd-helper keeps the choice for the package's later upgrades too.
 disable_services() {
   for service in "${samba_services[@]}"; do
-    if command -v systemctl >/dev/null && [ -e "/lib/systemd/system/$service.service" ]; then
-      $sudo systemctl disable --quiet "$service.service" 2>/dev/null || true
-      if [ -d /run/systemd/system ]; then $sudo systemctl stop "$service.service" 2>/dev/null || true; fi
+    if [ -e "/lib/systemd/system/$service.service" ]; then
+      if command -v deb-systemd-helper >/dev/null; then
+        $sudo deb-systemd-helper disable "$service.service" >/dev/null 2>&1 || true
+      fi
+      if command -v systemctl >/dev/null; then
+        $sudo systemctl disable --quiet "$service.service" 2>/dev/null || true
+        if [ -d /run/systemd/system ]; then $sudo systemctl stop "$service.service" 2>/dev/null || true; fi
+      fi
     fi
     if command -v update-rc.d >/dev/null && [ -e "/etc/init.d/$service" ]; then
       $sudo update-rc.d "$service" disable >/dev/null 2>&1 || true
