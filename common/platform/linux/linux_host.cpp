@@ -580,7 +580,10 @@ class RealHost final : public Host {
   // opened reads and writes as usual after it.
   HostResult<HostHandle> Open(const std::string& path, bool forWriting, bool forReading, bool onlyRegular) {
     const int access = forWriting && forReading ? O_RDWR : forWriting ? O_WRONLY : O_RDONLY;
-    const int fd = open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+    // A file that another program holds a lease on (a file server) is waited for as it always was; a
+    // FIFO never gives this.
+    if (fd < 0 && errno == EWOULDBLOCK) fd = open(path.c_str(), access | O_CLOEXEC);
     if (fd < 0) return HostFailure<HostHandle>(DosError(errno, path, false), 2);
     struct stat facts {};
     if (fstat(fd, &facts) != 0) {
