@@ -429,8 +429,8 @@ TEST_F(ChapdirRun, TemporariesLeftByKilledRunsCostNothing) {
   EXPECT_TRUE(IsNewRecord(Contents("Ventura/vp.inf")));
   std::ifstream lines(trace);
   int opens = 0;
-  for (std::string line; std::getline(lines, line);) opens += line.find("openat(") != std::string::npos;
-  EXPECT_LT(opens, 30);
+  for (std::string line; std::getline(lines, line);) opens += line.find("/.vp.inf.") != std::string::npos;
+  EXPECT_LT(opens, 5);
   EXPECT_EQ(Names("Ventura").size(), 502u);
   EXPECT_EQ(Contents("Ventura/.vp.inf.new"), "stale");
 }

@@ -20,6 +20,9 @@ class OutOfMemoryRun : public test_support::TemporaryTree {};
 // 8 MiB the run may have, one name far less. The program used to end with SIGABRT after the C++
 // runtime's own message.
 TEST_F(OutOfMemoryRun, EndsWithTheRunTimeErrorReport) {
+#if defined(DOSUTILS_SANITIZED)
+  GTEST_SKIP() << "a sanitized program reserves more address space than the limit allows";
+#endif
   WriteFile("small/one.txt", "");
   std::filesystem::create_directories(root + "/large");
   for (int i = 0; i < 30000; ++i) std::ofstream(root + "/large/" + std::to_string(100000 + i) + std::string(234, 'x'));
