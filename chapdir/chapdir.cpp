@@ -34,6 +34,8 @@ uint8_t VpInfRecord[kRecordSize];
 void ReadDefaults(const std::string& inputName) {
   platform::RecordFile input;
   input.Assign(inputName);
+  // A FIFO would hold the program, a device give any bytes.
+  input.AcceptOnlyRegularFile();
   if (!io_error_text::OpenRecordFile(input, kRecordSize)) ReportFileError(inputName);
   input.ReadRecord(VpInfRecord, platform::IoCheck::Tested);
   if (io_error_text::IoFailed()) ReportFileError(inputName);

@@ -67,7 +67,8 @@ bool RecordFile::Open(uint16_t recordSize, IoCheck check, uint8_t openMode) {
   if (!nameIsHostPath_) resolved = ResolveDosPath(name_);
   if (resolved.error != 0) return Finish(resolved.error, check);
   const bool reading = access != 1, writing = access != 0;
-  const HostResult<FileHandle> opened = HostOpenFile(resolved.path, reading, writing);
+  const HostResult<FileHandle> opened = onlyRegular_ ? HostOpenRegularFile(resolved.path, reading, writing)
+                                                     : HostOpenFile(resolved.path, reading, writing);
   if (opened.Failed()) return Finish(opened.error, check);
   handle_ = opened.value;
   hostPath_ = resolved.path;

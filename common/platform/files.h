@@ -88,6 +88,8 @@ class RecordFile {
   const std::string& HostPath() const { return hostPath_; }
   bool IsOpen() const { return handle_ >= 0; }
 
+  // Makes the opens that follow refuse anything but a regular file (a FIFO, a device) with 5.
+  void AcceptOnlyRegularFile() { onlyRegular_ = true; }
   // Opens the existing file with FileOpenMode at its start; false on failure.
   bool Open(uint16_t recordSize, IoCheck check = IoCheck::Stop);
   // The same with an open mode of the caller's instead of FileOpenMode.
@@ -123,6 +125,7 @@ class RecordFile {
 
   std::string name_;
   bool nameIsHostPath_ = false;
+  bool onlyRegular_ = false;
   std::string hostPath_;
   FileHandle handle_ = -1;
   bool readable_ = false;

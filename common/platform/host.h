@@ -115,6 +115,9 @@ const std::vector<std::string>& HostArguments();
 
 // Opens an existing file; a file with the DOS read-only attribute refuses writing (5) to every user.
 HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing);
+// The same for a file that must be a regular file: a FIFO, a device or a directory is refused with 5,
+// and the open never waits.
+HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing);
 // Creates a file, or empties an existing one, for reading and writing; mustBeNew: a name that
 // anything holds already, a symbolic link included, fails with 80.
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew);

@@ -81,6 +81,58 @@ class ChapdirRun : public test_support::TemporaryTree {
            data.compare(50, style.size(), style) == 0;
   }
 
+  bool CanTrace() {
+    RunOptions probe;
+    probe.arguments = {"-o", "/dev/null", "true"};
+    return RunProgram("/usr/bin/strace", probe).exitCode == 0;
+  }
+  // chapdir on the Ventura folder, run under strace with the options given.
+  test_support::RunResult Traced(const std::vector<std::string>& straceOptions) {
+    RunOptions options;
+    options.arguments = {"-f"};
+    options.arguments.insert(options.arguments.end(), straceOptions.begin(), straceOptions.end());
+    options.arguments.push_back(test_support::ProgramPath("chapdir"));
+    options.arguments.push_back(root + "/Ventura/");
+    options.workingDirectory = root + "/work";
+    return RunProgram("/usr/bin/strace", options);
+  }
+  // strace's options that make a run's unnamed create fail (the file system makes no unnamed files), so
+  // that its fresh copy of VP.INF gets a name; none where it gets one anyway.
+  std::vector<std::string> NoUnnamedFiles() {
+    const std::string kept = Contents("Ventura/vp.inf");
+    const std::string trace = root + "/creating";
+    Traced({"-o", trace, "-e", "trace=openat"});
+    std::ifstream lines(trace);
+    int number = 0;
+    std::vector<std::string> options;
+    for (std::string line; options.empty() && std::getline(lines, line);) {
+      if (line.find("openat(") == std::string::npos) continue;
+      ++number;
+      if (line.find("O_TMPFILE") != std::string::npos)
+        options = {"-e", "inject=openat:error=EOPNOTSUPP:when=" + std::to_string(number)};
+    }
+    fs::remove(trace);
+    File("Ventura/vp.inf", kept);
+    return options;
+  }
+  // Which of a run's openat calls, counted from 1, creates the fresh copy of VP.INF; 0 when none does.
+  // The files it makes are put back as they were.
+  int CreatingOpen() {
+    const std::string kept = Contents("Ventura/vp.inf");
+    const std::string trace = root + "/creating";
+    Traced({"-o", trace, "-e", "trace=openat"});
+    std::ifstream lines(trace);
+    int number = 0, creating = 0;
+    for (std::string line; creating == 0 && std::getline(lines, line);) {
+      if (line.find("openat(") == std::string::npos) continue;
+      ++number;
+      if (line.find("O_TMPFILE") != std::string::npos || line.find("O_EXCL") != std::string::npos) creating = number;
+    }
+    fs::remove(trace);
+    File("Ventura/vp.inf", kept);
+    return creating;
+  }
+
   std::string defaults;
 };
 
@@ -288,30 +340,278 @@ TEST_F(ChapdirRun, FailuresLeaveTheOldFileWholeAndNothingBeside) {
   EXPECT_EQ(Names("Ventura"), (std::vector<std::string>{"DEF_VP.INF", "vp.inf"}));
 }
 
-// Ctrl-C, SIGTERM or SIGHUP while the new record is written: the temporary file used to stay for
-// good. strace sends the signal as the record's write begins.
-TEST_F(ChapdirRun, SignalDuringTheWriteRemovesTheTemporaryFile) {
+// A catchable signal at any step of the replacement waits until it is over: VP.INF is then the old
+// file or the new one, whole, and nothing is left beside it. The temporary file used to stay when the
+// signal came as it was being created. strace sends the signal as each step's call begins.
+TEST_F(ChapdirRun, SignalAtAnyStepLeavesAWholeVpInfAndNothingBeside) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
   File("Ventura/vp.inf", std::string(1532, 'o'));
-  RunOptions probe;
-  probe.arguments = {"-o", "/dev/null", "true"};
-  if (RunProgram("/usr/bin/strace", probe).exitCode != 0) GTEST_SKIP() << "strace cannot trace here";
-  for (const char* signal : {"INT", "TERM", "HUP"}) {
-    SCOPED_TRACE(signal);
+  const int create = CreatingOpen();
+  ASSERT_GT(create, 0);
+  const struct {
+    std::string call;
+    int when;
+  } steps[] = {{"openat", create}, {"write", 1}, {"fsync", 1}, {"rename", 1}};
+  for (const auto& step : steps) {
+    for (const char* signal : {"INT", "TERM", "HUP"}) {
+      SCOPED_TRACE(step.call + " " + signal);
+      const auto result = Traced({"-o", "/dev/null", "-e", "trace=" + step.call, "-e",
+                                  "inject=" + step.call + ":signal=" + signal + ":when=" + std::to_string(step.when)});
+      EXPECT_NE(result.exitCode, 0);
+      EXPECT_EQ(result.standardOutput, "");
+      EXPECT_EQ(result.transcript, "");
+      const std::string kept = Contents("Ventura/vp.inf");
+      EXPECT_TRUE(kept == std::string(1532, 'o') || IsNewRecord(kept));
+      EXPECT_EQ(Names("Ventura"), (std::vector<std::string>{"DEF_VP.INF", "vp.inf"}));
+      File("Ventura/vp.inf", std::string(1532, 'o'));
+    }
+  }
+}
+
+// Where the file system makes no unnamed files, the temporary file has a name of the run's own:
+// under umask 000 it used to be open to everyone for writing (and a descriptor kept then wrote into
+// root's VP.INF later), and in a folder others may write, a link put in its place made root change the
+// mode and attributes of the file the link named. strace fails the unnamed create and holds the run
+// at the change of owner, the first change made to the temporary file.
+TEST_F(ChapdirRun, TemporaryIsOpenToItsOwnerAloneAndChangedOnlyThroughItsDescriptor) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  File("Ventura/vp.inf", std::string(1532, 'o'));
+  ASSERT_EQ(setxattr((root + "/Ventura/vp.inf").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+  File("victim", "precious", 0600);
+  chmod(root.c_str(), 0755);
+  chmod((root + "/Ventura").c_str(), 0777);
+  std::string noUnnamedFiles;
+  for (const std::string& option : NoUnnamedFiles()) noUnnamedFiles += " " + option;
+  RunOptions options;
+  options.arguments = {
+      "-c",
+      "umask 000\n"
+      "strace -f -o /dev/null -e trace=openat,fchown $3 "
+      "-e inject=fchown:delay_enter=2000000 \"$1\" \"$2/Ventura/\" & run=$!\n"
+      "t=\n"
+      "while [ -z \"$t\" ] && kill -0 $run 2>/dev/null; do\n"
+      "  t=$(ls -A \"$2/Ventura\" | grep -v -x -e DEF_VP.INF -e vp.inf | head -n 1); sleep 0.01\n"
+      "done\n"
+      "[ -n \"$t\" ] && echo seen\n"
+      "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c 'exec 3<>\"$1\"' sh \"$2/Ventura/$t\" 2>/dev/null "
+      "&& echo opened\n"
+      "[ -n \"$t\" ] && ln -sfn \"$2/victim\" \"$2/Ventura/$t\"\n"
+      "wait $run; echo $?\n",
+      "sh",
+      test_support::ProgramPath("chapdir"),
+      root,
+      noUnnamedFiles};
+  options.workingDirectory = root + "/work";
+  const auto result = RunProgram("/bin/sh", options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "seen\n0\n");
+  EXPECT_EQ(result.transcript, "");
+  EXPECT_EQ(Contents("victim"), "precious");
+  EXPECT_EQ(Facts("victim").st_mode & 07777, 0600u);
+  char value[16] = {};
+  EXPECT_LT(getxattr((root + "/victim").c_str(), "user.DOSATTRIB", value, sizeof value), 0);
+}
+
+// Temporary files that killed runs left (kill -9 is the one signal that cannot wait) cost nothing: the
+// run neither tries their names nor touches them. Each run used to try every numbered name in turn.
+TEST_F(ChapdirRun, TemporariesLeftByKilledRunsCostNothing) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  File("Ventura/vp.inf", std::string(1532, 'o'));
+  std::vector<std::string> options = NoUnnamedFiles();
+  File("Ventura/.vp.inf.new", "stale");
+  for (int stale = 1; stale < 500; ++stale) File("Ventura/.vp.inf.new" + std::to_string(stale), "stale");
+  const std::string trace = root + "/trace";
+  options.insert(options.end(), {"-o", trace, "-e", "trace=openat"});
+  const auto result = Traced(options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+  EXPECT_TRUE(IsNewRecord(Contents("Ventura/vp.inf")));
+  std::ifstream lines(trace);
+  int opens = 0;
+  for (std::string line; std::getline(lines, line);) opens += line.find("/.vp.inf.") != std::string::npos;
+  EXPECT_LT(opens, 5);
+  EXPECT_EQ(Names("Ventura").size(), 502u);
+  EXPECT_EQ(Contents("Ventura/.vp.inf.new"), "stale");
+}
+
+// A look at VP.INF that fails is no proof that it is missing: it is reported, and VP.INF stays. A
+// read-only VP.INF of another user, with a second name, used to be replaced by a new file. And the sync
+// of the folder after the rename is part of the write: its failure is the run's.
+TEST_F(ChapdirRun, FailedLookOrFolderSyncIsAFailure) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  const std::string vpInf = root + "/Ventura/vp.inf";
+  const struct {
+    std::vector<std::string> injection;
+    int exitCode;
+    std::string transcript;
+    bool kept;
+  } cases[] = {
+      {{"-P", vpInf, "-e", "trace=statx,newfstatat", "-e", "inject=statx,newfstatat:error=EIO"},
+       1,
+       "Error: Disk read error - " + vpInf + "\n" + kInstructionsTranscript,
+       true},
+      {{"-P", vpInf, "-e", "trace=statx,newfstatat", "-e", "inject=statx,newfstatat:error=ENOMEM"},
+       1,
+       "Error: Not enough memory - " + vpInf + "\n" + kInstructionsTranscript,
+       true},
+      // The second fsync is the folder's, after the record's own.
+      {{"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"}, 101, "Runtime error 101\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.injection));
+    File("Ventura/vp.inf", std::string(1532, 'o'), c.kept ? 0444 : 0644);
+    fs::remove(root + "/Ventura/other.inf");
+    if (c.kept) {
+      fs::create_hard_link(vpInf, root + "/Ventura/other.inf");
+      ASSERT_EQ(lchown(vpInf.c_str(), 65534, 65534), 0);
+    }
+    const ino_t inode = Facts("Ventura/vp.inf").st_ino;
+    std::vector<std::string> options = {"-o", "/dev/null"};
+    options.insert(options.end(), c.injection.begin(), c.injection.end());
+    const auto result = Traced(options);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, c.transcript);
+    if (c.kept) {
+      EXPECT_EQ(Contents("Ventura/vp.inf"), std::string(1532, 'o'));
+      EXPECT_EQ(Facts("Ventura/vp.inf").st_ino, inode);
+      EXPECT_EQ(Facts("Ventura/vp.inf").st_nlink, 2u);
+      EXPECT_EQ(Facts("Ventura/vp.inf").st_uid, 65534u);
+    }
+    EXPECT_EQ(Names("Ventura").size(), c.kept ? 3u : 2u);
+  }
+}
+
+// The new VP.INF reaches the disk before it takes the old one's place, and the folder after: the
+// system calls of a real run, in order.
+TEST_F(ChapdirRun, RecordIsSyncedThenPutInPlaceThenTheFolderIsSynced) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  File("Ventura/vp.inf", std::string(1532, 'o'));
+  const std::string trace = root + "/trace";
+  const auto result =
+      Traced({"-o", trace, "-y", "-e", "trace=fsync,fdatasync,sync,syncfs,rename,renameat,renameat2,linkat"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+  std::vector<std::string> steps;
+  std::ifstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("+++") != std::string::npos) continue;
+    if (line.find("fsync(") != std::string::npos || line.find("fdatasync(") != std::string::npos)
+      steps.push_back(line.find("<" + root + "/Ventura>") != std::string::npos ? "folder synced" : "record synced");
+    else if (line.find("linkat(") != std::string::npos)
+      steps.push_back("named");
+    else if (line.find("rename") != std::string::npos && line.find("vp.inf\")") != std::string::npos)
+      steps.push_back("renamed");
+    else
+      steps.push_back(line);
+  }
+  const std::vector<std::string> unnamed = {"record synced", "named", "renamed", "folder synced"};
+  const std::vector<std::string> named = {"record synced", "renamed", "folder synced"};
+  EXPECT_TRUE(steps == unnamed || steps == named) << ::testing::PrintToString(steps);
+  EXPECT_TRUE(IsNewRecord(Contents("Ventura/vp.inf")));
+}
+
+// In a sticky folder that everyone may write (/tmp), a VP.INF link is followed only where the kernel
+// would let this user follow it: a link of the user's own or of the folder's owner. root's run used to
+// follow a link another user planted there and replace root's file elsewhere.
+TEST_F(ChapdirRun, LinkPlantedInASharedFolderIsNotFollowed) {
+  const struct {
+    mode_t folderMode;
+    uid_t folderOwner, linkOwner;
+    bool followed;
+  } cases[] = {
+      {01777, 0, 65534, false},
+      {01777, 0, 0, true},
+      {01777, 65534, 65534, true},
+      {0777, 0, 65534, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::vector<unsigned>{c.folderMode, c.folderOwner, c.linkOwner}));
+    fs::remove_all(root + "/shared");
+    File("shared/def_vp.inf", defaults);
+    File("target.inf", "precious");
+    fs::create_symlink(root + "/target.inf", root + "/shared/vp.inf");
+    ASSERT_EQ(lchown((root + "/shared/vp.inf").c_str(), c.linkOwner, c.linkOwner), 0);
+    ASSERT_EQ(chown((root + "/shared").c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(chmod((root + "/shared").c_str(), c.folderMode), 0);
+    const auto result = Chapdir({root + "/shared/"});
+    EXPECT_EQ(result.standardOutput, "");
+    if (c.followed) {
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_EQ(result.transcript, "");
+      EXPECT_TRUE(IsNewRecord(Contents("target.inf")));
+    } else {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.transcript,
+                "Error: File access denied - " + root + "/shared/vp.inf\n" + kInstructionsTranscript);
+      EXPECT_EQ(Contents("target.inf"), "precious");
+    }
+    EXPECT_TRUE(fs::is_symlink(root + "/shared/vp.inf"));
+  }
+}
+
+// In a folder that may be searched but not read, no listing shows VP.INF in another letter case: the
+// upper-case and lower-case spellings are tried, and where neither is there nothing is made. A second
+// vp.inf used to be made beside VP.INF.
+TEST_F(ChapdirRun, FolderThatCannotBeReadGetsNoSecondNameInAnotherCase) {
+  chmod(root.c_str(), 0755);
+  chmod((root + "/work").c_str(), 0777);
+  const struct {
+    std::string present;  // empty: none
+    bool replaced;
+  } cases[] = {{"VP.INF", true}, {"vp.inf", true}, {"Vp.Inf", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.present);
+    fs::remove_all(root + "/locked");
+    File("locked/def_vp.inf", defaults);
+    std::vector<std::string> before = {"def_vp.inf"};
+    if (!c.present.empty()) {
+      File("locked/" + c.present, std::string(1532, 'o'));
+      ASSERT_EQ(chown((root + "/locked/" + c.present).c_str(), 65534, 65534), 0);
+      before.push_back(c.present);
+    }
+    std::sort(before.begin(), before.end());
+    ASSERT_EQ(chown((root + "/locked").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod((root + "/locked").c_str(), 0300), 0);
     RunOptions options;
-    options.arguments = {"-f",
-                         "-o",
-                         "/dev/null",
-                         "-e",
-                         "trace=write",
-                         "-e",
-                         std::string("inject=write:signal=") + signal + ":when=1",
-                         test_support::ProgramPath("chapdir"),
-                         root + "/Ventura/"};
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", test_support::ProgramPath("chapdir"),
+                         root + "/locked/"};
     options.workingDirectory = root + "/work";
-    const auto result = RunProgram("/usr/bin/strace", options);
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_EQ(Contents("Ventura/vp.inf"), std::string(1532, 'o'));
-    EXPECT_EQ(Names("Ventura"), (std::vector<std::string>{"DEF_VP.INF", "vp.inf"}));
+    const auto result = RunProgram("/usr/bin/setpriv", options);
+    EXPECT_EQ(result.standardOutput, "");
+    if (c.replaced) {
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_EQ(result.transcript, "");
+      EXPECT_TRUE(IsNewRecord(Contents("locked/" + c.present)));
+    } else {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.transcript,
+                "Error: File access denied - " + root + "/locked/vp.inf\n" + kInstructionsTranscript);
+    }
+    EXPECT_EQ(Names("locked"), before);
+  }
+}
+
+// Anything but a regular file as DEF_VP.INF is refused as VP.INF is: a FIFO held the open for ever.
+TEST_F(ChapdirRun, DefaultsThatAreNoRegularFileAreRefused) {
+  File("fifo/vp.inf", "old");
+  ASSERT_EQ(mkfifo((root + "/fifo/def_vp.inf").c_str(), 0644), 0);
+  File("device/vp.inf", "old");
+  fs::create_symlink("/dev/zero", root + "/device/def_vp.inf");
+  for (const char* folder : {"fifo", "device"}) {
+    SCOPED_TRACE(folder);
+    RunOptions options;
+    options.arguments = {root + "/" + folder + "/"};
+    options.workingDirectory = root + "/work";
+    options.timeoutMilliseconds = 5000;
+    const auto result = RunProgram("chapdir", options);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript,
+              "Error: File access denied - " + root + "/" + folder + "/def_vp.inf\n" + kInstructionsTranscript);
+    EXPECT_EQ(Contents(std::string(folder) + "/vp.inf"), "old");
   }
 }
 

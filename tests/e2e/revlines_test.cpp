@@ -181,4 +181,25 @@ TEST_F(RevlinesRun, InputsWhoseSizeIsNotWhatTheyHold) {
   if (!haveSysfs) GTEST_SKIP() << sysfs << " is missing or states its true size: the other inputs were checked";
 }
 
+// A FIFO never holds the open, which used to wait for ever for a writer. One that no one writes is at
+// its end and types as empty, as a closed pipe does; one that holds bytes cannot be typed from its end
+// and is reported.
+TEST_F(RevlinesRun, FifoNeverHoldsTheOpen) {
+  ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0644), 0);
+  RunOptions options;
+  options.timeoutMilliseconds = 5000;
+  auto result = Revlines({"fifo"}, options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+  const int writer = open((root + "/fifo").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "A\r\nB", 4), 4);
+  result = Revlines({"fifo"}, options);
+  close(writer);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "Error: Disk read error - fifo\n" + kInstructionsTranscript);
+}
+
 }  // namespace

@@ -187,17 +187,30 @@ TEST_F(ChapdirTest, VpInfInAnotherLetterCaseIsTheOneReplacedWithItsPermissions) 
   EXPECT_EQ(Files().size(), 2u);
 }
 
-TEST_F(ChapdirTest, TemporaryNameTakenAfterItWasLookedUpIsNotWrittenThrough) {
-  // Another user links the temporary name to a file of theirs choosing just after it was found free:
-  // that file stays as it was, and vp.inf becomes a plain file of its own.
+TEST_F(ChapdirTest, LinksAtTemporaryNamesAreNeverWrittenThrough) {
+  // Another user has linked the names that temporary files once had to a file of their choosing: that
+  // file stays as it was, and vp.inf becomes a plain file of its own.
   host.currentDirectory = "/";
-  host.AddFile("/elsewhere/victim", "precious");
-  host.linksMadeAfterLookup["/ventura/.vp.inf.new"] = "/elsewhere/victim";
+  host.AddFile("/elsewhere/victim", "precious", 0600);
+  host.AddLink("/ventura/.vp.inf.new", "/elsewhere/victim");
+  host.AddLink("/ventura/.vp.inf.new1", "/elsewhere/victim");
   EXPECT_EQ(Chapdir({"C:\\VENTURA\\"}), 0);
   EXPECT_EQ(host.Find("/elsewhere/victim")->data, "precious");
+  EXPECT_EQ(host.Find("/elsewhere/victim")->mode, 0600u);
   ASSERT_NE(host.Find("/ventura/vp.inf"), nullptr);
   EXPECT_TRUE(host.nodes["/ventura/vp.inf"].linkTarget.empty());
   EXPECT_EQ(host.Find("/ventura/vp.inf")->data, Expected(Defaults(), "C:\\"));
+  EXPECT_EQ(Files().size(), 5u);
+}
+
+// Defaults that are no regular file (a FIFO would hold the program, a device give any bytes) are
+// refused as vp.inf is.
+TEST_F(ChapdirTest, DefaultsThatAreNoRegularFileAreRefused) {
+  host.Find("/ventura/DEF_VP.INF")->isSpecial = true;
+  const auto before = Files();
+  EXPECT_EQ(Chapdir({"C:\\VENTURA\\"}), 1);
+  EXPECT_EQ(host.console.rfind("Error: File access denied - C:\\VENTURA\\def_vp.inf\n", 0), 0u) << host.console;
+  EXPECT_TRUE(Files() == before);
 }
 
 // A fresh copy is renamed into place (flushed, and its directory after) only where that keeps the

@@ -298,7 +298,6 @@ class LargeFileHost final : public platform::Host {
   platform::HostResult<> SyncDirectory(const std::string&) override { return Refused(); }
   platform::HostResult<> TruncateFile(platform::HostHandle, int64_t) override { return Refused(); }
   platform::HostResult<> ReserveFile(platform::HostHandle, int64_t) override { return Refused(); }
-  void RemoveOnSignal(const std::string&) override {}
   platform::HostResult<platform::DirectoryHandle> OpenDirectory(const platform::EntryName&) override {
     return platform::HostFailure<platform::DirectoryHandle>(5, 5);
   }

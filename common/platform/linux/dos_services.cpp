@@ -98,6 +98,11 @@ HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool 
   return AsFileHandle(CurrentHost().OpenFile(path, writing, reading));
 }
 
+HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing) {
+  if (writing && HasReadOnlyAttribute(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
+  return AsFileHandle(CurrentHost().OpenRegularFile(path, writing, reading));
+}
+
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
   if (HasReadOnlyAttribute(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
   Host& host = CurrentHost();

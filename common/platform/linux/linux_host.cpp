@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -104,9 +105,6 @@ void PutTerminalBack() {
   terminalRaw = false;
 }
 
-// The file that a fatal signal removes (a temporary file being written); plain data for the handler.
-char removedOnSignal[4096] = "";
-
 // From a signal handler: the terminal's mode, a visible cursor and the default colours, as the
 // program found them.
 void PutTerminalBackFromHandler() {
@@ -121,7 +119,6 @@ void PutTerminalBackFromHandler() {
 }
 
 void OnFatalSignal(int number) {
-  if (removedOnSignal[0] != '\0') unlink(removedOnSignal);
   PutTerminalBackFromHandler();
   // Nothing is left to do if these fail: the program ends as the signal would have ended it anyway.
   (void)signal(number, SIG_DFL);
@@ -578,13 +575,37 @@ class RealHost final : public Host {
   }
 
   HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) override {
+    return Open(path, forWriting, forReading, false);
+  }
+
+  HostResult<HostHandle> OpenRegularFile(const std::string& path, bool forWriting, bool forReading) override {
+    return Open(path, forWriting, forReading, true);
+  }
+
+  // A FIFO without a writer would hold the open until one comes: the open never waits, and what it
+  // opened reads and writes as usual after it.
+  HostResult<HostHandle> Open(const std::string& path, bool forWriting, bool forReading, bool onlyRegular) {
     const int access = forWriting && forReading ? O_RDWR : forWriting ? O_WRONLY : O_RDONLY;
-    const int fd = open(path.c_str(), access | O_CLOEXEC);
+    int fd = open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+    // A file that another program holds a lease on (a file server) is waited for as it always was; a
+    // FIFO never gives this.
+    if (fd < 0 && errno == EWOULDBLOCK) fd = open(path.c_str(), access | O_CLOEXEC);
     if (fd < 0) return HostFailure<HostHandle>(DosError(errno, path, false), 2);
     struct stat facts {};
-    if (fstat(fd, &facts) == 0 && S_ISDIR(facts.st_mode)) {
+    if (fstat(fd, &facts) != 0) {
+      const int error = DosError(errno, path, false);
+      close(fd);
+      return HostFailure<HostHandle>(error, 100);
+    }
+    if (S_ISDIR(facts.st_mode) || (onlyRegular && !S_ISREG(facts.st_mode))) {
       close(fd);
       return HostFailure<HostHandle>(5, 5);
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      const int error = DosError(errno, path, false);
+      close(fd);
+      return HostFailure<HostHandle>(error, 100);
     }
     // Only a regular file that nothing here writes can be read through a cache.
     if (!forWriting && S_ISREG(facts.st_mode)) cachedFiles_.try_emplace(fd, fd);
@@ -705,9 +726,59 @@ class RealHost final : public Host {
     return HostFailure(DosError(errno, "", true), 101);
   }
 
-  void RemoveOnSignal(const std::string& path) override {
-    removedOnSignal[0] = '\0';
-    if (path.size() < sizeof removedOnSignal) std::memcpy(removedOnSignal, path.c_str(), path.size() + 1);
+  void HoldEndingSignals(bool hold) override {
+    if (hold && !signalsHeld_) {
+      sigset_t all;
+      sigfillset(&all);
+      // A fault is no signal that waits: held, it would end the program at once all the same.
+      for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&all, fault);
+      signalsHeld_ = sigprocmask(SIG_BLOCK, &all, &signalsBefore_) == 0;
+    } else if (!hold && signalsHeld_) {
+      sigprocmask(SIG_SETMASK, &signalsBefore_, nullptr);
+      signalsHeld_ = false;
+    }
+  }
+
+  std::string RunOwnText() override {
+    uint64_t random = 0;
+    // Without random bytes the process number and the count of calls still keep the text this run's.
+    if (getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) random = ++ownTexts_;
+    std::string text = std::to_string(getpid()) + ".";
+    for (int digit = 15; digit >= 0; --digit) text += "0123456789abcdef"[(random >> (4 * digit)) & 0xF];
+    return text;
+  }
+
+  uint32_t EffectiveUser() override { return geteuid(); }
+
+  HostResult<HostHandle> CreateUnnamedFile(const std::string& directory, uint32_t mode) override {
+    const int fd = open(directory.empty() ? "." : directory.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, mode);
+    if (fd < 0) return HostFailure<HostHandle>(DosError(errno, directory, true), 101);
+    return {fd};
+  }
+
+  HostResult<> LinkFile(HostHandle file, const std::string& path) override {
+    // Naming a descriptor directly needs a capability that only the superuser has; otherwise the
+    // descriptor's entry in /proc names it.
+    if (linkat(file, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return {};
+    if (errno == ENOENT || errno == EPERM) {
+      if (linkat(AT_FDCWD, DescriptorPath(file).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    }
+    return HostFailure(errno == EEXIST ? 80 : DosError(errno, path, true), 101);
+  }
+
+  HostResult<> SyncFileSystem(HostHandle file) override {
+    if (syncfs(file) == 0) return {};
+    return HostFailure(DosError(errno, "", true), 101);
+  }
+
+  HostResult<> ChangeFileMode(HostHandle file, uint32_t mode) override {
+    if (fchmod(file, mode) == 0) return {};
+    return HostFailure(DosError(errno, "", true), 5);
+  }
+
+  HostResult<> WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) override {
+    if (fsetxattr(file, name.c_str(), value.data(), value.size(), 0) == 0) return {};
+    return HostFailure(errno == ENOTSUP ? 5 : DosErrorAt(errno, true), 5);
   }
 
   HostResult<> ChangeMode(const EntryName& entry, uint32_t mode) override {
@@ -891,6 +962,9 @@ class RealHost final : public Host {
   std::vector<std::string> arguments_;
   ConsoleFacts facts_;
   std::map<uint64_t, bool> readOnlyMounts_;
+  sigset_t signalsBefore_{};
+  bool signalsHeld_ = false;
+  uint64_t ownTexts_ = 0;
   // Files open for reading only, read through a block cache at a position of their own.
   static_assert(BlockCache::kSlack >= kInPlaceSlack);
   struct CachedFile {

@@ -94,6 +94,13 @@ class Host {
   // The current directory's path; empty when it has none (it has been removed).
   virtual std::string CurrentDirectory() = 0;
   virtual HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) = 0;
+  // The same for a file that must be a regular file: anything else (a FIFO, a device, a directory) is
+  // refused with 5, and opening it never waits.
+  virtual HostResult<HostHandle> OpenRegularFile(const std::string& path, bool forWriting, bool forReading) {
+    const EntryFacts facts = Inspect(path);
+    if (facts.exists && (facts.isSpecial || facts.isDirectory)) return HostFailure<HostHandle>(kAccessDenied, 5);
+    return OpenFile(path, forWriting, forReading);
+  }
   // Creates or truncates a file for reading and writing; mode is used for a new file (less the umask).
   virtual HostResult<HostHandle> CreateFile(const std::string& path, uint32_t mode) = 0;
   // Creates a file that must not exist yet, not even as a symbolic link; error 80 when it does.
@@ -119,8 +126,36 @@ class Host {
   // Makes sure the first length bytes of the file can be written whole (their room on the disk, the
   // file size limit), its size unchanged; success where the file system cannot say.
   virtual HostResult<> ReserveFile(HostHandle file, int64_t length) = 0;
-  // The file that a fatal signal (Ctrl-C, SIGTERM, SIGHUP) removes before the program ends; empty: none.
-  virtual void RemoveOnSignal(const std::string& path) = 0;
+  // Holds (true) every signal that could end the program, or lets them go (false): one that arrives
+  // while they are held takes effect when they are let go.
+  virtual void HoldEndingSignals(bool /*hold*/) {}
+  // A text that is this run's alone, different at each call: for names that no other run ever takes.
+  virtual std::string RunOwnText() {
+    static uint64_t calls = 0;
+    return std::to_string(++calls);
+  }
+  // The user the program acts as (its effective user id).
+  virtual uint32_t EffectiveUser() { return 0; }
+  // A file with no name yet in directory, open for reading and writing, with mode (O_TMPFILE), which
+  // vanishes unless LinkFile names it; a failure where the file system makes no such files.
+  virtual HostResult<HostHandle> CreateUnnamedFile(const std::string& /*directory*/, uint32_t /*mode*/) {
+    return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
+  }
+  // Gives an open file a name that nothing holds yet (not even a symbolic link); 80 when one does.
+  virtual HostResult<> LinkFile(HostHandle /*file*/, const std::string& /*path*/) {
+    return HostFailure(kAccessDenied, kAccessDenied);
+  }
+  // Flushes all of the file system that holds an open file (syncfs): for a directory that cannot be
+  // opened to be flushed itself.
+  virtual HostResult<> SyncFileSystem(HostHandle /*file*/) { return HostFailure(kAccessDenied, kAccessDenied); }
+  // The mode and an extended attribute of an open file, set through its descriptor, never by name.
+  virtual HostResult<> ChangeFileMode(HostHandle /*file*/, uint32_t /*mode*/) {
+    return HostFailure(kAccessDenied, kAccessDenied);
+  }
+  virtual HostResult<> WriteFileAttribute(HostHandle /*file*/, const std::string& /*name*/,
+                                          const std::string& /*value*/) {
+    return HostFailure(kAccessDenied, kAccessDenied);
+  }
   virtual HostResult<> ChangeMode(const EntryName& entry, uint32_t mode) = 0;
   virtual uint32_t FileCreationMask() = 0;
   // Extended attribute value; no value (and no failure) when the attribute is absent or the file system

@@ -344,6 +344,21 @@ HostResult<> MemoryHost::ChangeOwner(HostHandle file, uint32_t owner, uint32_t g
   return {};
 }
 
+HostResult<> MemoryHost::ChangeFileMode(HostHandle file, uint32_t mode) {
+  auto open = openFiles.find(file);
+  if (open == openFiles.end()) return HostFailure(6, 6);
+  nodes[open->second.path].mode = mode & 07777;
+  return {};
+}
+
+HostResult<> MemoryHost::WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) {
+  auto open = openFiles.find(file);
+  if (open == openFiles.end()) return HostFailure(6, 6);
+  if (!extendedAttributesSupported) return HostFailure(5, 5);
+  nodes[open->second.path].extendedAttributes[name] = value;
+  return {};
+}
+
 HostResult<> MemoryHost::SyncFile(HostHandle file) {
   auto open = openFiles.find(file);
   if (open == openFiles.end()) return HostFailure(6, 6);

@@ -104,7 +104,8 @@ class MemoryHost final : public Host {
   HostResult<> SyncDirectory(const std::string& path) override;
   HostResult<> TruncateFile(HostHandle file, int64_t length) override;
   HostResult<> ReserveFile(HostHandle file, int64_t length) override;
-  void RemoveOnSignal(const std::string& path) override { removedOnSignal = path; }
+  HostResult<> ChangeFileMode(HostHandle file, uint32_t mode) override;
+  HostResult<> WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) override;
   HostResult<> ChangeMode(const EntryName& entry, uint32_t mode) override;
   uint32_t FileCreationMask() override { return creationMask; }
   HostResult<std::optional<std::string>> ReadExtendedAttribute(const EntryName& entry,
@@ -123,7 +124,6 @@ class MemoryHost final : public Host {
   std::map<HostHandle, OpenFileState> openFiles;
   std::map<DirectoryHandle, std::string> openDirectories;
   bool ownerChangeRefused = false;  // ChangeOwner fails with 5, as for a user who is not the superuser
-  std::string removedOnSignal;      // by handle, the absolute path opened
   int reads = 0;                    // ReadFile calls
   int listings = 0;                 // ListDirectory calls
   int seeks = 0;                    // SeekFile calls

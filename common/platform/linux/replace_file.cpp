@@ -1,11 +1,15 @@
 // Replacing a file whole on Linux, so that a failure leaves the old file whole or the new one whole and
 // the file stays the same file to the user. Where that keeps all the user sees of it, the new contents
-// go to a fresh temporary file beside the old one, flushed to the disk and given the old file's owner,
-// group, mode and DOS attributes, and it is renamed over the old one; the directory is flushed after.
-// Otherwise (hard links, an owner that cannot be kept, a directory the user cannot write, a
-// bind-mounted file, no room for a second copy) the old file is written in place: its room is made
-// sure of first, then it is written from its start and cut to its new length, never emptied first.
-// A symbolic link is written through: what it finally names is replaced, and the link stays.
+// go to a fresh file beside the old one: one without a name where the file system makes such files
+// (O_TMPFILE), else one under a name of this run's own, in both cases open to its owner alone until it
+// is given the old file's owner, group, mode and DOS attributes through its descriptor. It is flushed
+// to the disk, named and renamed over the old one, and the directory is flushed after. Otherwise (hard
+// links, an owner that cannot be kept, a directory the user cannot write, a bind-mounted file, no room
+// for a second copy) the old file is written in place: its room is made sure of first, then it is
+// written from its start and cut to its new length, never emptied first. A symbolic link is written
+// through where the kernel would let this user follow it: what it finally names is replaced, and the
+// link stays. The catchable signals wait until the replacement is over, so that none of them leaves a
+// temporary file or half a file behind.
 #include <optional>
 #include <string>
 
@@ -17,11 +21,42 @@ namespace platform {
 namespace {
 
 constexpr int kMostLinks = 40;
+constexpr int kMostNameTries = 100;
+constexpr uint32_t kOwnerOnly = 0600;
+constexpr uint32_t kNewFileMode = 0666;  // less the creation mask
 constexpr char kAttributeName[] = "user.DOSATTRIB";
 
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// Holds every signal that could end the program for its lifetime; one that arrives meanwhile takes
+// effect when it ends.
+class SignalsHeld {
+ public:
+  SignalsHeld() { CurrentHost().HoldEndingSignals(true); }
+  ~SignalsHeld() { CurrentHost().HoldEndingSignals(false); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
+// Whether the kernel's rule for links in shared folders (fs.protected_symlinks) lets this user follow
+// the link at path: in a sticky folder that everyone may write, only a link of the user's own or of the
+// folder's owner is followed, since anyone else may have planted it there.
+HostResult<> MayFollow(const std::string& path) {
+  Host& host = CurrentHost();
+  const std::string directory = DirectoryOf(path);
+  const EntryFacts folder = host.Inspect(directory.empty() ? "." : directory);
+  if (!folder.exists) return HostFailure(folder.lookupError, kPathNotFound);
+  constexpr uint32_t kSticky = 01000, kOthersWrite = 0002;
+  if ((folder.mode & (kSticky | kOthersWrite)) != (kSticky | kOthersWrite)) return {};
+  EntryName link(path);
+  link.followLink = false;
+  const EntryFacts own = host.Inspect(link);
+  if (!own.exists) return HostFailure(own.lookupError, kFileNotFound);
+  if (own.owner == host.EffectiveUser() || own.owner == folder.owner) return {};
+  return HostFailure(kAccessDenied, kAccessDenied);
 }
 
 // What a chain of symbolic links finally names (a dangling link: the name it would create). A chain
@@ -31,31 +66,47 @@ HostResult<std::string> FinalTarget(const std::string& path) {
   for (int link = 0; link <= kMostLinks; ++link) {
     const std::string held = CurrentHost().ReadLink(target);
     if (held.empty()) return {target};
+    if (const HostResult<> allowed = MayFollow(target); allowed.Failed())
+      return HostFailure<std::string>(allowed.error, kAccessDenied);
     target = held[0] == '/' ? held : DirectoryOf(target).append(held);
   }
   return HostFailure<std::string>(kPathNotFound, kPathNotFound);
 }
 
-// The temporary file beside the target, under a name that nothing had: it is created only where no
-// entry (not even a symbolic link) of that name exists, so it can never stand for another file.
-HostResult<FileHandle> CreateTemporaryBeside(const std::string& target, std::string& temporary) {
-  const std::string directory = DirectoryOf(target);
-  const std::string name = target.substr(directory.size());
-  for (int attempt = 0;; ++attempt) {
-    temporary = directory;
-    temporary.append(".").append(name).append(".new");
-    if (attempt != 0) temporary += std::to_string(attempt);
-    const HostResult<FileHandle> created = HostCreateFile(temporary, true);
-    if (created.error != kNameTaken) return created;
+std::string InCase(std::string name, bool upper) {
+  for (char& c : name) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
+  return name;
 }
 
-// The temporary file closed where it is open and removed.
-void Abandon(FileHandle file, const std::string& temporary) {
+// The name under which a file that is not there is made. In a directory that may be searched but not
+// read, no listing can show a name that differs from it only in letter case: the upper-case and
+// lower-case spellings are tried, and where neither is there no file is made, so that the directory
+// never comes to hold two such names.
+HostResult<std::string> NameToMake(const std::string& target) {
   Host& host = CurrentHost();
-  if (file >= 0) HostCloseFile(file);
-  host.RemoveFile(temporary);
-  host.RemoveOnSignal("");
+  const std::string directory = DirectoryOf(target);
+  const HostResult<std::vector<std::string>> listed = host.ListDirectory(directory.empty() ? "." : directory);
+  if (!listed.Failed() || listed.error == kFileNotFound || listed.error == kPathNotFound) return {target};
+  if (listed.error != kAccessDenied) return HostFailure<std::string>(listed.error, kDiskReadError);
+  const std::string name = target.substr(directory.size());
+  for (bool upper : {true, false}) {
+    const std::string spelled = directory + InCase(name, upper);
+    if (spelled == target) continue;
+    const EntryFacts facts = host.Inspect(spelled);
+    if (facts.exists) return {spelled};
+    if (facts.lookupError != 0) return HostFailure<std::string>(facts.lookupError, kDiskReadError);
+  }
+  return HostFailure<std::string>(kAccessDenied, kAccessDenied);
+}
+
+// A name beside the target that belongs to this run alone: its process and a random part, so that no
+// other run, and no file a killed run left, is ever tried or touched.
+std::string RunOwnName(const std::string& target) {
+  const std::string directory = DirectoryOf(target);
+  return directory + "." + target.substr(directory.size()) + "." + CurrentHost().RunOwnText();
 }
 
 // Writes the old file in place: a failure before the first byte is written leaves it whole.
@@ -86,75 +137,139 @@ bool CarriesOtherAttributes(const std::string& target) {
   return false;
 }
 
-// Gives the temporary file what the user sees of the old one; false where it cannot be kept.
-bool KeepIdentity(FileHandle file, const std::string& temporary, const std::string& target, const EntryFacts& old) {
+// What the new file must show the user: the old file's owner, group, mode and DOS attributes, or for
+// a file that was not there, the mode a new file gets.
+struct Identity {
+  bool keepOwner = false;
+  uint32_t owner = 0, group = 0;
+  uint32_t mode = 0;
+  std::optional<std::string> attributes;
+};
+
+// How a fresh copy fared: Done, or Unavailable (this way of making one cannot be had here, another
+// may), CannotKeep (it cannot be what the old file was: the old one is written in place) or Failed.
+enum class Outcome { Done, Unavailable, CannotKeep, Failed };
+struct Attempt {
+  Outcome outcome;
+  int error = 0;
+};
+
+// The fresh file given what the user sees of the old one, through its descriptor.
+bool GiveIdentity(HostHandle file, const Identity& identity) {
   Host& host = CurrentHost();
   // The owner first: changing it clears set-id bits, which the mode then puts back for the same owner.
-  if (host.ChangeOwner(static_cast<HostHandle>(file), old.owner, old.group).Failed()) return false;
-  if (host.ChangeMode(EntryName(temporary), old.mode).Failed()) return false;
-  const HostResult<std::optional<std::string>> stored = host.ReadExtendedAttribute(EntryName(target), kAttributeName);
-  if (stored.value) return !host.WriteExtendedAttribute(EntryName(temporary), kAttributeName, *stored.value).Failed();
-  return !stored.Failed();
+  if (identity.keepOwner && host.ChangeOwner(file, identity.owner, identity.group).Failed()) return false;
+  if (host.ChangeFileMode(file, identity.mode).Failed()) return false;
+  return !identity.attributes || !host.WriteFileAttribute(file, kAttributeName, *identity.attributes).Failed();
 }
 
-}  // namespace
+// A fresh copy of contents put in the target's place, made unnamed or under a name of the run's own.
+Attempt ReplaceByCopy(const std::string& target, std::string_view contents, const Identity& identity, bool unnamed) {
+  Host& host = CurrentHost();
+  std::string temporary;
+  HostResult<HostHandle> created;
+  if (unnamed) {
+    created = host.CreateUnnamedFile(DirectoryOf(target), kOwnerOnly);
+    if (created.Failed()) return {Outcome::Unavailable};
+  } else {
+    for (int tries = 0; tries < kMostNameTries; ++tries) {
+      temporary = RunOwnName(target);
+      created = host.CreateNewFile(temporary, kOwnerOnly);
+      if (created.error != kNameTaken) break;
+    }
+    if (created.Failed()) return {Outcome::CannotKeep, created.error};
+  }
+  const HostHandle file = created.value;
+  const auto abandon = [&](Outcome outcome, int error) {
+    host.CloseFile(file);
+    if (!temporary.empty()) host.RemoveFile(temporary);
+    return Attempt{outcome, error};
+  };
+  const HostResult<> written = host.WriteFile(file, contents.data(), static_cast<int64_t>(contents.size()));
+  // No room for a second copy: the old file's own room takes the new contents.
+  const bool roomOfTheOld = identity.keepOwner && written.error == kDiskWriteError;
+  if (written.Failed()) return abandon(roomOfTheOld ? Outcome::CannotKeep : Outcome::Failed, written.error);
+  if (!GiveIdentity(file, identity)) return abandon(Outcome::CannotKeep, kAccessDenied);
+  const HostResult<> synced = host.SyncFile(file);
+  if (synced.Failed()) return abandon(Outcome::Failed, synced.error);
+  if (unnamed) {
+    HostResult<> linked = HostFailure(kNameTaken, kNameTaken);
+    for (int tries = 0; tries < kMostNameTries && linked.error == kNameTaken; ++tries) {
+      temporary = RunOwnName(target);
+      linked = host.LinkFile(file, temporary);
+    }
+    if (linked.Failed()) {
+      temporary.clear();
+      return abandon(Outcome::Unavailable, linked.error);
+    }
+  }
+  const HostResult<> renamed = host.RenameFile(temporary, target);
+  if (renamed.Failed()) {
+    // A bind-mounted file cannot be renamed over (EBUSY).
+    return abandon(renamed.error == kAccessDenied ? Outcome::CannotKeep : Outcome::Failed, renamed.error);
+  }
+  // The rename reaches the disk with the directory: until that is done, a crash may bring back the old
+  // file, so a failure of it is a failure of the write. A directory that may be searched but not read
+  // cannot be opened to be flushed: its whole file system is.
+  HostResult<> directorySynced = host.SyncDirectory(DirectoryOf(target));
+  if (directorySynced.error == kAccessDenied) directorySynced = host.SyncFileSystem(file);
+  const HostResult<> closed = host.CloseFile(file);
+  if (directorySynced.Failed()) return {Outcome::Failed, directorySynced.error};
+  if (closed.Failed()) return {Outcome::Failed, closed.error};
+  return {Outcome::Done};
+}
 
-HostResult<ReplaceStage> ReplaceFile(const std::string& hostPath, std::string_view contents) {
+HostResult<ReplaceStage> Replace(const std::string& hostPath, std::string_view contents) {
   Host& host = CurrentHost();
   const HostResult<std::string> followed = FinalTarget(hostPath);
   if (followed.Failed()) return {ReplaceStage::Preparing, followed.error};
-  const std::string& target = followed.value;
-  const EntryFacts old = host.Inspect(EntryName(target));
+  std::string target = followed.value;
+  EntryFacts old = host.Inspect(EntryName(target));
+  // A look that failed (a read error, no memory) tells nothing: the file may well be there.
+  if (!old.exists && old.lookupError != 0) return {ReplaceStage::Preparing, old.lookupError};
+  if (!old.exists) {
+    const HostResult<std::string> spelled = NameToMake(target);
+    if (spelled.Failed()) return {ReplaceStage::Preparing, spelled.error};
+    if (spelled.value != target) {
+      target = spelled.value;
+      old = host.Inspect(EntryName(target));
+      if (!old.exists) return {ReplaceStage::Preparing, old.lookupError != 0 ? old.lookupError : kAccessDenied};
+    }
+  }
   const bool oldExists = old.exists && !old.isDangling;
-  // Only a regular file is replaced (a FIFO would hang the program, a device take the record).
-  if (oldExists && (old.isDirectory || old.isSpecial)) return {ReplaceStage::Preparing, kAccessDenied};
+  Identity identity;
   if (oldExists) {
+    // Only a regular file is replaced (a FIFO would hang the program, a device take the record).
+    if (old.isDirectory || old.isSpecial) return {ReplaceStage::Preparing, kAccessDenied};
     // A file that cannot be written (read-only) is reported as creating it would be.
     const HostResult<FileHandle> probe = HostOpenFile(target, false, true);
     if (probe.Failed()) return {ReplaceStage::Preparing, probe.error};
     HostCloseFile(probe.value);
     // A rename would part the hard links from the new contents, and lose what only the old file has.
     if (old.links > 1 || CarriesOtherAttributes(target)) return WriteInPlace(target, contents);
+    const HostResult<std::optional<std::string>> stored = host.ReadExtendedAttribute(EntryName(target), kAttributeName);
+    if (stored.Failed()) return WriteInPlace(target, contents);
+    identity = {true, old.owner, old.group, old.mode, stored.value};
+  } else {
+    identity.mode = kNewFileMode & ~host.FileCreationMask();
   }
-  std::string temporary;
-  const HostResult<FileHandle> created = CreateTemporaryBeside(target, temporary);
-  if (created.Failed()) {
-    if (oldExists) return WriteInPlace(target, contents);
-    return {ReplaceStage::Preparing, created.error};
+  Attempt attempt{Outcome::Unavailable};
+  for (bool unnamed : {true, false}) {
+    attempt = ReplaceByCopy(target, contents, identity, unnamed);
+    if (attempt.outcome != Outcome::Unavailable) break;
   }
-  host.RemoveOnSignal(temporary);
-  const HostResult<> written = HostWriteFile(created.value, contents.data(), static_cast<int64_t>(contents.size()));
-  if (written.Failed()) {
-    Abandon(created.value, temporary);
-    // No room for a second copy: the old file's own room takes the new contents.
-    if (oldExists && written.error == kDiskWriteError) return WriteInPlace(target, contents);
-    return {ReplaceStage::Writing, written.error};
-  }
-  if (oldExists && !KeepIdentity(created.value, temporary, target, old)) {
-    Abandon(created.value, temporary);
-    return WriteInPlace(target, contents);
-  }
-  const HostResult<> synced = host.SyncFile(static_cast<HostHandle>(created.value));
-  if (synced.Failed()) {
-    Abandon(created.value, temporary);
-    return {ReplaceStage::Writing, synced.error};
-  }
-  const HostResult<> closed = HostCloseFile(created.value);
-  if (closed.Failed()) {
-    Abandon(-1, temporary);
-    return {ReplaceStage::Writing, closed.error};
-  }
-  const HostResult<> renamed = host.RenameFile(temporary, target);
-  if (renamed.Failed()) {
-    Abandon(-1, temporary);
-    // A bind-mounted file cannot be renamed over (EBUSY).
-    if (oldExists && renamed.error == kAccessDenied) return WriteInPlace(target, contents);
-    return {ReplaceStage::Writing, renamed.error};
-  }
-  host.RemoveOnSignal("");
-  // The rename itself reaches the disk with the directory; where that cannot be told, it is done.
-  host.SyncDirectory(DirectoryOf(target));
-  return {ReplaceStage::Writing, 0};
+  if (attempt.outcome == Outcome::Done) return {ReplaceStage::Writing, 0};
+  if (attempt.outcome == Outcome::CannotKeep && oldExists) return WriteInPlace(target, contents);
+  // No copy could be made where there was nothing to write over: the file cannot be created.
+  if (attempt.outcome != Outcome::Failed) return {ReplaceStage::Preparing, attempt.error};
+  return {ReplaceStage::Writing, attempt.error};
+}
+
+}  // namespace
+
+HostResult<ReplaceStage> ReplaceFile(const std::string& hostPath, std::string_view contents) {
+  const SignalsHeld held;
+  return Replace(hostPath, contents);
 }
 
 }  // namespace platform

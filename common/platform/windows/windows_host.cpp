@@ -531,6 +531,13 @@ HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool 
       kFileNotFound);
 }
 
+HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing) {
+  const HostResult<FileHandle> opened = HostOpenFile(path, reading, writing);
+  if (opened.Failed() || GetFileType(CurrentHost().File(opened.value)) == FILE_TYPE_DISK) return opened;
+  HostCloseFile(opened.value);
+  return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
+}
+
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
   return CurrentHost().Keep(CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                         mustBeNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
