@@ -218,6 +218,10 @@ void OpenClosedStandardHandles() {
 // there, so a missing entry is a missing file.
 int DosErrorAt(int error, bool writing) { return error == ENOENT ? 2 : DosError(error, "", writing); }
 
+// The errno of a change made relative to an open directory or through a pinned entry as the DOS
+// error code; a call that this system has no way to make (no /proc, an older kernel) is refused.
+int PinnedCallError(int error) { return error == ENOSYS ? 5 : DosErrorAt(error, true); }
+
 int DirectoryFd(const EntryName& entry) { return entry.directory == kNoDirectory ? AT_FDCWD : entry.directory; }
 
 bool StatxEntry(const EntryName& entry, bool follow, struct statx& facts) {
@@ -247,11 +251,33 @@ void FillFacts(EntryFacts& result, const struct statx& facts) {
 
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// Whether /proc is missing (not mounted, or hidden): a path through /proc/self/fd then names nothing,
+// and the calls made through it are made on the descriptor itself.
+bool ProcMissing() {
+  static const bool missing = access("/proc/self/fd", F_OK) != 0;
+  return missing;
+}
+
+// fchmodat2 (Linux 6.6), which changes the mode of a file given by a descriptor opened with O_PATH
+// (AT_EMPTY_PATH).
+#if defined(__x86_64__) || defined(__aarch64__)
+constexpr long kFchmodat2 = 452;
+#else
+constexpr long kFchmodat2 = -1;
+#endif
+
+// The arguments of the *xattrat calls.
+struct XattrArguments {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+
 // A descriptor of exactly the entry a walk looked up (O_PATH: it reads nothing and opens no FIFO or
 // device), so that a change through it can never reach a file swapped in under the same name.
 class PinnedEntry {
  public:
-  explicit PinnedEntry(const EntryName& entry) {
+  explicit PinnedEntry(const EntryName& entry) : entry_(entry) {
     fd_ = openat(DirectoryFd(entry), entry.name.c_str(), O_PATH | O_CLOEXEC | (entry.followLink ? 0 : O_NOFOLLOW));
     if (fd_ < 0) {
       error_ = DosErrorAt(errno, true);
@@ -260,8 +286,11 @@ class PinnedEntry {
     struct stat facts {};
     if (fstat(fd_, &facts) != 0) {
       error_ = DosErrorAt(errno, true);
-    } else if (entry.inode != 0 && (facts.st_ino != entry.inode || ((static_cast<uint64_t>(major(facts.st_dev)) << 32) |
-                                                                    minor(facts.st_dev)) != entry.device)) {
+      return;
+    }
+    facts_ = facts;
+    if (entry.inode != 0 && (facts.st_ino != entry.inode || ((static_cast<uint64_t>(major(facts.st_dev)) << 32) |
+                                                             minor(facts.st_dev)) != entry.device)) {
       // Another file has taken the name since it was looked up: the one that was is not there.
       error_ = 2;
     }
@@ -277,7 +306,58 @@ class PinnedEntry {
   // A path that names the pinned file itself, for the calls that take no O_PATH descriptor.
   std::string Path() const { return DescriptorPath(fd_); }
 
+  // The pinned file's mode, value or removed value changed through its path in /proc or, without
+  // /proc, through a descriptor of the file itself; false with errno set (ENOSYS: no way is there).
+  bool ChangeMode(uint32_t mode) const {
+    if (!ProcMissing()) return chmod(Path().c_str(), mode) == 0;
+    return !Unsupported(kFchmodat2) && syscall(kFchmodat2, fd_, "", mode, AT_EMPTY_PATH) == 0;
+  }
+  bool SetAttribute(const std::string& name, const std::string& value) const {
+    if (!ProcMissing()) return setxattr(Path().c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+    const int fd = OpenItself();
+    const bool set = fd >= 0 && fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0;
+    return Closed(fd, set);
+  }
+  bool RemoveAttribute(const std::string& name) const {
+    if (!ProcMissing()) return removexattr(Path().c_str(), name.c_str()) == 0;
+    const int fd = OpenItself();
+    const bool removed = fd >= 0 && fremovexattr(fd, name.c_str()) == 0;
+    return Closed(fd, removed);
+  }
+
  private:
+  // True (failed, errno ENOSYS) where the call is not known here at all.
+  static bool Unsupported(long call) {
+    if (call >= 0) return false;
+    errno = ENOSYS;
+    return true;
+  }
+  // The extended attribute calls take no O_PATH descriptor: without /proc, the pinned file is opened
+  // for reading by its name again, only where it is a regular file or a directory (never a FIFO or a
+  // device), and used only where it is still the pinned one. -1 with errno set otherwise.
+  int OpenItself() const {
+    if (!S_ISREG(facts_.st_mode) && !S_ISDIR(facts_.st_mode)) {
+      errno = ENOSYS;
+      return -1;
+    }
+    const int fd = openat(DirectoryFd(entry_), entry_.name.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (entry_.followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) return -1;
+    struct stat opened {};
+    if (fstat(fd, &opened) == 0 && opened.st_ino == facts_.st_ino && opened.st_dev == facts_.st_dev) return fd;
+    close(fd);
+    errno = ENOENT;  // another file has taken the name
+    return -1;
+  }
+  // done, with the descriptor closed and errno kept.
+  static bool Closed(int fd, bool done) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    errno = error;
+    return done;
+  }
+  const EntryName& entry_;
+  struct stat facts_ {};
   int fd_ = -1;
   int error_ = 0;
 };
@@ -306,18 +386,18 @@ constexpr long kGetXattrAt = 464;
 #else
 constexpr long kGetXattrAt = -1;
 #endif
-struct XattrArguments {
-  uint64_t value;
-  uint32_t size;
-  uint32_t flags;
-};
 bool haveGetXattrAt = kGetXattrAt >= 0;
 
 ssize_t GetAttributeAt(const EntryName& entry, const char* name, char* buffer, size_t size) {
   if (entry.directory == kNoDirectory)
     return entry.followLink ? getxattr(entry.name.c_str(), name, buffer, size)
                             : lgetxattr(entry.name.c_str(), name, buffer, size);
-  const auto byPath = [&] {
+  const auto byPath = [&]() -> ssize_t {
+    // Without /proc and without getxattrat, the value cannot be reached: a failure, never "none".
+    if (ProcMissing()) {
+      errno = EACCES;
+      return -1;
+    }
     const std::string path = DescriptorPath(entry.directory) + "/" + entry.name;
     return entry.followLink ? getxattr(path.c_str(), name, buffer, size) : lgetxattr(path.c_str(), name, buffer, size);
   };
@@ -711,7 +791,7 @@ class RealHost final : public Host {
     }
     PinnedEntry pinned(entry);
     if (pinned.Error() != 0) return HostFailure(pinned.Error(), 5);
-    if (chmod(pinned.Path().c_str(), mode) != 0) return HostFailure(DosErrorAt(errno, true), 5);
+    if (!pinned.ChangeMode(mode)) return HostFailure(PinnedCallError(errno), 5);
     return {};
   }
 
@@ -724,11 +804,21 @@ class RealHost final : public Host {
   HostResult<std::optional<std::string>> ReadExtendedAttribute(const EntryName& entry,
                                                                const std::string& name) override {
     char buffer[256];
-    const ssize_t got = GetAttributeAt(entry, name.c_str(), buffer, sizeof buffer);
+    ssize_t got = GetAttributeAt(entry, name.c_str(), buffer, sizeof buffer);
     if (got >= 0) return {std::string(buffer, static_cast<size_t>(got))};
-    // Absent, longer than any value of ours, or on a file system that keeps none: no value. A value
-    // the user may not read (EACCES) is a failure, never "none".
-    if (errno == ENODATA || errno == ERANGE || errno == ENOTSUP) return {};
+    // A longer value (Samba's with a name, or another program's) is read whole at the largest size
+    // a value may have, in one call, so that it cannot grow between two.
+    if (errno == ERANGE) {
+      std::string value(XATTR_SIZE_MAX, '\0');
+      got = GetAttributeAt(entry, name.c_str(), value.data(), value.size());
+      if (got >= 0) {
+        value.resize(static_cast<size_t>(got));
+        return {std::move(value)};
+      }
+    }
+    // Absent, or on a file system that keeps none: no value. A value the user may not read (EACCES)
+    // is a failure, never "none".
+    if (errno == ENODATA || errno == ENOTSUP) return {};
     return HostFailure<std::optional<std::string>>(DosErrorAt(errno, false), 5);
   }
 
@@ -764,10 +854,24 @@ class RealHost final : public Host {
     } else {
       PinnedEntry pinned(entry);
       if (pinned.Error() != 0) return HostFailure(pinned.Error(), 5);
-      written = setxattr(pinned.Path().c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+      written = pinned.SetAttribute(name, value);
     }
     if (written) return {};
-    return HostFailure(errno == ENOTSUP ? 5 : DosErrorAt(errno, true), 5);
+    return HostFailure(errno == ENOTSUP ? 5 : PinnedCallError(errno), 5);
+  }
+
+  HostResult<> RemoveExtendedAttribute(const EntryName& entry, const std::string& name) override {
+    bool removed = false;
+    if (!NeedsPin(entry)) {
+      removed = (entry.followLink ? removexattr : lremovexattr)(entry.name.c_str(), name.c_str()) == 0;
+    } else {
+      PinnedEntry pinned(entry);
+      if (pinned.Error() != 0) return HostFailure(pinned.Error(), 5);
+      removed = pinned.RemoveAttribute(name);
+    }
+    // A file system that keeps no values holds none to remove.
+    if (removed || errno == ENODATA || errno == ENOTSUP) return {};
+    return HostFailure(PinnedCallError(errno), 5);
   }
 
   HostResult<> ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) override {

@@ -133,6 +133,10 @@ class Host {
   // Error 5 when the file system keeps no user attributes.
   virtual HostResult<> WriteExtendedAttribute(const EntryName& entry, const std::string& name,
                                               const std::string& value) = 0;
+  // Removes the extended attribute; success when it is already absent. A host that cannot refuses (5).
+  virtual HostResult<> RemoveExtendedAttribute(const EntryName& /*entry*/, const std::string& /*name*/) {
+    return HostFailure(5, 5);
+  }
   // Checks that the entry that facts describe could be changed (not immutable, not another user's,
   // not on a read-only medium) without changing it; the DOS error a change would get as the failure.
   virtual HostResult<> ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) = 0;
