@@ -779,6 +779,18 @@ class RealHost final : public Host {
     return HostFailure(DosError(errno, "", true), 101);
   }
 
+  void HoldSignals() override {
+    sigset_t all;
+    (void)sigfillset(&all);  // it cannot fail
+    signalsHeld_ = sigprocmask(SIG_BLOCK, &all, &signalsBeforeHold_) == 0;
+  }
+
+  void LetSignalsThrough() override {
+    // A signal held meanwhile is taken here: a fatal one ends the program at this point.
+    if (signalsHeld_) (void)sigprocmask(SIG_SETMASK, &signalsBeforeHold_, nullptr);  // a valid set: no failure
+    signalsHeld_ = false;
+  }
+
   void RemoveOnSignal(const std::string& path) override {
     removedOnSignal[0] = '\0';
     if (path.size() < sizeof removedOnSignal) std::memcpy(removedOnSignal, path.c_str(), path.size() + 1);
@@ -989,6 +1001,8 @@ class RealHost final : public Host {
   std::vector<std::string> arguments_;
   ConsoleFacts facts_;
   std::map<uint64_t, bool> readOnlyMounts_;
+  sigset_t signalsBeforeHold_{};
+  bool signalsHeld_ = false;
   // Files open for reading only, read through a block cache at a position of their own.
   static_assert(BlockCache::kSlack >= kInPlaceSlack);
   struct CachedFile {

@@ -121,6 +121,10 @@ class Host {
   virtual HostResult<> ReserveFile(HostHandle file, int64_t length) = 0;
   // The file that a fatal signal (Ctrl-C, SIGTERM, SIGHUP) removes before the program ends; empty: none.
   virtual void RemoveOnSignal(const std::string& path) = 0;
+  // Holds off every signal that can be held (Ctrl-C, SIGTERM, SIGHUP ...) until LetSignalsThrough,
+  // which then takes those that came meanwhile: for a change that must never be left half made.
+  virtual void HoldSignals() {}
+  virtual void LetSignalsThrough() {}
   virtual HostResult<> ChangeMode(const EntryName& entry, uint32_t mode) = 0;
   virtual uint32_t FileCreationMask() = 0;
   // Extended attribute value; no value (and no failure) when the attribute is absent or the file system
