@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,15 @@ using test_support::RunResult;
 
 const std::vector<std::string> kAsOrdinaryUser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                                   "--clear-groups"};
+
+// Whether the kernel has fchmodat2: flags it does not know are refused (EINVAL) before anything else.
+bool KernelHasFchmodat2() {
+#if defined(__x86_64__) || defined(__aarch64__)
+  return syscall(452, -1, "", 0, ~0) == 0 || errno != ENOSYS;
+#else
+  return false;
+#endif
+}
 
 class AttributeChangeTest : public test_support::TemporaryTree {
  protected:
@@ -176,8 +187,7 @@ TEST_F(AttributeChangeTest, FailedModeChangeLeavesTheEntryAsItWas) {
 // for an owner whose read-only file needs its write bit lifted.
 TEST_F(AttributeChangeTest, ChangesWorkWithoutProc) {
   const std::string probe =
-      "umount -l /proc 2>/dev/null || mount -t tmpfs none /proc 2>/dev/null || exit 99; test ! -e /proc/self || exit "
-      "99";
+      "{ umount -l /proc || mount -t tmpfs none /proc; } 2>/dev/null && test ! -e /proc/self || exit 99";
   if (Run({"/usr/bin/unshare", "-m", "/bin/sh", "-c", probe}).exitCode != 0)
     GTEST_SKIP() << "no mount namespace without /proc can be made here";
   if (!OrdinaryUserWorks()) GTEST_SKIP() << "setpriv cannot run a program as user 65534 here";
@@ -203,12 +213,19 @@ TEST_F(AttributeChangeTest, ChangesWorkWithoutProc) {
   EXPECT_EQ(Stored("sub/b.txt"), "0x24");
   EXPECT_EQ(Mode("ro.txt"), 0444u);
 
+  // The owner's write bit is lifted through fchmodat2 (Linux 6.6); an older kernel gives 5, never 2.
   result = withoutProc("/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups", {"mine", "/D", "/S", "-S", "+H"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.transcript, Lines({"_h__d_ mine", "rh___a mine/ro.txt"}));
-  EXPECT_EQ(Stored("mine/ro.txt"), "0x23");
-  EXPECT_EQ(Stored("mine"), "0x2");
+  if (KernelHasFchmodat2()) {
+    EXPECT_EQ(result.transcript, Lines({"_h__d_ mine", "rh___a mine/ro.txt"}));
+    EXPECT_EQ(Stored("mine/ro.txt"), "0x23");
+    EXPECT_EQ(Stored("mine"), "0x2");
+  } else {
+    EXPECT_EQ(result.transcript, Lines({"5 couldnt set attributes", "5 couldnt set attributes"}));
+    EXPECT_EQ(Stored("mine/ro.txt"), "0x25");
+    EXPECT_EQ(Stored("mine"), "(none)");
+  }
   EXPECT_EQ(Mode("mine"), 0555u);
   EXPECT_EQ(Mode("mine/ro.txt"), 0444u);
 }
