@@ -89,7 +89,7 @@ class AttributeChangeTest : public test_support::TemporaryTree {
 
 // An ordinary owner's change of a read-only file or folder lifts the owner's write bit for the write
 // of the value. A signal in that moment used to end the program there, leaving the file writable.
-// strace sends the signal as the lift begins; the program must end only once the mode is back.
+// strace sends the signal at the chosen call; the program must end only once the mode is back.
 TEST_F(AttributeChangeTest, SignalWhileTheWriteBitIsLiftedLeavesTheModeAsItWas) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
   if (!OrdinaryUserWorks()) GTEST_SKIP() << "setpriv cannot run a program as user 65534 here";
@@ -107,27 +107,32 @@ TEST_F(AttributeChangeTest, SignalWhileTheWriteBitIsLiftedLeavesTheModeAsItWas) 
     const char* name;
     int number;
   } signals[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+  // As the lift begins, and as the value is written while the write bit is lifted.
+  const char* const moments[] = {"chmod:when=1", "setxattr:when=2"};
   for (const auto& entry : entries) {
-    for (const auto& signal : signals) {
-      SCOPED_TRACE(std::string(entry.name) + " SIG" + signal.name);
-      if (entry.isDirectory)
-        ASSERT_EQ(mkdir((root + "/" + entry.name).c_str(), entry.mode), 0);
-      else
-        WriteFile(entry.name, "x", entry.mode);
-      chmod((root + "/" + entry.name).c_str(), entry.mode);
-      OwnedByOrdinaryUser(entry.name);
-      std::vector<std::string> command = kAsOrdinaryUser;
-      command.push_back("flagmod");
-      command.insert(command.end(), entry.arguments.begin(), entry.arguments.end());
-      const RunResult result =
-          Traced({"-e", "trace=chmod", "-e", std::string("inject=chmod:signal=") + signal.name + ":when=1"}, command);
-      EXPECT_EQ(result.exitCode, -1);
-      EXPECT_EQ(result.signal, signal.number);
-      EXPECT_EQ(result.standardOutput, "");
-      EXPECT_EQ(result.transcript, "");
-      EXPECT_EQ(Mode(entry.name), entry.mode);
-      EXPECT_EQ(Stored(entry.name), entry.stored);
-      std::filesystem::remove(root + "/" + entry.name);
+    for (const char* moment : moments) {
+      for (const auto& signal : signals) {
+        SCOPED_TRACE(std::string(entry.name) + " " + moment + " SIG" + signal.name);
+        if (entry.isDirectory)
+          ASSERT_EQ(mkdir((root + "/" + entry.name).c_str(), entry.mode), 0);
+        else
+          WriteFile(entry.name, "x", entry.mode);
+        chmod((root + "/" + entry.name).c_str(), entry.mode);
+        OwnedByOrdinaryUser(entry.name);
+        std::vector<std::string> command = kAsOrdinaryUser;
+        command.push_back("flagmod");
+        command.insert(command.end(), entry.arguments.begin(), entry.arguments.end());
+        std::string injection = moment;
+        injection.insert(injection.find(':'), std::string(":signal=") + signal.name);
+        const RunResult result = Traced({"-e", "trace=chmod,setxattr", "-e", "inject=" + injection}, command);
+        EXPECT_EQ(result.exitCode, -1);
+        EXPECT_EQ(result.signal, signal.number);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.transcript, "");
+        EXPECT_EQ(Mode(entry.name), entry.mode);
+        EXPECT_EQ(Stored(entry.name), entry.stored);
+        std::filesystem::remove(root + "/" + entry.name);
+      }
     }
   }
 }
