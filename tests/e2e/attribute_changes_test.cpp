@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -189,50 +190,68 @@ TEST_F(AttributeChangeTest, FailedModeChangeLeavesTheEntryAsItWas) {
 
 // With /proc not mounted, every change of a walk's entry failed as "2 couldnt set attributes"
 // (the change reached the file through /proc/self/fd). It works without /proc, for the superuser and
-// for an owner whose read-only file needs its write bit lifted.
+// for an owner whose read-only file needs its write bit lifted, also on a kernel without getxattrat
+// (Linux 6.13) and fchmodat2 (Linux 6.6), whose calls refuse_calls refuses: the lift then fails
+// with 5, never 2.
 TEST_F(AttributeChangeTest, ChangesWorkWithoutProc) {
-  const std::string probe =
+  const std::string withoutProc =
       "{ umount -l /proc || mount -t tmpfs none /proc; } 2>/dev/null && test ! -e /proc/self || exit 99";
-  if (Run({"/usr/bin/unshare", "-m", "/bin/sh", "-c", probe}).exitCode != 0)
+  if (Run({"/usr/bin/unshare", "-m", "/bin/sh", "-c", withoutProc}).exitCode != 0)
     GTEST_SKIP() << "no mount namespace without /proc can be made here";
   if (!OrdinaryUserWorks()) GTEST_SKIP() << "setpriv cannot run a program as user 65534 here";
-  WriteFile("a.txt", "x");
-  WriteFile("ro.txt", "x", 0444);
-  WriteFile("sub/b.txt", "x");
-  WriteFile("mine/ro.txt", "x", 0444);
-  chmod((root + "/mine").c_str(), 0555);
-  OwnedByOrdinaryUser("mine");
-  OwnedByOrdinaryUser("mine/ro.txt");
-  const auto withoutProc = [&](const std::string& user, const std::vector<std::string>& arguments) {
-    std::string line = probe + "; exec " + user + " \"$0\" \"$@\"";
-    std::vector<std::string> command = {"/usr/bin/unshare", "-m", "/bin/sh", "-c", line, ProgramPath("flagmod")};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return Run(command);
+  if (Run({REFUSE_CALLS, "464", "/bin/true"}).exitCode != 0) GTEST_SKIP() << "no seccomp filter can be set here";
+  const struct {
+    const char* what;
+    bool keepProc;
+    const char* refused;  // system call numbers of x86-64 and arm64
+    bool canLift;
+  } kernels[] = {
+      {"this kernel", false, "", KernelHasFchmodat2()},
+      {"without getxattrat and fchmodat2", false, "464,452", false},
+      {"with /proc, without getxattrat", true, "464", true},
   };
-  RunResult result = withoutProc("", {"*.*", "/S", "+S"});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.transcript, Lines({"__s__a a.txt", "r_s__a mine/ro.txt", "r_s__a ro.txt", "__s__a sub/b.txt"}));
-  EXPECT_EQ(Stored("a.txt"), "0x24");
-  EXPECT_EQ(Stored("ro.txt"), "0x25");
-  EXPECT_EQ(Stored("sub/b.txt"), "0x24");
-  EXPECT_EQ(Mode("ro.txt"), 0444u);
+  for (const auto& kernel : kernels) {
+    SCOPED_TRACE(kernel.what);
+    WriteFile("a.txt", "x");
+    WriteFile("ro.txt", "x", 0444);
+    WriteFile("sub/b.txt", "x");
+    WriteFile("mine/ro.txt", "x", 0444);
+    chmod((root + "/mine").c_str(), 0555);
+    OwnedByOrdinaryUser("mine");
+    OwnedByOrdinaryUser("mine/ro.txt");
+    const auto flagmod = [&](const std::string& user, const std::vector<std::string>& arguments) {
+      std::vector<std::string> command;
+      if (*kernel.refused != '\0') command = {REFUSE_CALLS, kernel.refused};
+      const std::string line = (kernel.keepProc ? "" : withoutProc + "; ") + "exec " + user + " \"$0\" \"$@\"";
+      command.insert(command.end(), {"/usr/bin/unshare", "-m", "/bin/sh", "-c", line, ProgramPath("flagmod")});
+      command.insert(command.end(), arguments.begin(), arguments.end());
+      return Run(command);
+    };
+    RunResult result = flagmod("", {"*.*", "/S", "+S"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, Lines({"__s__a a.txt", "r_s__a mine/ro.txt", "r_s__a ro.txt", "__s__a sub/b.txt"}));
+    EXPECT_EQ(Stored("a.txt"), "0x24");
+    EXPECT_EQ(Stored("ro.txt"), "0x25");
+    EXPECT_EQ(Stored("sub/b.txt"), "0x24");
+    EXPECT_EQ(Mode("ro.txt"), 0444u);
 
-  // The owner's write bit is lifted through fchmodat2 (Linux 6.6); an older kernel gives 5, never 2.
-  result = withoutProc("/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups", {"mine", "/D", "/S", "-S", "+H"});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.standardOutput, "");
-  if (KernelHasFchmodat2()) {
-    EXPECT_EQ(result.transcript, Lines({"_h__d_ mine", "rh___a mine/ro.txt"}));
-    EXPECT_EQ(Stored("mine/ro.txt"), "0x23");
-    EXPECT_EQ(Stored("mine"), "0x2");
-  } else {
-    EXPECT_EQ(result.transcript, Lines({"5 couldnt set attributes", "5 couldnt set attributes"}));
-    EXPECT_EQ(Stored("mine/ro.txt"), "0x25");
-    EXPECT_EQ(Stored("mine"), "(none)");
+    result = flagmod("/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups", {"mine", "/D", "/S", "-S", "+H"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    if (kernel.canLift) {
+      EXPECT_EQ(result.transcript, Lines({"_h__d_ mine", "rh___a mine/ro.txt"}));
+      EXPECT_EQ(Stored("mine/ro.txt"), "0x23");
+      EXPECT_EQ(Stored("mine"), "0x2");
+    } else {
+      EXPECT_EQ(result.transcript, Lines({"5 couldnt set attributes", "5 couldnt set attributes"}));
+      EXPECT_EQ(Stored("mine/ro.txt"), "0x25");
+      EXPECT_EQ(Stored("mine"), "(none)");
+    }
+    EXPECT_EQ(Mode("mine"), 0555u);
+    EXPECT_EQ(Mode("mine/ro.txt"), 0444u);
+    for (const auto& made : std::filesystem::directory_iterator(root)) std::filesystem::remove_all(made.path());
   }
-  EXPECT_EQ(Mode("mine"), 0555u);
-  EXPECT_EQ(Mode("mine/ro.txt"), 0444u);
 }
 
 // A stored value longer than 256 bytes (Samba's version 2 with a long name, or a plain value padded

@@ -280,11 +280,13 @@ class PinnedEntry {
   explicit PinnedEntry(const EntryName& entry) : entry_(entry) {
     fd_ = openat(DirectoryFd(entry), entry.name.c_str(), O_PATH | O_CLOEXEC | (entry.followLink ? 0 : O_NOFOLLOW));
     if (fd_ < 0) {
+      errno_ = errno;
       error_ = DosErrorAt(errno, true);
       return;
     }
     struct stat facts {};
     if (fstat(fd_, &facts) != 0) {
+      errno_ = errno;
       error_ = DosErrorAt(errno, true);
       return;
     }
@@ -292,6 +294,7 @@ class PinnedEntry {
     if (entry.inode != 0 && (facts.st_ino != entry.inode || ((static_cast<uint64_t>(major(facts.st_dev)) << 32) |
                                                              minor(facts.st_dev)) != entry.device)) {
       // Another file has taken the name since it was looked up: the one that was is not there.
+      errno_ = ENOENT;
       error_ = 2;
     }
   }
@@ -302,6 +305,7 @@ class PinnedEntry {
   PinnedEntry& operator=(const PinnedEntry&) = delete;
 
   int Error() const { return error_; }
+  int Errno() const { return errno_; }
   int Fd() const { return fd_; }
   // A path that names the pinned file itself, for the calls that take no O_PATH descriptor.
   std::string Path() const { return DescriptorPath(fd_); }
@@ -317,6 +321,18 @@ class PinnedEntry {
     const int fd = OpenItself();
     const bool set = fd >= 0 && fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0;
     return Closed(fd, set);
+  }
+  // The pinned file's value read through its path in /proc or, without /proc, through a descriptor of
+  // the file itself: a FIFO, socket, device or link itself holds no user attribute.
+  ssize_t GetAttribute(const char* name, char* buffer, size_t size) const {
+    if (!ProcMissing()) return getxattr(Path().c_str(), name, buffer, size);
+    if (!S_ISREG(facts_.st_mode) && !S_ISDIR(facts_.st_mode)) {
+      errno = ENODATA;
+      return -1;
+    }
+    const int fd = OpenItself();
+    const ssize_t got = fd >= 0 ? fgetxattr(fd, name, buffer, size) : -1;
+    return Closed(fd, got >= 0) ? got : -1;
   }
   bool RemoveAttribute(const std::string& name) const {
     if (!ProcMissing()) return removexattr(Path().c_str(), name.c_str()) == 0;
@@ -360,6 +376,7 @@ class PinnedEntry {
   struct stat facts_ {};
   int fd_ = -1;
   int error_ = 0;
+  int errno_ = 0;
 };
 
 // An entry given by a path alone is changed through the path; one of a walk, through a pin.
@@ -393,9 +410,11 @@ ssize_t GetAttributeAt(const EntryName& entry, const char* name, char* buffer, s
     return entry.followLink ? getxattr(entry.name.c_str(), name, buffer, size)
                             : lgetxattr(entry.name.c_str(), name, buffer, size);
   const auto byPath = [&]() -> ssize_t {
-    // Without /proc and without getxattrat, the value cannot be reached: a failure, never "none".
+    // Without /proc, through a descriptor of the entry.
     if (ProcMissing()) {
-      errno = EACCES;
+      PinnedEntry pinned(entry);
+      if (pinned.Error() == 0) return pinned.GetAttribute(name, buffer, size);
+      errno = pinned.Errno();
       return -1;
     }
     const std::string path = DescriptorPath(entry.directory) + "/" + entry.name;
