@@ -194,6 +194,9 @@ TEST_F(AttributeChangeTest, FailedModeChangeLeavesTheEntryAsItWas) {
 // (Linux 6.13) and fchmodat2 (Linux 6.6), whose calls refuse_calls refuses: the lift then fails
 // with 5, never 2.
 TEST_F(AttributeChangeTest, ChangesWorkWithoutProc) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's runtime in the programs reads /proc and warns without it";
+#endif
   const std::string withoutProc =
       "{ umount -l /proc || mount -t tmpfs none /proc; } 2>/dev/null && test ! -e /proc/self || exit 99";
   if (Run({"/usr/bin/unshare", "-m", "/bin/sh", "-c", withoutProc}).exitCode != 0)
