@@ -189,10 +189,10 @@ TEST_F(AttributeChangeTest, FailedModeChangeLeavesTheEntryAsItWas) {
 }
 
 // With /proc not mounted, every change of a walk's entry failed as "2 couldnt set attributes"
-// (the change reached the file through /proc/self/fd). It works without /proc, for the superuser and
-// for an owner whose read-only file needs its write bit lifted, also on a kernel without getxattrat
-// (Linux 6.13) and fchmodat2 (Linux 6.6), whose calls refuse_calls refuses: the lift then fails
-// with 5, never 2.
+// (the change reached the file through /proc/self/fd), and a link's target was not found. It works
+// without /proc, for the superuser and for an owner whose read-only file needs its write bit lifted,
+// also on a kernel without getxattrat (Linux 6.13) and fchmodat2 (Linux 6.6), whose calls
+// refuse_calls refuses: the lift then fails with 5, never 2.
 TEST_F(AttributeChangeTest, ChangesWorkWithoutProc) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer's runtime in the programs reads /proc and warns without it";
@@ -253,6 +253,15 @@ TEST_F(AttributeChangeTest, ChangesWorkWithoutProc) {
     }
     EXPECT_EQ(Mode("mine"), 0555u);
     EXPECT_EQ(Mode("mine/ro.txt"), 0444u);
+
+    // Without a value, hidden is judged on the name of what a chain of links finally names.
+    WriteFile(".dotted", "x");
+    ASSERT_EQ(symlink("../.dotted", (root + "/sub/inner").c_str()), 0);
+    ASSERT_EQ(symlink("sub/inner", (root + "/shown").c_str()), 0);
+    result = flagmod("", {"shown"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "_h___a shown\n");
     for (const auto& made : std::filesystem::directory_iterator(root)) std::filesystem::remove_all(made.path());
   }
 }

@@ -382,8 +382,31 @@ class PinnedEntry {
 // An entry given by a path alone is changed through the path; one of a walk, through a pin.
 bool NeedsPin(const EntryName& entry) { return entry.directory != kNoDirectory || entry.inode != 0; }
 
+// Without /proc: the chain of links followed one by one, each read relative to the directory the
+// one before it named; the last component of the first name that is no link.
+std::string TargetNameByLinks(const EntryName& entry) {
+  constexpr int kMostLinks = 40;  // as the kernel follows
+  std::string path = entry.name;
+  for (int link = 0; link <= kMostLinks; ++link) {
+    char buffer[4096];
+    const ssize_t size = readlinkat(DirectoryFd(entry), path.c_str(), buffer, sizeof buffer);
+    if (size < 0) return errno == EINVAL ? path.substr(path.find_last_of('/') + 1) : std::string();
+    const std::string held(buffer, static_cast<size_t>(size));
+    if (held.empty()) return {};
+    // A relative target is relative to the directory of the link that holds it.
+    if (held[0] == '/') {
+      path = held;
+    } else {
+      path.resize(path.find_last_of('/') + 1);
+      path += held;
+    }
+  }
+  return {};
+}
+
 // The last component of what a symbolic link finally points to; empty when it cannot be told.
 std::string TargetName(const EntryName& entry) {
+  if (ProcMissing()) return TargetNameByLinks(entry);
   EntryName target = entry;
   target.followLink = true;
   target.inode = 0;
