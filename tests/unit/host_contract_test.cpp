@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -269,6 +271,81 @@ TEST_P(HostContract, ModeAndExtendedAttributeAreKept) {
   const platform::HostResult<std::vector<std::string>> names = host().ListExtendedAttributes(At("file.txt"));
   ASSERT_FALSE(names.Failed());
   EXPECT_EQ(names.value, std::vector<std::string>{"user.DOSATTRIB"});
+}
+
+// A value longer than a first read's buffer (Samba's with a long name) used to read as no value.
+TEST_P(HostContract, LongExtendedAttributeIsReadWhole) {
+  MakeFile("file.txt", "");
+  for (const size_t length : {size_t{256}, size_t{257}, size_t{4000}}) {
+    SCOPED_TRACE(length);
+    std::string value(length, '\0');
+    for (size_t i = 0; i < length; ++i) value[i] = static_cast<char>(i * 7 % 251);
+    const platform::HostResult<> written = host().WriteExtendedAttribute(At("file.txt"), "user.DOSATTRIB", value);
+    if (written.Failed()) GTEST_SKIP() << "the temporary folder's file system keeps no user extended attributes";
+    const platform::HostResult<std::optional<std::string>> read =
+        host().ReadExtendedAttribute(At("file.txt"), "user.DOSATTRIB");
+    ASSERT_FALSE(read.Failed()) << read.error;
+    EXPECT_EQ(read.value, std::optional<std::string>(value));
+  }
+  ASSERT_FALSE(host().RemoveExtendedAttribute(At("file.txt"), "user.DOSATTRIB").Failed());
+  EXPECT_EQ(host().ReadExtendedAttribute(At("file.txt"), "user.DOSATTRIB").value, std::nullopt);
+  EXPECT_FALSE(host().RemoveExtendedAttribute(At("file.txt"), "user.DOSATTRIB").Failed());
+}
+
+// The errno table through real failures: a read-only bind mount (EROFS, 150 write-protected) for
+// every call that changes a file, by path and through a walk's pin, and a full disk (ENOSPC, 101).
+TEST_P(HostContract, ReadOnlyMediumAndFullDiskGiveTheirCodes) {
+  MakeDirectory("rw");
+  MakeFile("rw/f.txt", "x");
+  MakeDirectory("full");
+  struct Unmount {
+    std::vector<std::string> paths;
+    ~Unmount() {
+      for (auto it = paths.rbegin(); it != paths.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
+    }
+  } mounted;
+  if (GetParam() == HostKind::Memory) {
+    memory_.AddDirectory(At("ro"));
+    memory_.AddFile(At("ro/f.txt"), "x");
+    memory_.nodes[At("ro")].changeFailure = 150;
+    memory_.nodes[At("ro/f.txt")].changeFailure = 150;
+    memory_.spaceLeft = 0;
+  } else {
+    MakeDirectory("ro");
+    const auto run = [](const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; };
+    if (!run("mount --bind '" + At("rw") + "' '" + At("ro") + "'")) GTEST_SKIP() << "bind mounts cannot be made here";
+    mounted.paths.push_back(At("ro"));
+    ASSERT_TRUE(run("mount -o remount,bind,ro '" + At("ro") + "'"));
+    ASSERT_TRUE(run("mount -t tmpfs -o size=64k tmpfs '" + At("full") + "'"));
+    mounted.paths.push_back(At("full"));
+    run("cat /dev/zero > '" + At("full/filler") + "'");  // fails when the disk is full, as it is meant to
+  }
+  EXPECT_EQ(host().OpenFile(At("ro/f.txt"), true, false).error, 150);
+  EXPECT_EQ(host().CreateNewFile(At("ro/new.txt"), 0666).error, 150);
+  EXPECT_EQ(host().CreateFile(At("ro/f.txt"), 0666).error, 150);
+  EXPECT_EQ(host().ChangeMode(At("ro/f.txt"), 0600).error, 150);
+  EXPECT_EQ(host().WriteExtendedAttribute(At("ro/f.txt"), "user.DOSATTRIB", "0x22").error, 150);
+  EXPECT_EQ(host().RemoveExtendedAttribute(At("ro/f.txt"), "user.DOSATTRIB").error, 150);
+  const platform::HostResult<platform::DirectoryHandle> opened = host().OpenDirectory(At("ro"));
+  ASSERT_FALSE(opened.Failed());
+  platform::EntryName pinned;
+  pinned.directory = opened.value;
+  pinned.name = "f.txt";
+  const platform::EntryFacts facts = host().Inspect(pinned);
+  pinned.device = facts.device;
+  pinned.inode = facts.inode;
+  EXPECT_EQ(host().ChangeWouldFail(pinned, facts).error, 150);
+  EXPECT_EQ(host().ChangeMode(pinned, 0600).error, 150);
+  EXPECT_EQ(host().WriteExtendedAttribute(pinned, "user.DOSATTRIB", "0x22").error, 150);
+  EXPECT_EQ(host().RemoveExtendedAttribute(pinned, "user.DOSATTRIB").error, 150);
+  host().CloseDirectory(opened.value);
+  EXPECT_EQ(host().Inspect(At("rw/f.txt")).mode, 0644u);
+
+  const platform::HostResult<platform::HostHandle> created = host().CreateNewFile(At("full/new.txt"), 0666);
+  ASSERT_FALSE(created.Failed()) << created.error;
+  const std::string block(8192, 'x');
+  EXPECT_EQ(host().WriteFile(created.value, block.data(), static_cast<int64_t>(block.size())).error, 101);
+  EXPECT_FALSE(host().CloseFile(created.value).Failed());
 }
 
 TEST_P(HostContract, TerminalKeysArriveAsPcCodesAndNothingTypedIsNoKey) {

@@ -3,6 +3,8 @@
 // text form, or in the binary form that Samba writes, which is kept), and read-only of a file also as
 // the absence of every write permission bit. What the entry holds is read once, and a set compares
 // with that reading.
+#include "common/platform/linux/dos_attributes.h"
+
 #include <optional>
 #include <utility>
 
@@ -100,33 +102,68 @@ EntryFacts KeptFacts(const EntryAttributes& read) {
   return facts;
 }
 
-// The value that stores bits in place of what the entry holds now: Samba's layout is kept with only
-// its attribute word changed; an entry without a readable value gets the plain form.
-HostResult<std::string> ValueFor(const EntryName& entry, uint8_t bits) {
+// What the entry holds now and the value that stores bits in its place: Samba's layout is kept with
+// only its attribute word changed; an entry without a readable value gets the plain form.
+struct StoredValues {
+  std::optional<std::string> old;
+  std::string value;
+};
+
+HostResult<StoredValues> ValuesFor(const EntryName& entry, uint8_t bits) {
   const HostResult<std::optional<std::string>> value = CurrentHost().ReadExtendedAttribute(entry, kAttributeName);
-  if (value.Failed()) return HostFailure<std::string>(value.error, value.error);
+  if (value.Failed()) return HostFailure<StoredValues>(value.error, value.error);
   std::optional<DosAttributeValue> stored;
   if (value.value) stored = DecodeDosAttributeValue(*value.value);
   const uint32_t kept = stored && stored->attributesValid ? stored->attributes & ~uint32_t{kStoredBits} : 0;
-  return {EncodeDosAttributeValue(stored, kept | bits)};
+  return {StoredValues{value.value, EncodeDosAttributeValue(stored, kept | bits)}};
+}
+
+// The catchable signals held off while an entry is part way through a change (its owner's write bit
+// lifted, or its mode and value not yet agreeing), so that Ctrl-C, SIGTERM or SIGHUP ends the program
+// only once the entry is whole again; a signal that came meanwhile is taken when they are let through.
+class SignalsHeld {
+ public:
+  SignalsHeld() = default;
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  ~SignalsHeld() {
+    if (held_) CurrentHost().HoldEndingSignals(false);
+  }
+  void Hold() {
+    if (held_) return;
+    CurrentHost().HoldEndingSignals(true);
+    held_ = true;
+  }
+
+ private:
+  bool held_ = false;
+};
+
+// Puts back the value the entry held before a change (none: the attribute removed); 0 or the error.
+int PutValueBack(const EntryName& entry, const std::optional<std::string>& old) {
+  Host& host = CurrentHost();
+  if (old) return host.WriteExtendedAttribute(entry, kAttributeName, *old).error;
+  return host.RemoveExtendedAttribute(entry, kAttributeName).error;
 }
 
 // Writes the stored bits. Where the extended attribute needs write permission that the file lacks (an
 // owner who is not the superuser, a read-only file), the owner's write bit is lifted for that write
-// alone and the mode put back exactly as it was.
-int WriteStoredBits(const EntryName& entry, uint32_t mode, uint8_t bits) {
+// alone and the mode put back exactly as it was, the signals held off meanwhile. Where the mode cannot
+// be put back, the value is put back too and the mode tried once more.
+int WriteStoredBits(const EntryName& entry, uint32_t mode, const StoredValues& values, SignalsHeld& held) {
   Host& host = CurrentHost();
-  const HostResult<std::string> value = ValueFor(entry, bits);
-  if (value.Failed()) return value.error;
-  const HostResult<> written = host.WriteExtendedAttribute(entry, kAttributeName, value.value);
+  const HostResult<> written = host.WriteExtendedAttribute(entry, kAttributeName, values.value);
   if (!written.Failed()) return 0;
   if (written.error != kAccessDenied || (mode & 0200) != 0) return written.error;
+  held.Hold();
   const HostResult<> lifted = host.ChangeMode(entry, mode | 0200);
   if (lifted.Failed()) return lifted.error;
-  const HostResult<> second = host.WriteExtendedAttribute(entry, kAttributeName, value.value);
+  const HostResult<> second = host.WriteExtendedAttribute(entry, kAttributeName, values.value);
   const HostResult<> putBack = host.ChangeMode(entry, mode);
-  if (putBack.Failed()) return putBack.error;
-  return second.error;
+  if (!putBack.Failed()) return second.error;
+  if (!second.Failed()) (void)PutValueBack(entry, values.old);  // the failure reported is the mode's
+  (void)host.ChangeMode(entry, mode);
+  return putBack.error;
 }
 
 // Reads the entry into read; read.hostPath is set.
@@ -161,6 +198,8 @@ int ReadEntry(const EntryName& entry, EntryAttributes& read) {
   return read.error;
 }
 
+// The one rule of read-only, for a listing and for a write alike: 01h in the stored value (all that a
+// Samba client sets) or, on a file, no write permission bit at all.
 uint16_t AttributesOf(const EntryFacts& facts, uint8_t storedBits) {
   uint16_t attributes = storedBits;
   if (facts.isDirectory)
@@ -189,6 +228,12 @@ int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bo
   return ReadEntry(entry, read);
 }
 
+bool FileIsReadOnly(const std::string& hostPath) {
+  EntryAttributes read;
+  return ReadEntryAttributes(hostPath, read) == 0 && (read.attributes & kDirectoryAttribute) == 0 &&
+         (read.attributes & kReadOnlyAttribute) != 0;
+}
+
 int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
   if (read.error != 0) return read.error;
   if (attributes & (kVolumeLabelAttribute | kDirectoryAttribute)) return kAccessDenied;
@@ -207,24 +252,34 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
       newMode = mode | 0600 | (((mode & 0444) >> 1) & ~host.FileCreationMask());
   }
   if (newBits == storedBits) return host.ChangeMode(entry, newMode).error;
+  const HostResult<StoredValues> values = ValuesFor(entry, newBits);
+  if (values.Failed()) return values.error;
   // Read-only cleared: the mode first, so that the extended attribute can be written; set: the mode
-  // last. A failure of the second write puts the first back, so the entry keeps what it had.
+  // last. A failure of the second write puts the first back, so the entry keeps what it had; the
+  // signals are held off from the first write to the last.
+  SignalsHeld held;
   const bool modeFirst = newMode != mode && (newMode & 0200) != 0;
+  if (newMode != mode) held.Hold();
   if (modeFirst) {
     const HostResult<> changed = host.ChangeMode(entry, newMode);
     if (changed.Failed()) return changed.error;
   }
-  int error = WriteStoredBits(entry, modeFirst ? newMode : mode, newBits);
+  int error = WriteStoredBits(entry, modeFirst ? newMode : mode, values.value, held);
   // Where the file system keeps no values, read-only set on a file is still kept by its write bits.
+  const bool valueKept = error == 0;
   if (error == kAccessDenied && !isDirectory && (newBits ^ storedBits) == kReadOnlyAttribute &&
       (newBits & kReadOnlyAttribute))
     error = 0;
   if (error != 0) {
-    if (modeFirst) host.ChangeMode(entry, mode);
+    // The failure reported is the value's; the mode is put back as well as it can be.
+    if (modeFirst) (void)host.ChangeMode(entry, mode);
     return error;
   }
-  if (!modeFirst && newMode != mode) return host.ChangeMode(entry, newMode).error;
-  return 0;
+  if (modeFirst || newMode == mode) return 0;
+  error = host.ChangeMode(entry, newMode).error;
+  // A mode that cannot be changed leaves the value as it was too: the failure reported is the mode's.
+  if (error != 0 && valueKept) (void)PutValueBack(entry, values.value.old);
+  return error;
 }
 
 }  // namespace platform

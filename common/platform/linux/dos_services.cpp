@@ -1,12 +1,13 @@
 // The host calls of the DOS services on Linux, made on the Linux host in use: the terminal's escape
-// sequences turned into PC key codes, files whose missing write permission is the DOS read-only
-// attribute, and '/' as the separator of composed paths.
+// sequences turned into PC key codes, files whose DOS read-only attribute refuses writing, and '/' as
+// the separator of composed paths.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "common/platform/directory.h"
 #include "common/platform/host.h"
+#include "common/platform/linux/dos_attributes.h"
 #include "common/platform/linux/key_decoder.h"
 #include "common/platform/linux/linux_host.h"
 
@@ -17,12 +18,8 @@ constexpr uint32_t kNewFileMode = 0666;  // less the creation mask
 // How long the rest of a key's escape sequence may take to arrive after its ESC.
 constexpr int kSequenceFollowMilliseconds = 30;
 
-// A file without any write permission bit carries the DOS read-only attribute, which refuses
-// writing to everyone, the superuser included.
-bool HasReadOnlyAttribute(const std::string& path) {
-  const EntryFacts facts = CurrentHost().Inspect(path);
-  return facts.exists && !facts.isDangling && !facts.isDirectory && (facts.mode & 0222) == 0;
-}
+// The DOS read-only attribute refuses writing to everyone, the superuser included.
+bool HasReadOnlyAttribute(const std::string& path) { return FileIsReadOnly(path); }
 
 }  // namespace
 

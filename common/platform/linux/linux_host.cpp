@@ -221,6 +221,10 @@ void OpenClosedStandardHandles() {
 // there, so a missing entry is a missing file.
 int DosErrorAt(int error, bool writing) { return error == ENOENT ? 2 : DosError(error, "", writing); }
 
+// The errno of a change made relative to an open directory or through a pinned entry as the DOS
+// error code; a call that this system has no way to make (no /proc, an older kernel) is refused.
+int PinnedCallError(int error) { return error == ENOSYS ? 5 : DosErrorAt(error, true); }
+
 int DirectoryFd(const EntryName& entry) { return entry.directory == kNoDirectory ? AT_FDCWD : entry.directory; }
 
 bool StatxEntry(const EntryName& entry, bool follow, struct statx& facts) {
@@ -250,22 +254,50 @@ void FillFacts(EntryFacts& result, const struct statx& facts) {
 
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// Whether /proc is missing (not mounted, or hidden): a path through /proc/self/fd then names nothing,
+// and the calls made through it are made on the descriptor itself.
+bool ProcMissing() {
+  static const bool missing = access("/proc/self/fd", F_OK) != 0;
+  return missing;
+}
+
+// fchmodat2 (Linux 6.6), which changes the mode of a file given by a descriptor opened with O_PATH
+// (AT_EMPTY_PATH).
+#if defined(__x86_64__) || defined(__aarch64__)
+constexpr long kFchmodat2 = 452;
+#else
+constexpr long kFchmodat2 = -1;
+#endif
+
+// The arguments of the *xattrat calls.
+struct XattrArguments {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+
 // A descriptor of exactly the entry a walk looked up (O_PATH: it reads nothing and opens no FIFO or
 // device), so that a change through it can never reach a file swapped in under the same name.
 class PinnedEntry {
  public:
-  explicit PinnedEntry(const EntryName& entry) {
+  explicit PinnedEntry(const EntryName& entry) : entry_(entry) {
     fd_ = openat(DirectoryFd(entry), entry.name.c_str(), O_PATH | O_CLOEXEC | (entry.followLink ? 0 : O_NOFOLLOW));
     if (fd_ < 0) {
+      errno_ = errno;
       error_ = DosErrorAt(errno, true);
       return;
     }
     struct stat facts {};
     if (fstat(fd_, &facts) != 0) {
+      errno_ = errno;
       error_ = DosErrorAt(errno, true);
-    } else if (entry.inode != 0 && (facts.st_ino != entry.inode || ((static_cast<uint64_t>(major(facts.st_dev)) << 32) |
-                                                                    minor(facts.st_dev)) != entry.device)) {
+      return;
+    }
+    facts_ = facts;
+    if (entry.inode != 0 && (facts.st_ino != entry.inode || ((static_cast<uint64_t>(major(facts.st_dev)) << 32) |
+                                                             minor(facts.st_dev)) != entry.device)) {
       // Another file has taken the name since it was looked up: the one that was is not there.
+      errno_ = ENOENT;
       error_ = 2;
     }
   }
@@ -276,20 +308,108 @@ class PinnedEntry {
   PinnedEntry& operator=(const PinnedEntry&) = delete;
 
   int Error() const { return error_; }
+  int Errno() const { return errno_; }
   int Fd() const { return fd_; }
   // A path that names the pinned file itself, for the calls that take no O_PATH descriptor.
   std::string Path() const { return DescriptorPath(fd_); }
 
+  // The pinned file's mode, value or removed value changed through its path in /proc or, without
+  // /proc, through a descriptor of the file itself; false with errno set (ENOSYS: no way is there).
+  bool ChangeMode(uint32_t mode) const {
+    if (!ProcMissing()) return chmod(Path().c_str(), mode) == 0;
+    return !Unsupported(kFchmodat2) && syscall(kFchmodat2, fd_, "", mode, AT_EMPTY_PATH) == 0;
+  }
+  bool SetAttribute(const std::string& name, const std::string& value) const {
+    if (!ProcMissing()) return setxattr(Path().c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+    const int fd = OpenItself();
+    const bool set = fd >= 0 && fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0;
+    return Closed(fd, set);
+  }
+  // The pinned file's value read through its path in /proc or, without /proc, through a descriptor of
+  // the file itself: a FIFO, socket, device or link itself holds no user attribute.
+  ssize_t GetAttribute(const char* name, char* buffer, size_t size) const {
+    if (!ProcMissing()) return getxattr(Path().c_str(), name, buffer, size);
+    if (!S_ISREG(facts_.st_mode) && !S_ISDIR(facts_.st_mode)) {
+      errno = ENODATA;
+      return -1;
+    }
+    const int fd = OpenItself();
+    const ssize_t got = fd >= 0 ? fgetxattr(fd, name, buffer, size) : -1;
+    return Closed(fd, got >= 0) ? got : -1;
+  }
+  bool RemoveAttribute(const std::string& name) const {
+    if (!ProcMissing()) return removexattr(Path().c_str(), name.c_str()) == 0;
+    const int fd = OpenItself();
+    const bool removed = fd >= 0 && fremovexattr(fd, name.c_str()) == 0;
+    return Closed(fd, removed);
+  }
+
  private:
+  // True (failed, errno ENOSYS) where the call is not known here at all.
+  static bool Unsupported(long call) {
+    if (call >= 0) return false;
+    errno = ENOSYS;
+    return true;
+  }
+  // The extended attribute calls take no O_PATH descriptor: without /proc, the pinned file is opened
+  // for reading by its name again, only where it is a regular file or a directory (never a FIFO or a
+  // device), and used only where it is still the pinned one. -1 with errno set otherwise.
+  int OpenItself() const {
+    if (!S_ISREG(facts_.st_mode) && !S_ISDIR(facts_.st_mode)) {
+      errno = ENOSYS;
+      return -1;
+    }
+    const int fd = openat(DirectoryFd(entry_), entry_.name.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (entry_.followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) return -1;
+    struct stat opened {};
+    if (fstat(fd, &opened) == 0 && opened.st_ino == facts_.st_ino && opened.st_dev == facts_.st_dev) return fd;
+    close(fd);
+    errno = ENOENT;  // another file has taken the name
+    return -1;
+  }
+  // done, with the descriptor closed and errno kept.
+  static bool Closed(int fd, bool done) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    errno = error;
+    return done;
+  }
+  const EntryName& entry_;
+  struct stat facts_ {};
   int fd_ = -1;
   int error_ = 0;
+  int errno_ = 0;
 };
 
 // An entry given by a path alone is changed through the path; one of a walk, through a pin.
 bool NeedsPin(const EntryName& entry) { return entry.directory != kNoDirectory || entry.inode != 0; }
 
+// Without /proc: the chain of links followed one by one, each read relative to the directory the
+// one before it named; the last component of the first name that is no link.
+std::string TargetNameByLinks(const EntryName& entry) {
+  constexpr int kMostLinks = 40;  // as the kernel follows
+  std::string path = entry.name;
+  for (int link = 0; link <= kMostLinks; ++link) {
+    char buffer[4096];
+    const ssize_t size = readlinkat(DirectoryFd(entry), path.c_str(), buffer, sizeof buffer);
+    if (size < 0) return errno == EINVAL ? path.substr(path.find_last_of('/') + 1) : std::string();
+    const std::string held(buffer, static_cast<size_t>(size));
+    if (held.empty()) return {};
+    // A relative target is relative to the directory of the link that holds it.
+    if (held[0] == '/') {
+      path = held;
+    } else {
+      path.resize(path.find_last_of('/') + 1);
+      path += held;
+    }
+  }
+  return {};
+}
+
 // The last component of what a symbolic link finally points to; empty when it cannot be told.
 std::string TargetName(const EntryName& entry) {
+  if (ProcMissing()) return TargetNameByLinks(entry);
   EntryName target = entry;
   target.followLink = true;
   target.inode = 0;
@@ -309,18 +429,20 @@ constexpr long kGetXattrAt = 464;
 #else
 constexpr long kGetXattrAt = -1;
 #endif
-struct XattrArguments {
-  uint64_t value;
-  uint32_t size;
-  uint32_t flags;
-};
 bool haveGetXattrAt = kGetXattrAt >= 0;
 
 ssize_t GetAttributeAt(const EntryName& entry, const char* name, char* buffer, size_t size) {
   if (entry.directory == kNoDirectory)
     return entry.followLink ? getxattr(entry.name.c_str(), name, buffer, size)
                             : lgetxattr(entry.name.c_str(), name, buffer, size);
-  const auto byPath = [&] {
+  const auto byPath = [&]() -> ssize_t {
+    // Without /proc, through a descriptor of the entry.
+    if (ProcMissing()) {
+      PinnedEntry pinned(entry);
+      if (pinned.Error() == 0) return pinned.GetAttribute(name, buffer, size);
+      errno = pinned.Errno();
+      return -1;
+    }
     const std::string path = DescriptorPath(entry.directory) + "/" + entry.name;
     return entry.followLink ? getxattr(path.c_str(), name, buffer, size) : lgetxattr(path.c_str(), name, buffer, size);
   };
@@ -727,15 +849,18 @@ class RealHost final : public Host {
   }
 
   void HoldEndingSignals(bool hold) override {
-    if (hold && !signalsHeld_) {
+    // Holds nest: an attribute change made inside a replacement lets nothing through before the
+    // replacement is whole.
+    if (hold) {
+      if (signalHolds_++ > 0) return;
       sigset_t all;
       sigfillset(&all);
       // A fault is no signal that waits: held, it would end the program at once all the same.
       for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&all, fault);
-      signalsHeld_ = sigprocmask(SIG_BLOCK, &all, &signalsBefore_) == 0;
-    } else if (!hold && signalsHeld_) {
+      sigprocmask(SIG_BLOCK, &all, &signalsBefore_);  // a valid set: it cannot fail
+    } else if (signalHolds_ > 0 && --signalHolds_ == 0) {
+      // A signal held meanwhile is taken here: a fatal one ends the program at this point.
       sigprocmask(SIG_SETMASK, &signalsBefore_, nullptr);
-      signalsHeld_ = false;
     }
   }
 
@@ -788,7 +913,7 @@ class RealHost final : public Host {
     }
     PinnedEntry pinned(entry);
     if (pinned.Error() != 0) return HostFailure(pinned.Error(), 5);
-    if (chmod(pinned.Path().c_str(), mode) != 0) return HostFailure(DosErrorAt(errno, true), 5);
+    if (!pinned.ChangeMode(mode)) return HostFailure(PinnedCallError(errno), 5);
     return {};
   }
 
@@ -801,11 +926,21 @@ class RealHost final : public Host {
   HostResult<std::optional<std::string>> ReadExtendedAttribute(const EntryName& entry,
                                                                const std::string& name) override {
     char buffer[256];
-    const ssize_t got = GetAttributeAt(entry, name.c_str(), buffer, sizeof buffer);
+    ssize_t got = GetAttributeAt(entry, name.c_str(), buffer, sizeof buffer);
     if (got >= 0) return {std::string(buffer, static_cast<size_t>(got))};
-    // Absent, longer than any value of ours, or on a file system that keeps none: no value. A value
-    // the user may not read (EACCES) is a failure, never "none".
-    if (errno == ENODATA || errno == ERANGE || errno == ENOTSUP) return {};
+    // A longer value (Samba's with a name, or another program's) is read whole at the largest size
+    // a value may have, in one call, so that it cannot grow between two.
+    if (errno == ERANGE) {
+      std::string value(XATTR_SIZE_MAX, '\0');
+      got = GetAttributeAt(entry, name.c_str(), value.data(), value.size());
+      if (got >= 0) {
+        value.resize(static_cast<size_t>(got));
+        return {std::move(value)};
+      }
+    }
+    // Absent, or on a file system that keeps none: no value. A value the user may not read (EACCES)
+    // is a failure, never "none".
+    if (errno == ENODATA || errno == ENOTSUP) return {};
     return HostFailure<std::optional<std::string>>(DosErrorAt(errno, false), 5);
   }
 
@@ -841,10 +976,24 @@ class RealHost final : public Host {
     } else {
       PinnedEntry pinned(entry);
       if (pinned.Error() != 0) return HostFailure(pinned.Error(), 5);
-      written = setxattr(pinned.Path().c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+      written = pinned.SetAttribute(name, value);
     }
     if (written) return {};
-    return HostFailure(errno == ENOTSUP ? 5 : DosErrorAt(errno, true), 5);
+    return HostFailure(errno == ENOTSUP ? 5 : PinnedCallError(errno), 5);
+  }
+
+  HostResult<> RemoveExtendedAttribute(const EntryName& entry, const std::string& name) override {
+    bool removed = false;
+    if (!NeedsPin(entry)) {
+      removed = (entry.followLink ? removexattr : lremovexattr)(entry.name.c_str(), name.c_str()) == 0;
+    } else {
+      PinnedEntry pinned(entry);
+      if (pinned.Error() != 0) return HostFailure(pinned.Error(), 5);
+      removed = pinned.RemoveAttribute(name);
+    }
+    // A file system that keeps no values holds none to remove.
+    if (removed || errno == ENODATA || errno == ENOTSUP) return {};
+    return HostFailure(PinnedCallError(errno), 5);
   }
 
   HostResult<> ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) override {
@@ -963,7 +1112,7 @@ class RealHost final : public Host {
   ConsoleFacts facts_;
   std::map<uint64_t, bool> readOnlyMounts_;
   sigset_t signalsBefore_{};
-  bool signalsHeld_ = false;
+  int signalHolds_ = 0;
   uint64_t ownTexts_ = 0;
   // Files open for reading only, read through a block cache at a position of their own.
   static_assert(BlockCache::kSlack >= kInPlaceSlack);

@@ -127,7 +127,7 @@ class Host {
   // file size limit), its size unchanged; success where the file system cannot say.
   virtual HostResult<> ReserveFile(HostHandle file, int64_t length) = 0;
   // Holds (true) every signal that could end the program, or lets them go (false): one that arrives
-  // while they are held takes effect when they are let go.
+  // while they are held takes effect when they are let go. Holds nest: the last let-go lets them go.
   virtual void HoldEndingSignals(bool /*hold*/) {}
   // A text that is this run's alone, different at each call: for names that no other run ever takes.
   virtual std::string RunOwnText() {
@@ -168,6 +168,10 @@ class Host {
   // Error 5 when the file system keeps no user attributes.
   virtual HostResult<> WriteExtendedAttribute(const EntryName& entry, const std::string& name,
                                               const std::string& value) = 0;
+  // Removes the extended attribute; success when it is already absent. A host that cannot refuses (5).
+  virtual HostResult<> RemoveExtendedAttribute(const EntryName& /*entry*/, const std::string& /*name*/) {
+    return HostFailure(5, 5);
+  }
   // Checks that the entry that facts describe could be changed (not immutable, not another user's,
   // not on a read-only medium) without changing it; the DOS error a change would get as the failure.
   virtual HostResult<> ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) = 0;

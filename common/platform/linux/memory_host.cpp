@@ -236,6 +236,8 @@ HostResult<HostHandle> MemoryHost::OpenFile(const std::string& path, bool forWri
   const Node* node = Find(path);
   if (node == nullptr) return HostFailure<HostHandle>(MissingError(Absolute(path)), 2);
   if (node->isDirectory || (forWriting && (node->mode & 0222) == 0)) return HostFailure<HostHandle>(5, 5);
+  // A file on a read-only medium opens for reading only.
+  if (forWriting && node->changeFailure == 150) return HostFailure<HostHandle>(150, 5);
   const HostHandle handle = nextHandle_++;
   openFiles[handle] = {FollowLinks(Absolute(path), 0), 0, forReading, forWriting};
   return {handle};
@@ -438,6 +440,15 @@ HostResult<> MemoryHost::WriteExtendedAttribute(const EntryName& entry, const st
   if (node == nullptr) return HostFailure(error, 2);
   if (node->changeFailure) return HostFailure(node->changeFailure, 5);
   node->extendedAttributes[name] = value;
+  return {};
+}
+
+HostResult<> MemoryHost::RemoveExtendedAttribute(const EntryName& entry, const std::string& name) {
+  int error = 0;
+  Node* node = AttributeNode(entry, error);
+  if (node == nullptr) return HostFailure(error, 2);
+  if (node->changeFailure) return HostFailure(node->changeFailure, 5);
+  node->extendedAttributes.erase(name);
   return {};
 }
 

@@ -113,6 +113,7 @@ class MemoryHost final : public Host {
   HostResult<std::vector<std::string>> ListExtendedAttributes(const std::string& path) override;
   HostResult<> WriteExtendedAttribute(const EntryName& entry, const std::string& name,
                                       const std::string& value) override;
+  HostResult<> RemoveExtendedAttribute(const EntryName& entry, const std::string& name) override;
   HostResult<> ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) override;
 
   struct OpenFileState {
