@@ -142,6 +142,20 @@ HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found)
   return CurrentHost().OpenDirectory(entry);
 }
 
+HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const EntryAttributes& found) {
+  EntryName entry;
+  entry.directory = below;
+  entry.name = "..";
+  entry.followLink = false;
+  entry.device = found.volume;
+  entry.inode = found.fileIndex;
+  return CurrentHost().OpenDirectory(entry);
+}
+
+bool HostMayFollowLink(DirectoryHandle directory, const std::string& name) {
+  return CurrentHost().MayFollowLink(directory, name);
+}
+
 HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory) {
   return CurrentHost().ReadDirectory(directory);
 }
