@@ -143,6 +143,8 @@ HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found)
 }
 
 HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const EntryAttributes& found) {
+  // ".." leads wherever the directory below has been moved: only a known identity makes it safe.
+  if (found.fileIndex == 0) return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
   EntryName entry;
   entry.directory = below;
   entry.name = "..";
