@@ -45,9 +45,12 @@ bool IsDot(const std::string& name) { return name == "." || name == ".."; }
 
 // A folder whose listing failed, at once or part-way through, gets a line of its own; what it gave
 // before the failure is still walked.
-void ReportListingFailure(int found, const platform::EntrySearch& search, const std::string& pattern) {
+// pattern is what was searched for, the names pattern after directory (made only for the line: a
+// deep walk's directory is long).
+void ReportListingFailure(int found, const platform::EntrySearch& search, const std::string& directory,
+                          const char* pattern) {
   const int error = found != 0 && found != platform::kNoMoreFiles ? found : search.listingError;
-  if (error != 0) WriteLine(platform::ShownName(pattern) + ": couldnt get attributes");
+  if (error != 0) WriteLine(platform::ShownName(directory + pattern) + ": couldnt get attributes");
 }
 
 }  // namespace
@@ -105,7 +108,7 @@ void WalkSpec(const std::string& pattern, const std::string& listed) {
   // A name found exactly as typed is listed whole: its backslashes and colons are part of it.
   std::string dir =
       walk.Deepest().exactName ? listed.substr(0, walk.Deepest().typedDirectory.size()) : DirectoryPart(listed);
-  ReportListingFailure(found, walk.Deepest(), listed);
+  ReportListingFailure(found, walk.Deepest(), listed, "");
   std::vector<size_t> levelStarts;  // where each level below the top begins in dir
   for (;;) {
     if (found != 0) {
@@ -134,7 +137,7 @@ void WalkSpec(const std::string& pattern, const std::string& listed) {
       levelStarts.push_back(nameStart);
       dir += '/';
       found = walk.Descend(kSearchMask);
-      ReportListingFailure(found, walk.Deepest(), dir + "*.*");
+      ReportListingFailure(found, walk.Deepest(), dir, "*.*");
       continue;
     }
     dir.resize(nameStart);

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -696,7 +697,7 @@ TEST_F(FlagmodTest, DirectoryReadOrSearchedOnlyGivesEveryEntryItCan) {
 // Below a path of PATH_MAX characters the walk stopped without a word; later, at 15,000 levels, it
 // died of its stack, having taken memory by the square of the depth. Walking by descriptors, level
 // by level and not on the stack, it has no depth limit: every file of a chain 15,000 directories
-// deep (paths of 30,000 characters) is changed.
+// deep (paths of 30,000 characters) is changed, in memory that grows with the depth.
 TEST_F(FlagmodTest, DeepTreeIsWalkedWhole) {
   constexpr int kDepth = 15000;
   const std::vector<std::string> names(kDepth, "d");
@@ -706,6 +707,10 @@ TEST_F(FlagmodTest, DeepTreeIsWalkedWhole) {
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.transcript, "");
+  // A path kept for each level would take a gigabyte here; the walk takes a few megabytes.
+  struct rusage children {};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(children.ru_maxrss, 128 * 1024) << "kilobytes at most in a program this test ran";
   int changed = 0;
   int level = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (int i = 0; i < kDepth && level >= 0; ++i) {
@@ -733,17 +738,26 @@ TEST_F(FlagmodTest, DeepTreeUnderTheOpenFileLimitReachesItsLeaf) {
   Chain(names, [&](size_t level) {
     return level + 1 == kDepth ? std::vector<std::string>{"leaf.txt"} : std::vector<std::string>{"g"};
   });
-  RunOptions options;
-  options.arguments = {"--nofile=1024", test_support::ProgramPath("flagmod"), "*.*", "/S", "/Q", "+H"};
-  options.workingDirectory = root;
-  const auto result = RunProgram("/usr/bin/prlimit", options);
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.transcript, "");
-  EXPECT_EQ(StoredAtDepth(names, "leaf.txt"), "0x22");
-  // Every level's file, the ones the walk came back to after letting their directories go included.
-  for (size_t depth : {1u, 2u, 500u, 1099u})
-    EXPECT_EQ(StoredAtDepth(std::vector<std::string>(names.begin(), names.begin() + depth), "g"), "0x22") << depth;
+  // The usual limit, and one that a walk holding a directory a level would exhaust in 60 levels.
+  const struct {
+    const char* limit;
+    const char* change;
+    const char* stored;
+  } cases[] = {{"--nofile=1024", "+H", "0x22"}, {"--nofile=64", "+S", "0x26"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    RunOptions options;
+    options.arguments = {c.limit, test_support::ProgramPath("flagmod"), "*.*", "/S", "/Q", c.change};
+    options.workingDirectory = root;
+    const auto result = RunProgram("/usr/bin/prlimit", options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    EXPECT_EQ(StoredAtDepth(names, "leaf.txt"), c.stored);
+    // Every level's file, the ones the walk came back to after letting their directories go included.
+    for (size_t depth : {1u, 2u, 500u, 1099u})
+      EXPECT_EQ(StoredAtDepth(std::vector<std::string>(names.begin(), names.begin() + depth), "g"), c.stored) << depth;
+  }
   std::system(("rm -rf '" + root + "/d'").c_str());
 }
 
