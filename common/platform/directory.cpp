@@ -242,6 +242,7 @@ int EntryWalk::Reopen(size_t at) {
 }
 
 int EntryWalk::Ascend() {
+  if (levels_.size() <= 1) return kNoMoreFiles;
   EntrySearch below = std::move(levels_.back());
   levels_.pop_back();
   EntrySearch& level = levels_.back();

@@ -129,9 +129,9 @@ class EntryWalk {
   int Descend(uint8_t mask);
   // The next entry of the deepest level.
   int Next() { return FindNextEntry(Deepest()); }
-  // Leaves the deepest level; the next entry of the level above, which is got back first where it let
-  // go of its directory. 18 when it has no entry left; another DOS error when it could not be got
-  // back (it then finds nothing more).
+  // Leaves the deepest level (the top level stays); the next entry of the level above, which is got back first where it
+  // let go of its directory. 18 when it has no entry left; another DOS error when it could not be got back (it then
+  // finds nothing more).
   int Ascend();
   EntrySearch& Deepest() { return levels_.back(); }
   size_t Depth() const { return levels_.size(); }
