@@ -6,6 +6,8 @@
 // the instructions and after an error report.
 #include "flagmod/flagmod.h"
 
+#include <vector>
+
 #include "common/platform/code_page.h"
 #include "common/platform/directory.h"
 #include "common/platform/platform.h"
@@ -41,28 +43,14 @@ void WriteLine(const std::string& text) {
 
 bool IsDot(const std::string& name) { return name == "." || name == ".."; }
 
-// Visits what one level's search finds; dir is that level's directory as it is listed. Each level
-// is searched in the directory that the level above found, opened relative to it, so the walk never
-// leaves the tree. Below the top level a symbolic link is neither changed nor entered, so loops and
-// links out of the tree are harmless; at the top level a matched link is changed through but never
-// entered. A directory that cannot be searched gets a line of its own.
-void WalkEntries(platform::EntrySearch& search, int found, const std::string& dir, bool topLevel) {
-  for (; found == 0; found = platform::FindNextEntry(search)) {
-    const platform::FoundEntry& entry = search.entry;
-    if (IsDot(entry.name)) continue;
-    if (!topLevel && entry.isSymbolicLink) continue;
-    const bool isDirectory = (entry.attributes & platform::kDirectoryAttribute) != 0;
-    const std::string path = dir + entry.name;
-    if (!isDirectory || Options.IncludeDirectories) ChangeAttributes(path, entry.current);
-    if (Options.Recurse && isDirectory && !entry.isSymbolicLink) {
-      platform::EntrySearch inner;
-      const int innerFound = platform::FindFirstEntryBelow(search, "*.*", kSearchMask, inner);
-      const std::string innerDir = platform::HostJoinPath(path, "");
-      if (innerFound != 0 && innerFound != platform::kNoMoreFiles)
-        WriteLine(platform::ShownName(innerDir + "*.*") + ": couldnt get attributes");
-      WalkEntries(inner, innerFound, innerDir, false);
-    }
-  }
+// A folder whose listing failed, at once or part-way through, gets a line of its own; what it gave
+// before the failure is still walked.
+// pattern is what was searched for, the names pattern after directory (made only for the line: a
+// deep walk's directory is long).
+void ReportListingFailure(int found, const platform::EntrySearch& search, const std::string& directory,
+                          const char* pattern) {
+  const int error = found != 0 && found != platform::kNoMoreFiles ? found : search.listingError;
+  if (error != 0) WriteLine(platform::ShownName(directory + pattern) + ": couldnt get attributes");
 }
 
 }  // namespace
@@ -92,6 +80,8 @@ void ParseCommandLine() {
       else
         Options.KeepMask ^= bit;
     } else {
+      // A second one is a pattern the shell expanded: each name it gave is a file specification.
+      if (!Options.FileSpec.empty()) program_frame::ReportError("Too many parameters");
       Options.FileSpec = argument;
       Options.TypedFileSpec = platform::Argument(i);
     }
@@ -106,12 +96,53 @@ void CheckFileSpec() {
     program_frame::ReportError("No matching files found");
 }
 
+// Visits the entries that the search of each level finds; below the top level every name, in the
+// directory that the level above found, opened relative to it, so the walk never leaves the tree.
+// Below the top level a symbolic link is neither changed nor entered, so loops and links out of the
+// tree are harmless; at the top level a matched link is changed through but never entered. The
+// levels are kept in the walk, not on the stack, and the paths shown are one text that grows and
+// shrinks with the depth.
 void WalkSpec(const std::string& pattern, const std::string& listed) {
-  platform::EntrySearch search;
-  const int found = platform::FindFirstEntry(pattern, kSearchMask, search);
+  platform::EntryWalk walk;
+  int found = walk.Start(pattern, kSearchMask);
   // A name found exactly as typed is listed whole: its backslashes and colons are part of it.
-  const std::string dir = search.exactName ? listed.substr(0, search.typedDirectory.size()) : DirectoryPart(listed);
-  WalkEntries(search, found, dir, true);
+  std::string dir =
+      walk.Deepest().exactName ? listed.substr(0, walk.Deepest().typedDirectory.size()) : DirectoryPart(listed);
+  ReportListingFailure(found, walk.Deepest(), listed, "");
+  std::vector<size_t> levelStarts;  // where each level below the top begins in dir
+  for (;;) {
+    if (found != 0) {
+      if (walk.Depth() == 1) return;
+      dir.resize(levelStarts.back());
+      levelStarts.pop_back();
+      found = walk.Ascend();
+      // A level that could not be got back has lost the rest of its entries.
+      if (found != 0 && found != platform::kNoMoreFiles) {
+        WriteLine(platform::ShownName(dir + "*.*") + ": couldnt get attributes");
+        found = platform::kNoMoreFiles;
+      }
+      continue;
+    }
+    const platform::FoundEntry& entry = walk.Deepest().entry;
+    const bool topLevel = walk.Depth() == 1;
+    if (IsDot(entry.name) || (!topLevel && entry.isSymbolicLink)) {
+      found = walk.Next();
+      continue;
+    }
+    const bool isDirectory = (entry.attributes & platform::kDirectoryAttribute) != 0;
+    const size_t nameStart = dir.size();
+    dir += entry.name;
+    if (!isDirectory || Options.IncludeDirectories) ChangeAttributes(dir, entry.current);
+    if (Options.Recurse && isDirectory && !entry.isSymbolicLink) {
+      levelStarts.push_back(nameStart);
+      dir += '/';
+      found = walk.Descend(kSearchMask);
+      ReportListingFailure(found, walk.Deepest(), dir, "*.*");
+      continue;
+    }
+    dir.resize(nameStart);
+    found = walk.Next();
+  }
 }
 
 void ChangeAttributes(const std::string& path, const platform::EntryAttributes& current) {

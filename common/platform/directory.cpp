@@ -61,8 +61,11 @@ bool NameMatches(std::string_view pattern, std::string_view name) {
   // What a walk asks of every level matches every name, with no search through it.
   if (pattern == "*.*" || pattern == "*") return true;
   if (Matches(pattern, name)) return true;
-  return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-         Matches(pattern.substr(0, pattern.size() - 2), name);
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*")
+    return Matches(pattern.substr(0, pattern.size() - 2), name);
+  // A name without a dot has an empty extension, which a pattern's final dot stands for.
+  return pattern.size() >= 2 && pattern.back() == '.' && name.find('.') == std::string_view::npos &&
+         Matches(pattern.substr(0, pattern.size() - 1), name);
 }
 
 EntrySearch::EntrySearch(EntrySearch&& other) noexcept { *this = std::move(other); }
@@ -80,6 +83,7 @@ EntrySearch& EntrySearch::operator=(EntrySearch&& other) noexcept {
   names = std::move(other.names);
   next = other.next;
   mask = other.mask;
+  listingError = other.listingError;
   return *this;
 }
 
@@ -101,7 +105,9 @@ int StartSearch(EntrySearch& search, const HostResult<DirectoryHandle>& opened, 
     return FindNextEntry(search);
   }
   HostResult<std::vector<DirectoryEntry>> listed = HostReadDirectory(search.directory);
-  if (listed.Failed()) return listed.error;
+  search.listingError = listed.error;
+  // A listing that failed part-way still gives what it read.
+  if (listed.Failed() && listed.value.empty()) return listed.error;
   std::vector<DirectoryEntry>& entries = listed.value;
   std::sort(entries.begin(), entries.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
@@ -154,7 +160,6 @@ int FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, 
   inner = EntrySearch{};
   inner.mask = mask;
   inner.topLevel = false;
-  inner.hostDirectory = outer.entry.current.hostPath;
   return StartSearch(inner, HostOpenDirectoryBelow(outer.entry.current), namePattern);
 }
 
@@ -164,13 +169,26 @@ int FindNextEntry(EntrySearch& search) {
   while (search.next < search.names.size()) {
     DirectoryEntry& found = search.names[search.next++];
     EntryAttributes read;
-    std::string hostPath = HostJoinPath(search.hostDirectory, found.name);
+    std::string hostPath = search.topLevel ? HostJoinPath(search.hostDirectory, found.name) : found.name;
     if (!search.topLevel && found.type == EntryType::SymbolicLink) {
       // Below the top level a link is reported as a link and never looked through.
       read.hostPath = std::move(hostPath);
       read.exists = read.isSymbolicLink = true;
     } else {
       ReadEntryAttributesIn(search.directory, found.name, search.topLevel, std::move(hostPath), read);
+      // Asked after the reading: a link that may be followed is one that others cannot take away from
+      // a sticky folder, so the entry read is the one that is there.
+      if (read.isSymbolicLink && !HostMayFollowLink(search.directory, found.name)) {
+        EntryAttributes refused;
+        refused.hostPath = std::move(read.hostPath);
+        refused.error = kAccessDenied;
+        refused.attributes = kArchiveAttribute;
+        refused.exists = refused.isSymbolicLink = true;
+        refused.directory = search.directory;
+        refused.name = found.name;
+        refused.followLink = false;
+        read = std::move(refused);
+      }
     }
     // An entry that went away since the directory was read is not reported.
     if (!read.exists) continue;
@@ -182,6 +200,72 @@ int FindNextEntry(EntrySearch& search) {
     return 0;
   }
   return kNoMoreFiles;
+}
+
+int EntryWalk::Start(std::string_view pattern, uint8_t mask) {
+  levels_.clear();
+  levels_.emplace_back();
+  return FindFirstEntry(pattern, mask, levels_.back());
+}
+
+int EntryWalk::Descend(uint8_t mask) {
+  EntrySearch inner;
+  const int found = FindFirstEntryBelow(levels_.back(), "*.*", mask, inner);
+  levels_.push_back(std::move(inner));
+  // The level that the walk is now openLevels_ below lets go; the top level never does.
+  if (levels_.size() > openLevels_ + 1) LetGo(levels_.size() - 1 - openLevels_);
+  return found;
+}
+
+void EntryWalk::LetGo(size_t at) {
+  EntrySearch& level = levels_[at];
+  if (level.directory == kNoDirectory) return;
+  HostCloseDirectory(level.directory);
+  level.directory = kNoDirectory;
+  level.entry.current.directory = kNoDirectory;
+}
+
+int EntryWalk::Reopen(size_t at) {
+  // Each level is the directory that the level above it found: the same name, volume and file.
+  size_t from = at;
+  while (from > 1 && levels_[from - 1].directory == kNoDirectory) --from;
+  if (levels_[from - 1].directory == kNoDirectory) return kPathNotFound;
+  for (size_t level = from; level <= at; ++level) {
+    const HostResult<DirectoryHandle> opened = HostOpenDirectoryBelow(levels_[level - 1].entry.current);
+    // The levels opened only on the way are let go again.
+    if (level > from) LetGo(level - 1);
+    if (opened.Failed()) return opened.error;
+    levels_[level].directory = opened.value;
+    levels_[level].entry.current.directory = opened.value;
+  }
+  return 0;
+}
+
+int EntryWalk::Ascend() {
+  if (levels_.size() <= 1) return kNoMoreFiles;
+  EntrySearch below = std::move(levels_.back());
+  levels_.pop_back();
+  EntrySearch& level = levels_.back();
+  // A level with nothing left to find needs no directory.
+  if (level.next >= level.names.size()) return kNoMoreFiles;
+  if (level.directory == kNoDirectory) {
+    HostResult<DirectoryHandle> opened{kNoDirectory, kPathNotFound};
+    const EntryAttributes& found = levels_[levels_.size() - 2].entry.current;
+    if (below.directory != kNoDirectory) opened = HostOpenDirectoryAbove(below.directory, found);
+    // Moved away since, the level below no longer leads back: the way down from a level still open.
+    int error = 0;
+    if (!opened.Failed()) {
+      level.directory = opened.value;
+      level.entry.current.directory = opened.value;
+    } else {
+      error = Reopen(levels_.size() - 1);
+    }
+    if (error != 0) {
+      level.next = level.names.size();
+      return error;
+    }
+  }
+  return FindNextEntry(level);
 }
 
 int GetFileAttributes(std::string_view path, uint16_t& attributes) {

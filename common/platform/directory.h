@@ -64,7 +64,8 @@ struct FoundEntry {
 };
 
 // The state of one search. Each search is its own object, so searches nest. It holds its directory
-// open, so that its entries are looked up in that directory whatever is renamed or swapped meanwhile.
+// open, so that its entries are looked up in that directory whatever is renamed or swapped meanwhile
+// (a walk's level lets go of it while the walk is far below, and gets it back, as EntryWalk says).
 struct EntrySearch {
   EntrySearch() = default;
   EntrySearch(EntrySearch&& other) noexcept;
@@ -72,6 +73,8 @@ struct EntrySearch {
   ~EntrySearch();
 
   FoundEntry entry;  // the entry the last successful call found
+  // The directory's host path; a walk's levels below the top keep none, their entries being reached
+  // through the open directory (so that a walk's memory grows with its depth, not its square).
   std::string hostDirectory;
   std::string typedDirectory;  // the part of the user's pattern before the names it matched
   DirectoryHandle directory = kNoDirectory;
@@ -80,18 +83,26 @@ struct EntrySearch {
   std::vector<DirectoryEntry> names;  // the matching names still to report, "." and ".." first
   size_t next = 0;
   uint8_t mask = 0;
+  // The DOS error of a listing that failed (part-way or at once); the names read before it are found.
+  int listingError = 0;
 };
 
 // Whether a name matches a wildcard pattern as DOS matches it: ASCII letters in either case, '*' any
 // run of characters (dots included), '?' exactly one character; a pattern ending in ".*" also
-// matches the names that the pattern without it matches, so "*.*" matches every name.
+// matches the names that the pattern without it matches, so "*.*" matches every name; and one
+// ending in a dot also matches the names without a dot that the pattern without it matches ("*."
+// is every name without an extension).
 bool NameMatches(std::string_view pattern, std::string_view name);
 
 // Starts a search for the entries that pattern names: a path typed by the user, wildcards in its
 // last component only. Hidden, system and directory entries are found only when mask holds their
 // bit; there is never a volume label. 0 with the first entry in search.entry, or the DOS error
-// (3 when the directory does not exist, 15 another drive, 18 when nothing matches). A pattern that
-// names an existing entry exactly as typed (a name with a backslash or a colon) finds that entry.
+// (3 when the directory does not exist, 15 another drive, 18 when nothing matches, the listing's
+// error when it could not be read at all; one that failed part-way finds what it read, with the
+// failure in listingError). A pattern that names an existing entry exactly as typed (a name with a
+// backslash or a colon) finds that entry. A symbolic link in a sticky folder that others may write
+// is looked through only where the system lets the user follow it (its owner is the user or the
+// folder's owner); any other reads as an entry whose attributes cannot be read (5).
 int FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search);
 // A search in the directory that outer's last entry is, opened relative to outer's own directory and
 // never through a symbolic link (a walk's own levels). Its symbolic links are reported as links
@@ -99,6 +110,39 @@ int FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search);
 int FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, uint8_t mask, EntrySearch& inner);
 // The next entry of a search; 18 when there is none.
 int FindNextEntry(EntrySearch& search);
+
+// The searches of a walk down a tree, one a level, the top level's first, each below the entry that
+// the level above found last. However deep it goes, a walk holds few directories open: a level that
+// the walk is far below lets go of its directory, and gets it back when the walk returns to it,
+// through the level below it ("..") or else down from a level still open, name by name, never through
+// a symbolic link, and only while it is still the directory it let go (the same file of the same
+// volume). Its memory grows with the depth, as its levels' names do.
+class EntryWalk {
+ public:
+  // openLevels: how many levels below the top keep their directories open.
+  explicit EntryWalk(size_t openLevels = 32) : openLevels_(openLevels < 1 ? 1 : openLevels) {}
+
+  // FindFirstEntry as the top level.
+  int Start(std::string_view pattern, uint8_t mask);
+  // A new deepest level: the search of every name in the directory that the deepest level's entry is,
+  // as FindFirstEntryBelow. The level is there even when its search failed (it then finds nothing).
+  int Descend(uint8_t mask);
+  // The next entry of the deepest level.
+  int Next() { return FindNextEntry(Deepest()); }
+  // Leaves the deepest level (the top level stays); the next entry of the level above, which is got back first where it
+  // let go of its directory. 18 when it has no entry left; another DOS error when it could not be got back (it then
+  // finds nothing more).
+  int Ascend();
+  EntrySearch& Deepest() { return levels_.back(); }
+  size_t Depth() const { return levels_.size(); }
+
+ private:
+  // Opens level at again, below a level still open; 0 or the DOS error.
+  int Reopen(size_t at);
+  void LetGo(size_t at);
+  std::vector<EntrySearch> levels_;
+  size_t openLevels_;
+};
 
 // The attributes of the entry at a path typed by the user (high byte 0); 0, or the DOS error (2 for a
 // missing entry or a dangling symbolic link, 3 for a missing directory).
@@ -116,7 +160,8 @@ int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read);
 // read as what the entry holds now; read.error when the reading failed. Each host folder defines it.
 int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes);
 // The same reading of the entry name of an open directory of a search, looked through a symbolic
-// link only where followLink; hostPath is how it is reached, for its name. Each host folder defines it.
+// link only where followLink; hostPath is how it is reached, for its name (a walk's levels below the
+// top give the name alone: a host that reaches entries by path joins its own). Each host folder defines it.
 int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink, std::string hostPath,
                           EntryAttributes& read);
 
@@ -125,7 +170,14 @@ int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bo
 // symbolic link and only while it is the one that was read.
 HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath);
 HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found);
-// The entries of an open directory, "." and ".." excluded, in no particular order.
+// The directory that found is again, as the parent of below (an open directory inside it), only while
+// it is still the one that was read.
+HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const EntryAttributes& found);
+// Whether a walk may look through the symbolic link name of an open directory: not where the folder
+// is sticky and others may write it, and the link belongs neither to the user nor to the folder's owner.
+bool HostMayFollowLink(DirectoryHandle directory, const std::string& name);
+// The entries of an open directory, "." and ".." excluded, in no particular order. A listing that fails
+// part-way gives the entries read before the failure, with its error.
 HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory);
 void HostCloseDirectory(DirectoryHandle directory);
 

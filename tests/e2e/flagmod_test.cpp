@@ -3,8 +3,10 @@
 // user.DOSATTRIB), failures of single entries, letter case, symbolic links and escaped names.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -15,7 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,7 +127,70 @@ class FlagmodTest : public test_support::TemporaryTree {
     File("OLD.TXT/Y.DAT");
   }
 
+  // Runs flagmod under strace with these strace arguments before the program's; the result, or exit
+  // code 127 when strace cannot trace here.
+  test_support::RunResult FlagmodTraced(const std::vector<std::string>& trace,
+                                        const std::vector<std::string>& arguments) {
+    RunOptions options;
+    options.arguments = {"-qq", "-o", root + "/.trace"};
+    options.arguments.insert(options.arguments.end(), trace.begin(), trace.end());
+    options.arguments.push_back(test_support::ProgramPath("flagmod"));
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.workingDirectory = root;
+    const auto result = RunProgram("/usr/bin/strace", options);
+    traced = Contents(".trace");
+    fs::remove(root + "/.trace");
+    return result;
+  }
+  // The lines of the last trace that record a call of name, in order.
+  std::vector<std::string> TracedCalls(const std::string& name) {
+    std::vector<std::string> calls;
+    std::istringstream lines(traced);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind(name + "(", 0) == 0) calls.push_back(line);
+    return calls;
+  }
+  bool CanTrace() {
+    RunOptions probe;
+    probe.arguments = {"-o", "/dev/null", "true"};
+    return RunProgram("/usr/bin/strace", probe).exitCode == 0;
+  }
+  // A chain of directories named by names below root, made by descriptors (it may be longer than a
+  // path can be); each directory gets the files that file gives it.
+  void Chain(const std::vector<std::string>& names, const std::function<std::vector<std::string>(size_t)>& files) {
+    int level = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = 0; i < names.size() && level >= 0; ++i) {
+      ASSERT_EQ(mkdirat(level, names[i].c_str(), 0755), 0);
+      const int next = openat(level, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(level);
+      level = next;
+      for (const std::string& name : files(i)) {
+        const int file = openat(level, name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        close(file);
+      }
+    }
+    ASSERT_GE(level, 0);
+    close(level);
+  }
+  // The stored value of the file at the end of a chain, reached by descriptors.
+  std::string StoredAtDepth(const std::vector<std::string>& names, const std::string& file) {
+    int level = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = 0; i < names.size() && level >= 0; ++i) {
+      const int next = openat(level, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(level);
+      level = next;
+    }
+    const int opened = openat(level, file.c_str(), O_RDONLY | O_CLOEXEC);
+    close(level);
+    char value[16];
+    const ssize_t size = opened < 0 ? -1 : fgetxattr(opened, "user.DOSATTRIB", value, sizeof value);
+    if (opened >= 0) close(opened);
+    return opened < 0 ? "(missing)" : size < 0 ? "(none)" : std::string(value, static_cast<size_t>(size));
+  }
+
   std::vector<std::string> immutable;
+  std::string traced;
 };
 
 TEST_F(FlagmodTest, CommandLineErrorsReportAndChangeNothing) {
@@ -146,6 +213,10 @@ TEST_F(FlagmodTest, CommandLineErrorsReportAndChangeNothing) {
       {{"NOTHING.*", "+H"}, "No matching files found"},
       {{"MISSING\\*.*"}, "No matching files found"},
       {{"A:*.*"}, "No matching files found"},
+      // An unquoted pattern that the shell expanded: a second file specification is no longer taken
+      // in place of the first, leaving the rest unchanged without a word.
+      {{"A.TXT", "A.TXT", "+R"}, "Too many parameters"},
+      {{"+H", "*.TXT", "A.TXT", "/!"}, "Too many parameters"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -188,8 +259,6 @@ TEST_F(FlagmodTest, WalksOfTheSampleTree) {
     std::vector<std::string> arguments;
     std::vector<std::string> lines;
   } cases[] = {
-      // Two file specifications: the last one counts.
-      {{"B.DAT", "*.TXT", "+H"}, {"_h___a A.TXT"}},
       // OLD.TXT is entered because its name matches; SUB is not.
       {{"*.TXT", "/S", "+H"}, {"_h___a A.TXT", "_h___a OLD.TXT/Y.DAT"}},
       // A directory named without /D or /S matches but is neither changed nor listed.
@@ -625,27 +694,25 @@ TEST_F(FlagmodTest, DirectoryReadOrSearchedOnlyGivesEveryEntryItCan) {
   }
 }
 
-// Below a path of PATH_MAX characters the walk stopped without a word. Walking by descriptors, it
-// has no depth limit: every file of a chain 3000 directories deep is changed.
+// Below a path of PATH_MAX characters the walk stopped without a word; later, at 15,000 levels, it
+// died of its stack, having taken memory by the square of the depth. Walking by descriptors, level
+// by level and not on the stack, it has no depth limit: every file of a chain 15,000 directories
+// deep (paths of 30,000 characters) is changed, in memory that grows with the depth.
 TEST_F(FlagmodTest, DeepTreeIsWalkedWhole) {
-  constexpr int kDepth = 3000;
-  int level = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (int i = 0; i < kDepth && level >= 0; ++i) {
-    ASSERT_EQ(mkdirat(level, "d", 0755), 0);
-    const int next = openat(level, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    close(level);
-    level = next;
-    const int file = openat(level, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(file, 0);
-    close(file);
-  }
-  close(level);
+  constexpr int kDepth = 15000;
+  const std::vector<std::string> names(kDepth, "d");
+  Chain(names, [](size_t) { return std::vector<std::string>{"f"}; });
   const auto result = Flagmod({"d", "/S", "/Q", "+H"});
   EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.transcript, "");
+  // A path kept for each level would take a gigabyte here; the walk takes a few megabytes.
+  struct rusage children {};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(children.ru_maxrss, 128 * 1024) << "kilobytes at most in a program this test ran";
   int changed = 0;
-  level = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int level = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (int i = 0; i < kDepth && level >= 0; ++i) {
     const int next = openat(level, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     close(level);
@@ -660,6 +727,184 @@ TEST_F(FlagmodTest, DeepTreeIsWalkedWhole) {
   EXPECT_EQ(changed, kDepth);
   // Too deep for a removal by path.
   std::system(("rm -rf '" + root + "/d'").c_str());
+}
+
+// The walk held one open directory a level: under the usual limit of 1,024 open files a tree 1,100
+// levels deep (its paths within PATH_MAX) was cut after 1,019 levels with a line, never reaching its
+// leaf. It holds a bounded number now, and comes back to the levels it let go.
+TEST_F(FlagmodTest, DeepTreeUnderTheOpenFileLimitReachesItsLeaf) {
+  constexpr size_t kDepth = 1100;
+  const std::vector<std::string> names(kDepth, "d");
+  Chain(names, [&](size_t level) {
+    return level + 1 == kDepth ? std::vector<std::string>{"leaf.txt"} : std::vector<std::string>{"g"};
+  });
+  // The usual limit, and one that a walk holding a directory a level would exhaust in 60 levels.
+  const struct {
+    const char* limit;
+    const char* change;
+    const char* stored;
+  } cases[] = {{"--nofile=1024", "+H", "0x22"}, {"--nofile=64", "+S", "0x26"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    RunOptions options;
+    options.arguments = {c.limit, test_support::ProgramPath("flagmod"), "*.*", "/S", "/Q", c.change};
+    options.workingDirectory = root;
+    const auto result = RunProgram("/usr/bin/prlimit", options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    EXPECT_EQ(StoredAtDepth(names, "leaf.txt"), c.stored);
+    // Every level's file, the ones the walk came back to after letting their directories go included.
+    for (size_t depth : {1u, 2u, 500u, 1099u})
+      EXPECT_EQ(StoredAtDepth(std::vector<std::string>(names.begin(), names.begin() + depth), "g"), c.stored) << depth;
+  }
+  std::system(("rm -rf '" + root + "/d'").c_str());
+}
+
+// A directory that the walk let go deep below it is moved away and a link to the outside put in its
+// place, while the walk is held 40 levels down. Coming back, the walk finds the directory it left
+// through the level below it, wherever it is now; where that way no longer leads to it, the way down
+// by name meets the link, which is never followed: that level gets a line and the walk goes on.
+TEST_F(FlagmodTest, DirectorySwappedForALinkWhileLetGoIsNotFollowed) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  constexpr size_t kDepth = 40;
+  std::vector<std::string> names;
+  for (size_t i = 1; i <= kDepth; ++i) names.push_back("l" + std::to_string(i));
+  const auto fileOf = [](size_t level) { return std::vector<std::string>{"z" + std::to_string(level + 1)}; };
+  Chain(names, fileOf);
+  fs::create_directories(root + "/outside");
+  for (const char* name : {"z2", "l3/z3"}) File(std::string("outside/") + name);
+  // Where the walk opens the deepest directory: held there.
+  FlagmodTraced({"-e", "trace=openat"}, {"l1", "/S", "/Q"});
+  const std::vector<std::string> opens = TracedCalls("openat");
+  size_t deepest = 0;
+  while (deepest < opens.size() && opens[deepest].find("\"l40\"") == std::string::npos) ++deepest;
+  ASSERT_LT(deepest, opens.size());
+  std::string above = root;
+  for (size_t i = 0; i + 1 < kDepth; ++i) above += "/" + names[i];
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, above.c_str(), IN_OPEN), 0);
+  std::thread swapper([&] {
+    struct pollfd ready = {watch, POLLIN, 0};
+    char event[4096];
+    if (poll(&ready, 1, 20000) != 1 || read(watch, event, sizeof event) <= 0) return;
+    // l3 leaves l2, l2 leaves l1, and a link to the outside takes l2's name.
+    rename((root + "/l1/l2/l3").c_str(), (root + "/moved3").c_str());
+    rename((root + "/l1/l2").c_str(), (root + "/moved2").c_str());
+    fs::create_directory_symlink("../outside", root + "/l1/l2");
+  });
+  const auto result = FlagmodTraced(
+      {"-e", "trace=openat", "-e", "inject=openat:delay_enter=3000000:when=" + std::to_string(deepest + 1)},
+      {"l1", "/S", "/Q", "+H"});
+  swapper.join();
+  close(watch);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "l1/l2/*.*: couldnt get attributes\n");
+  EXPECT_EQ(Stored("outside/z2"), "(none)");
+  EXPECT_EQ(Stored("outside/l3/z3"), "(none)");
+  // l2's own file is not reached (its way back is gone); l3's and all below it are, and l1's.
+  EXPECT_EQ(Stored("moved2/z2"), "(none)");
+  EXPECT_EQ(Stored("moved3/z3"), "0x22");
+  EXPECT_EQ(Stored("l1/z1"), "0x22");
+  std::vector<std::string> rest(names.begin() + 3, names.end());
+  rest.insert(rest.begin(), "moved3");
+  EXPECT_EQ(StoredAtDepth(rest, "z40"), "0x22");
+}
+
+// In a shared sticky folder (as /tmp is), root's walk followed a link that another user planted and
+// changed a root file outside the folder. A link there is followed only where the system's rule for
+// such folders lets the user follow it: its owner is the user or the folder's owner. Whether the
+// system itself applies that rule (fs.protected_symlinks) makes no difference.
+TEST_F(FlagmodTest, LinkPlantedInAStickyFolderIsNotFollowed) {
+  chmod(root.c_str(), 0755);
+  File("secret");
+  File("own");
+  File("theirs");
+  File("open");
+  Directory("pub");
+  Directory("shared");
+  Directory("plain");
+  ASSERT_EQ(chmod((root + "/pub").c_str(), 01777), 0);
+  ASSERT_EQ(chmod((root + "/shared").c_str(), 01777), 0);
+  ASSERT_EQ(chown((root + "/shared").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod((root + "/plain").c_str(), 0777), 0);
+  // The other user plants links: in root's sticky folder, in their own, and in one that is not sticky.
+  const struct {
+    const char* link;
+    const char* target;
+  } planted[] = {{"pub/evil", "../secret"}, {"shared/theirs", "../theirs"}, {"plain/open", "../open"}};
+  for (const auto& p : planted) {
+    RunOptions options;
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/ln", "-s", p.target, p.link};
+    options.workingDirectory = root;
+    if (RunProgram("/usr/bin/setpriv", options).exitCode != 0) GTEST_SKIP() << "setpriv cannot run as user 65534 here";
+  }
+  fs::create_symlink("../own", root + "/pub/mine");
+  const struct {
+    const char* pattern;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"pub/*", {"PUB/evil: couldnt get attributes", "_h___a PUB/mine"}},
+      {"pub/evil", {"PUB/evil: couldnt get attributes"}},
+      {"shared/*", {"_h___a SHARED/theirs"}},
+      {"plain/*", {"_h___a PLAIN/open"}},
+  };
+  for (const auto& c : cases) ExpectWalk({c.pattern, "+H"}, c.lines);
+  EXPECT_EQ(Stored("secret"), "(none)");
+  EXPECT_EQ(Mode("secret"), 0644u);
+  EXPECT_EQ(Stored("own"), "0x22");
+  EXPECT_EQ(Stored("theirs"), "0x22");
+  EXPECT_EQ(Stored("open"), "0x22");
+}
+
+// A listing that failed was silent: at the top folder nothing was written and the exit code was 0;
+// part-way through a folder its remaining entries were passed over, under /Q as well. Each gets the
+// line a folder that cannot be searched gets, and what the listing gave before it is still walked.
+TEST_F(FlagmodTest, ListingThatFailsGetsALine) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  constexpr int kFiles = 3000;
+  std::vector<std::string> files;
+  for (int i = 0; i < kFiles; ++i) files.push_back("f" + std::to_string(10000 + i));
+  Chain({"many"}, [&](size_t) { return files; });
+  // The calls that read the folder in a run that fails nowhere: the walk's own listing is the last,
+  // each listing ending with a read that gives nothing.
+  const auto countChanged = [&] {
+    int changed = 0;
+    for (const std::string& name : files) changed += Stored("many/" + name) != "(none)";
+    return changed;
+  };
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"many/*", "/Q", "+H"}, std::vector<std::string>{"many", "/S", "/Q", "+H"}}) {
+    FlagmodTraced({"-e", "trace=getdents64"}, arguments);
+    const std::vector<std::string> reads = TracedCalls("getdents64");
+    ASSERT_GE(reads.size(), 3u);
+    ASSERT_NE(reads.back().find("= 0"), std::string::npos);
+    size_t first = reads.size() - 1;
+    while (first > 0 && reads[first - 1].find("= 0") == std::string::npos) --first;
+    ASSERT_GE(reads.size() - first, 3u) << "the folder is read in one piece";
+    // The folder named exactly is listed as it is named; a pattern, upper-cased.
+    const std::string line =
+        arguments[1] == "/S" ? "many/*.*: couldnt get attributes\n" : "MANY/*: couldnt get attributes\n";
+    for (size_t failing : {first, first + 1}) {
+      SCOPED_TRACE(::testing::PrintToString(arguments) + " failing read " + std::to_string(failing - first + 1));
+      for (const std::string& name : files) removexattr((root + "/many/" + name).c_str(), "user.DOSATTRIB");
+      const auto result = FlagmodTraced(
+          {"-e", "trace=getdents64", "-e", "inject=getdents64:error=EIO:when=" + std::to_string(failing + 1)},
+          arguments);
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_EQ(result.standardOutput, "");
+      EXPECT_EQ(result.transcript, line);
+      const int changed = countChanged();
+      if (failing == first) {
+        EXPECT_EQ(changed, 0);
+      } else {
+        EXPECT_GT(changed, 0);
+        EXPECT_LT(changed, kFiles);
+      }
+    }
+  }
 }
 
 }  // namespace

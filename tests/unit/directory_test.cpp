@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,14 @@ TEST(NameMatches, WildcardsAndLetterCase) {
       {"Ä*", "ä.txt", false},
       {"", "a", false},
       {"*", "", true},
+      // A final dot stands for an empty extension: names without a dot.
+      {"*.", "noext", true},
+      {"*.", "a.txt", false},
+      {"*.", "trailing.", true},
+      {"READ?E.", "readme", true},
+      {"READ?E.", "README.TXT", false},
+      {"A*.", "a.b", false},
+      {".", "a", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
@@ -151,6 +161,122 @@ TEST_F(DirectoryTest, SearchErrors) {
     EntrySearch search;
     EXPECT_EQ(platform::FindFirstEntry(c.pattern, 0x3F, search), c.error);
     EXPECT_EQ(platform::FindNextEntry(search), 18);
+  }
+}
+
+// A listing that failed part-way was taken as no listing at all, its names passed over in silence.
+TEST_F(DirectoryTest, ListingThatFailsKeepsWhatItReadAndItsError) {
+  for (const char* name : {"a", "b", "c", "d"}) host.AddFile("/work/dir/"s + name, "");
+  const struct {
+    size_t listed;
+    int found;
+    std::vector<std::string> names;
+  } cases[] = {{2, 0, {"a", "b"}}, {0, 100, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listed);
+    host.Find("/work/dir")->listingFailure = 100;
+    host.Find("/work/dir")->listedBeforeFailure = c.listed;
+    EntrySearch search;
+    std::vector<std::string> names;
+    int error = platform::FindFirstEntry("dir/*", 0x00, search);
+    EXPECT_EQ(error, c.found);
+    for (; error == 0; error = platform::FindNextEntry(search)) names.push_back(search.entry.name);
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(search.listingError, 100);
+  }
+}
+
+// A chain of directories, each with a file, walked as flagmod walks it: every entry below every
+// directory, with at most openLevels directories open below the top.
+class EntryWalkTest : public DirectoryTest {
+ protected:
+  void Chain(int depth) {
+    std::string path = "/work/top";
+    for (int i = 0; i < depth; ++i) {
+      path += "/d" + std::to_string(i);
+      host.AddFile(path + "/f", "");
+    }
+  }
+
+  // The paths the walk visits, and the most directories it held open at once.
+  std::vector<std::string> Walk(size_t openLevels, size_t& mostOpen, const std::function<void(size_t)>& atDepth = {}) {
+    std::vector<std::string> visited;
+    platform::EntryWalk walk(openLevels);
+    std::vector<std::string> path;
+    mostOpen = 0;
+    for (int found = walk.Start("top", 0x3F);;) {
+      mostOpen = std::max(mostOpen, host.openDirectories.size());
+      if (found != 0) {
+        if (walk.Depth() == 1) break;
+        path.pop_back();
+        found = walk.Ascend();
+        if (found != 0 && found != 18) visited.push_back("lost " + std::to_string(found));
+        if (found != 0) found = 18;
+        continue;
+      }
+      std::string shown;
+      for (const std::string& part : path) shown += part + "/";
+      visited.push_back(shown + walk.Deepest().entry.name);
+      if (walk.Deepest().entry.attributes & 0x10) {
+        path.push_back(walk.Deepest().entry.name);
+        if (atDepth) atDepth(walk.Depth());
+        found = walk.Descend(0x3F);
+        continue;
+      }
+      found = walk.Next();
+    }
+    return visited;
+  }
+};
+
+TEST_F(EntryWalkTest, DeepWalkHoldsFewDirectoriesOpenAndReachesEverything) {
+  Chain(12);
+  for (size_t openLevels : {1u, 3u, 32u}) {
+    SCOPED_TRACE(openLevels);
+    size_t mostOpen = 0;
+    const std::vector<std::string> visited = Walk(openLevels, mostOpen);
+    ASSERT_EQ(visited.size(), 25u);
+    EXPECT_EQ(visited[0], "top");
+    EXPECT_EQ(visited[12], "top/d0/d1/d2/d3/d4/d5/d6/d7/d8/d9/d10/d11");
+    EXPECT_EQ(visited[13], "top/d0/d1/d2/d3/d4/d5/d6/d7/d8/d9/d10/d11/f");
+    EXPECT_EQ(visited[24], "top/d0/f");
+    // The top, the levels kept open, and the one being opened or got back.
+    EXPECT_LE(mostOpen, std::min<size_t>(openLevels, 13) + 2);
+    EXPECT_TRUE(host.openDirectories.empty());
+  }
+}
+
+// A level that let go of its directory is got back only while it is the directory it left: one put
+// in its place, or a link, is never walked, and the levels above go on.
+TEST_F(EntryWalkTest, LevelReplacedWhileLetGoIsNotWalked) {
+  for (bool byLink : {false, true}) {
+    SCOPED_TRACE(byLink);
+    host.nodes.clear();
+    host.AddDirectory("/");
+    host.AddDirectory("/work");
+    Chain(6);
+    host.AddFile("/work/top/d0/z", "");
+    host.AddFile("/work/outside/d2/d3/d4/d5/g", "");
+    size_t mostOpen = 0;
+    const std::vector<std::string> visited = Walk(1, mostOpen, [&](size_t depth) {
+      if (depth != 6) return;
+      // Deep below it, d1 is moved away and a directory or a link takes its name.
+      for (auto it = host.nodes.begin(); it != host.nodes.end();) {
+        if (it->first.rfind("/work/top/d0/d1", 0) == 0) {
+          it = host.nodes.erase(it);
+          continue;
+        }
+        ++it;
+      }
+      if (byLink)
+        host.AddLink("/work/top/d0/d1", "../../outside");
+      else
+        host.AddFile("/work/top/d0/d1/d2/d3/d4/d5/g", "");
+    });
+    EXPECT_EQ(std::count(visited.begin(), visited.end(), "lost 3"), 3) << ::testing::PrintToString(visited);
+    EXPECT_EQ(visited.back(), "top/d0/z");
+    EXPECT_EQ(
+        std::count_if(visited.begin(), visited.end(), [](const std::string& path) { return path.ends_with("/g"); }), 0);
   }
 }
 

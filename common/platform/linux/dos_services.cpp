@@ -144,6 +144,22 @@ HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found)
   return CurrentHost().OpenDirectory(entry);
 }
 
+HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const EntryAttributes& found) {
+  // ".." leads wherever the directory below has been moved: only a known identity makes it safe.
+  if (found.fileIndex == 0) return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
+  EntryName entry;
+  entry.directory = below;
+  entry.name = "..";
+  entry.followLink = false;
+  entry.device = found.volume;
+  entry.inode = found.fileIndex;
+  return CurrentHost().OpenDirectory(entry);
+}
+
+bool HostMayFollowLink(DirectoryHandle directory, const std::string& name) {
+  return CurrentHost().MayFollowLink(directory, name);
+}
+
 HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory) {
   return CurrentHost().ReadDirectory(directory);
 }

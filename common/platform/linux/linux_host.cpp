@@ -636,12 +636,25 @@ class RealHost final : public Host {
     if (fd < 0)
       return HostFailure<DirectoryHandle>(
           entry.directory == kNoDirectory ? DosError(errno, entry.name, false) : DosErrorAt(errno, false), 3);
+    // Only the directory that was looked up: another one moved in under its name, or a level that a
+    // walk comes back to through ".." after its directory was moved elsewhere, is not it.
     struct stat facts {};
-    if (entry.inode != 0 && (fstat(fd, &facts) != 0 || facts.st_ino != entry.inode)) {
+    if (entry.inode != 0 &&
+        (fstat(fd, &facts) != 0 || facts.st_ino != entry.inode ||
+         ((static_cast<uint64_t>(major(facts.st_dev)) << 32) | minor(facts.st_dev)) != entry.device)) {
       close(fd);
       return HostFailure<DirectoryHandle>(3, 3);
     }
     return {fd};
+  }
+
+  bool MayFollowLink(DirectoryHandle directory, const std::string& name) override {
+    struct stat folder {
+    }, link{};
+    if (fstat(directory, &folder) != 0) return false;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+    if (fstatat(directory, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return !S_ISLNK(link.st_mode) || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
   }
 
   HostResult<std::vector<DirectoryEntry>> ReadDirectory(DirectoryHandle directory) override {
@@ -654,7 +667,11 @@ class RealHost final : public Host {
       // Opened only for looking names up: the directory may not be read.
       if (got < 0 && errno == EBADF && (fcntl(directory, F_GETFL) & O_PATH) != 0)
         return HostFailure<std::vector<DirectoryEntry>>(5, 5);
-      if (got < 0) return HostFailure<std::vector<DirectoryEntry>>(DosErrorAt(errno, false), 100);
+      // What was read before a failure is still given, with the failure.
+      if (got < 0) {
+        result.error = DosErrorAt(errno, false);
+        return result;
+      }
       if (got == 0) break;
       for (long at = 0; at < got;) {
         struct Record {

@@ -88,9 +88,14 @@ class Host {
   virtual HostResult<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
   // Opens a directory for a walk (never through a symbolic link unless entry.followLink).
   virtual HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) = 0;
-  // The entries of an open directory, "." and ".." excluded, in no particular order.
+  // The entries of an open directory, "." and ".." excluded, in no particular order; a listing that
+  // fails part-way gives what it read with the error.
   virtual HostResult<std::vector<DirectoryEntry>> ReadDirectory(DirectoryHandle directory) = 0;
   virtual void CloseDirectory(DirectoryHandle directory) = 0;
+  // Whether the system's rule for links in shared folders lets this user follow the symbolic link name
+  // of an open directory: not where the folder is sticky and writable by all, and the link belongs
+  // neither to the user nor to the folder's owner. A host without other users lets every link be followed.
+  virtual bool MayFollowLink(DirectoryHandle /*directory*/, const std::string& /*name*/) { return true; }
   // The current directory's path; empty when it has none (it has been removed).
   virtual std::string CurrentDirectory() = 0;
   virtual HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) = 0;

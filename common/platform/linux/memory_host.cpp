@@ -208,6 +208,11 @@ HostResult<std::vector<DirectoryEntry>> MemoryHost::ReadDirectory(DirectoryHandl
   HostResult<std::vector<std::string>> names = ListDirectory(open->second);
   if (names.Failed()) return HostFailure<std::vector<DirectoryEntry>>(names.error, 3);
   HostResult<std::vector<DirectoryEntry>> result;
+  const Node* listed = Find(open->second);
+  if (listed != nullptr && listed->listingFailure != 0 && names.value.size() > listed->listedBeforeFailure) {
+    names.value.resize(listed->listedBeforeFailure);
+    result.error = listed->listingFailure;
+  }
   for (std::string& name : names.value) {
     const Node& node = nodes[Join(open->second, name)];
     const EntryType type = !node.linkTarget.empty() ? EntryType::SymbolicLink

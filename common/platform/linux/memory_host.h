@@ -37,6 +37,9 @@ class MemoryHost final : public Host {
     int renameFailure = 0;  // the DOS error of renaming over it (5 for a bind-mounted file)
     int syncs = 0;          // SyncFile and SyncDirectory calls
     uint64_t inode = 0;
+    // A directory whose listing fails with this DOS error after giving listedBeforeFailure names.
+    int listingFailure = 0;
+    size_t listedBeforeFailure = 0;
   };
 
   MemoryHost();

@@ -71,6 +71,14 @@ HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found)
   return opened;
 }
 
+// Windows reaches a directory by its path: the way back to one is the way to it, checked the same.
+HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle /*below*/, const EntryAttributes& found) {
+  return HostOpenDirectoryBelow(found);
+}
+
+// Windows has no sticky folders; who may follow a link is the file system's own check.
+bool HostMayFollowLink(DirectoryHandle /*directory*/, const std::string& /*name*/) { return true; }
+
 HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory) {
   HostResult<std::vector<DirectoryEntry>> result;
   const OpenDirectory* open = Find(directory);
@@ -94,8 +102,8 @@ HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle direct
   } while (FindNextFileW(search, &found));
   const DWORD ended = GetLastError();
   FindClose(search);
-  if (ended != ERROR_NO_MORE_FILES)
-    return HostFailure<std::vector<DirectoryEntry>>(windows::DosError(ended, kDiskReadError), kDiskReadError);
+  // What was read before a failure is still given, with the failure.
+  if (ended != ERROR_NO_MORE_FILES) result.error = windows::DosError(ended, kDiskReadError);
   return result;
 }
 
@@ -112,7 +120,8 @@ int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bo
   const std::string path =
       open != nullptr ? HostJoinPath(open->hostPath.empty() ? "." : open->hostPath, name) : hostPath;
   const int error = windows::ReadAttributes(path, followLink, read);
-  read.hostPath = std::move(hostPath);
+  // The entry is reached by its whole path, which a walk's levels below the top do not give.
+  read.hostPath = open != nullptr ? path : std::move(hostPath);
   read.directory = directory;
   read.name = name;
   return error;
