@@ -27,9 +27,10 @@ wineboot -i >/dev/null 2>&1
 # kept it waiting ten seconds.
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 
-# Each program's launcher takes its place for the end-to-end tests, which then run it under Wine.
+# Each program's launcher takes its place for the end-to-end tests, which then run it under Wine;
+# console_driver prepares a console for the console tests and runs a program in it.
 mkdir -p "$launchers"
-for program in exitset dayclock timegate chapdir vidkind revlines flagmod ebctext; do
+for program in exitset dayclock timegate chapdir vidkind revlines flagmod ebctext console_driver; do
   printf '#!/bin/sh\nexec "%s/scripts/wine-exec.sh" "%s/build-windows/%s.exe" "$@"\n' "$root" "$root" "$program" \
     >"$launchers/$program"
   chmod +x "$launchers/$program"

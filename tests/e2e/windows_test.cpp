@@ -188,3 +188,85 @@ TEST_F(WindowsRun, ConsoleKeyEndsTheRedrawnClock) {
   EXPECT_EQ(session.ExitCode(), 0);
   EXPECT_TRUE(session.CursorVisible());
 }
+
+// The rows of the terminal from the first to the last that is not blank.
+std::vector<std::string> ShownRows(const PtySession& session, int rows) {
+  std::vector<std::string> shown;
+  for (int row = 1; row <= rows; ++row) shown.push_back(session.Row(row));
+  while (!shown.empty() && shown.back().empty()) shown.pop_back();
+  return shown;
+}
+
+TEST_F(WindowsRun, FullConsoleScrollsWithinItsWindow) {
+  // A console whose buffer is full scrolls its window's rows up: nothing is drawn over the last row.
+  std::string forty;
+  for (int line = 1; line <= 40; ++line) forty += "line " + std::to_string(line) + (line < 40 ? "\r\n" : "");
+  WriteFile("forty.txt", forty);
+  const auto help = Run("flagmod", {"/x"});
+  ASSERT_EQ(help.exitCode, 1);
+  std::vector<std::string> helpRows;
+  for (size_t at = 0; at < help.transcript.size();) {
+    const size_t end = help.transcript.find('\n', at);
+    helpRows.push_back(help.transcript.substr(at, end - at));
+    at = end == std::string::npos ? help.transcript.size() : end + 1;
+  }
+  std::vector<std::string> reversed;
+  for (int line = 40; line >= 1; --line) reversed.push_back("line " + std::to_string(line));
+  const struct {
+    std::string name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> lastRows;
+  } cases[] = {
+      {"filled by the program", {"revlines", "forty.txt"}, 0, reversed},
+      {"full before it starts", {"/fill", "60", "flagmod", "/x"}, 1, helpRows},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session;
+    PtyOptions options;
+    options.oldText = "\x1b[H";
+    options.arguments = c.arguments;
+    options.workingDirectory = root;
+    ASSERT_TRUE(session.Start("console_driver", options));
+    ASSERT_TRUE(session.WaitForExit(20000));
+    EXPECT_EQ(session.ExitCode(), c.exitCode);
+    // The screen's last rows are the last rows drawn, as many as fit above the cursor's row.
+    std::vector<std::string> shown = ShownRows(session, 25);
+    const size_t count = std::min(shown.size(), c.lastRows.size());
+    ASSERT_GE(count, 15u) << session.ScreenText();
+    shown.erase(shown.begin(), shown.end() - static_cast<long>(count));
+    EXPECT_EQ(shown, std::vector<std::string>(c.lastRows.end() - static_cast<long>(count), c.lastRows.end()))
+        << session.ScreenText();
+  }
+}
+
+TEST_F(WindowsRun, KeyTypedAheadEndsTheClockBeforeItsFirstLine) {
+  // The Enter that ran the command leaves its key-up in the console's input, ahead of the key typed:
+  // the clock finds that key waiting and draws nothing.
+  PtySession session;
+  PtyOptions options;
+  options.oldText = "\x1b[H";
+  options.arguments = {"/ahead", "dayclock", "Z", "/R"};
+  ASSERT_TRUE(session.Start("console_driver", options));
+  ASSERT_TRUE(session.WaitForExit(20000));
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(ShownRows(session, 25), std::vector<std::string>{}) << session.ScreenText();
+  EXPECT_TRUE(session.CursorVisible());
+}
+
+TEST_F(WindowsRun, CtrlCPutsTheConsoleBack) {
+  // Ctrl-C ends the redrawn clock as Windows ends a program on it, but with the cursor shown again.
+  PtySession session;
+  PtyOptions options;
+  options.oldText = "\x1b[H";
+  options.arguments = {"/R"};
+  ASSERT_TRUE(session.Start("dayclock", options));
+  ASSERT_TRUE(session.WaitForText(" - ", 10000));
+  session.Pump(300);
+  EXPECT_FALSE(session.CursorVisible());
+  session.SendKeys("\x03");
+  ASSERT_TRUE(session.WaitForExit(30000));
+  EXPECT_EQ(session.ExitCode(), 0x3A);  // STATUS_CONTROL_C_EXIT, as Wine gives Linux its low byte
+  EXPECT_TRUE(session.CursorVisible());
+}
