@@ -34,7 +34,13 @@ uint8_t VpInfRecord[kRecordSize];
 void ReadDefaults(const std::string& inputName) {
   platform::RecordFile input;
   input.Assign(inputName);
-  if (!io_error_text::OpenRecordFile(input, kRecordSize)) ReportFileError(inputName);
+  if (!io_error_text::OpenRecordFile(input, kRecordSize)) {
+    // Windows's command line makes a final backslash before a closing quote a quote of the path.
+    if (!Path.empty() && Path.back() == '"')
+      program_frame::ReportError(io_error_text::IoErrorCodeText() + " (it ends in a quote: end it with \\\\) - " +
+                                 platform::ShownName(Path));
+    ReportFileError(inputName);
+  }
   input.ReadRecord(VpInfRecord, platform::IoCheck::Tested);
   if (io_error_text::IoFailed()) ReportFileError(inputName);
   input.Close();

@@ -270,3 +270,124 @@ TEST_F(WindowsRun, CtrlCPutsTheConsoleBack) {
   EXPECT_EQ(session.ExitCode(), 0x3A);  // STATUS_CONTROL_C_EXIT, as Wine gives Linux its low byte
   EXPECT_TRUE(session.CursorVisible());
 }
+
+class WindowsVpInf : public WindowsRun {
+ protected:
+  void SetUp() override {
+    WindowsRun::SetUp();
+    if (IsSkipped()) return;
+    WriteFile("Ventura/DEF_VP.INF", std::string(1532, 'd'));
+    WriteFile("Ventura/VP.INF", std::string(1532, 'o'));
+  }
+  // The attribute letters flagmod lists for the Ventura folder's VP.INF.
+  std::string VpInfAttributes() {
+    const auto listed = Run("flagmod", {"Ventura\\VP.INF"});
+    EXPECT_EQ(listed.exitCode, 0);
+    return listed.transcript.substr(0, 6);
+  }
+};
+
+TEST_F(WindowsVpInf, ReplacedVpInfKeepsItsHiddenAndSystemBits) {
+  ASSERT_EQ(Run("flagmod", {"Ventura\\VP.INF", "+H", "+S"}).exitCode, 0);
+  ASSERT_EQ(VpInfAttributes(), "_hs__a");
+  const auto result = Run("chapdir", {"Ventura\\"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+  EXPECT_EQ(Contents("Ventura/VP.INF").size(), 1532u);
+  EXPECT_EQ(VpInfAttributes(), "_hs__a");
+}
+
+TEST_F(WindowsVpInf, EmptyPathReplacesVpInfOfTheCurrentFolderAgain) {
+  // The second run replaces the VP.INF that the first one made, named without a folder.
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    RunOptions options;
+    options.arguments = {""};
+    options.workingDirectory = root + "/Ventura";
+    const auto result = RunProgram("chapdir", options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+  }
+  EXPECT_EQ(Contents("Ventura/VP.INF").substr(316, 2), "Z:");
+  EXPECT_EQ(Names("Ventura"), (std::vector<std::string>{"DEF_VP.INF", "VP.INF"}));
+}
+
+TEST_F(WindowsVpInf, ReadOnlyVpInfIsRefusedToAUserWhoMayWriteIt) {
+  // Under Wine the tests run as root, whom the file system lets write a read-only file.
+  ASSERT_EQ(Run("flagmod", {"Ventura\\VP.INF", "+R"}).exitCode, 0);
+  const auto result = Run("chapdir", {"Ventura\\"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(FirstLine(result.transcript), "Error: File access denied - Ventura\\vp.inf");
+  EXPECT_EQ(Contents("Ventura/VP.INF"), std::string(1532, 'o'));
+}
+
+TEST_F(WindowsRun, PathEndingInAQuoteIsReportedAsSuch) {
+  // "Desktop Work\" reaches the program as Desktop Work" (a backslash before a quote escapes it).
+  WriteFile("Desktop Work/DEF_VP.INF", std::string(1532, 'd'));
+  const auto result = Run("chapdir", {"Desktop Work\""});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(FirstLine(result.transcript), "Error: Path not found (it ends in a quote: end it with \\\\) - Desktop Work\"");
+  // Written as the message says, it reaches the program whole.
+  const auto written = Run("chapdir", {"Desktop Work\\"});
+  EXPECT_EQ(written.exitCode, 0);
+  EXPECT_EQ(written.transcript, "");
+}
+
+TEST_F(WindowsRun, SetThatIsNotKeptIsAFailure) {
+  // Wine takes these changes without an error and keeps none of them.
+  WriteFile("SUB/NOTE.TXT", "x");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string line;
+  } cases[] = {
+      {{"Z:\\proc\\version", "+H"}, "5 couldnt set attributes"},
+      {{"SUB", "+R", "/D"}, "5 couldnt set attributes"},
+      {{"SUB\\NOTE.TXT", "-A"}, "5 couldnt set attributes"},
+      {{"SUB\\NOTE.TXT", "+H"}, "_h___a SUB\\NOTE.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto result = Run("flagmod", c.arguments);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, Lines({c.line}));
+  }
+}
+
+TEST_F(WindowsRun, PathsLongerThanTheApisLimitWork) {
+  const std::string deep = std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(80, 'c');
+  std::string listed = std::string(100, 'A') + "\\" + std::string(100, 'B') + "\\" + std::string(80, 'C');
+  std::string typed = listed;
+  std::transform(typed.begin(), typed.end(), typed.begin(), [](char c) { return c == '\\' ? c : c | 0x20; });
+  WriteFile(deep + "/NOTES.TXT", "A\r\nB");
+  WriteFile(deep + "/DEF_VP.INF", std::string(1532, 'd'));
+  ASSERT_GT(OnDriveZ(root + "/" + deep + "/NOTES.TXT").size(), 300u);
+  const struct {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string standardOutput;
+    std::string transcript;  // its lines joined: a long name wraps at the screen's edge
+  } cases[] = {
+      {"revlines", {typed + "\\NOTES.TXT"}, "\r\nB\r\nA", ""},
+      {"revlines", {OnDriveZ(root + "/" + deep + "/NOTES.TXT")}, "\r\nB\r\nA", ""},
+      {"flagmod", {typed + "\\NOTES.TXT", "+R"}, "", "r____a " + listed + "\\NOTES.TXT"},
+      {"flagmod", {typed + "\\*.*", "/S"}, "", "_____a " + listed + "\\DEF_VP.INFr____a " + listed + "\\NOTES.TXT"},
+      {"chapdir", {typed + "\\"}, "", ""},
+      {"chapdir", {typed + "\\"}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program + " " + ::testing::PrintToString(c.arguments));
+    const auto result = Run(c.program, c.arguments);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, c.standardOutput);
+    std::string joined = result.transcript;
+    std::erase(joined, '\n');
+    EXPECT_EQ(joined, c.transcript);
+  }
+  EXPECT_EQ(Contents(deep + "/vp.inf").size(), 1532u);
+  EXPECT_EQ(Names(deep), (std::vector<std::string>{"DEF_VP.INF", "NOTES.TXT", "vp.inf"}));
+}

@@ -28,6 +28,10 @@ namespace platform::windows {
 std::wstring Wide(std::string_view text);
 std::string Narrow(std::wstring_view text);
 
+// A path as the file API takes it: made whole from the current directory and drive, and where that
+// is long (the API's own limit is 259 characters) given the \\?\ prefix that lifts the limit.
+std::wstring ApiPath(std::string_view path);
+
 // A Win32 error as the DOS error code; whenUnknown for one DOS has no code of its own.
 int DosError(DWORD error, int whenUnknown);
 inline int LastDosError(int whenUnknown) { return DosError(GetLastError(), whenUnknown); }

@@ -37,6 +37,36 @@ std::string Narrow(std::wstring_view text) {
   return narrow;
 }
 
+namespace {
+
+// Below the 260 of MAX_PATH by the room a directory's search adds to its path ("\\*") and that
+// CreateDirectory keeps for an 8.3 name.
+constexpr size_t kLongPath = MAX_PATH - 12;
+
+std::wstring WholePath(const std::wstring& path) {
+  std::wstring whole(path.size() + MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(whole.size()), whole.data(), nullptr);
+    if (length == 0) return path;
+    if (length < whole.size()) {
+      whole.resize(length);
+      return whole;
+    }
+    whole.resize(length);
+  }
+}
+
+std::wstring Prefixed(std::wstring whole) {
+  if (whole.size() < kLongPath || whole.starts_with(L"\\\\?\\") || whole.starts_with(L"\\\\.\\")) return whole;
+  if (whole.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + whole.substr(2);
+  return L"\\\\?\\" + whole;
+}
+
+}  // namespace
+
+// Made whole in every case: a short relative path may be long beside the current directory.
+std::wstring ApiPath(std::string_view path) { return path.empty() ? std::wstring() : Prefixed(WholePath(Wide(path))); }
+
 int DosError(DWORD error, int whenUnknown) {
   switch (error) {
     case ERROR_SUCCESS: return whenUnknown;
@@ -69,6 +99,7 @@ int DosError(DWORD error, int whenUnknown) {
 
 }  // namespace windows
 
+using windows::ApiPath;
 using windows::DosError;
 using windows::kShareAll;
 using windows::LastDosError;
@@ -611,12 +642,12 @@ void HostExit(int code) {
 HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing) {
   const DWORD access = (reading ? GENERIC_READ : 0) | (writing ? GENERIC_WRITE : 0);
   return CurrentHost().Keep(
-      CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+      CreateFileW(ApiPath(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
       kFileNotFound);
 }
 
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
-  return CurrentHost().Keep(CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+  return CurrentHost().Keep(CreateFileW(ApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                         mustBeNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
                             kDiskWriteError);
 }
@@ -676,7 +707,7 @@ HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) 
   HostResult<std::vector<std::string>> result;
   const std::string pattern = HostJoinPath(path.empty() ? "." : path, "*");
   WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileExW(Wide(pattern).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  HANDLE search = FindFirstFileExW(ApiPath(pattern).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
     // A directory with no entries at all (a drive's empty root) is not a failure.
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return result;
