@@ -15,7 +15,7 @@ packages+=(clang-format clang-tidy)
 packages+=(clang libclang-rt-dev)
 # Attributes are tried against a real Samba server and client.
 packages+=(samba smbclient)
-windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip)
+windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip msitools wixl)
 
 # The packages of the list given that are not installed yet.
 missing() {

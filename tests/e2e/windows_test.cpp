@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -390,4 +391,38 @@ TEST_F(WindowsRun, PathsLongerThanTheApisLimitWork) {
   }
   EXPECT_EQ(Contents(deep + "/vp.inf").size(), 1532u);
   EXPECT_EQ(Names(deep), (std::vector<std::string>{"DEF_VP.INF", "NOTES.TXT", "vp.inf"}));
+}
+
+TEST_F(WindowsRun, EveryProgramCarriesAVersionResource) {
+  // As Explorer's Properties read it: product name, version, and what the program does.
+  const std::pair<std::string, std::string> programs[] = {
+      {"dayclock", "Show the time and date after an optional message"},
+      {"timegate", "Test whether a time, date or day has been reached"},
+      {"chapdir", "Make the current directory the work directory of VP.INF"},
+      {"vidkind", "Report the display type as the exit code"},
+      {"revlines", "Type a file to standard output, last line first"},
+      {"flagmod", "Set or clear DOS file attributes over file trees"},
+      {"exitset", "End with the exit code given"},
+      {"ebctext", "Type an EBCDIC word-processor document as text"},
+  };
+  for (const auto& [program, description] : programs) {
+    SCOPED_TRACE(program);
+    const auto result = Run("console_driver", {"/version", program + ".exe"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.transcript, "");
+    const std::vector<std::string> lines = [&] {
+      std::vector<std::string> split;
+      for (size_t at = 0; at < result.standardOutput.size();) {
+        const size_t end = result.standardOutput.find("\r\n", at);
+        if (end == std::string::npos) break;
+        split.push_back(result.standardOutput.substr(at, end - at));
+        at = end + 2;
+      }
+      return split;
+    }();
+    ASSERT_EQ(lines.size(), 3u) << result.standardOutput;
+    EXPECT_EQ(lines[0], "dosutils");
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << lines[1];
+    EXPECT_EQ(lines[2], description);
+  }
 }

@@ -2,11 +2,14 @@
 // code: for the console tests under Wine, which cannot otherwise put the console in these states.
 //
 //   console_driver [/fill N] [/ahead] PROGRAM [ARGUMENT ...]
+//   console_driver /version FILE
 //
 // /fill N writes N numbered lines to the console first, so that its buffer is full and the cursor on
 // its bottom row. /ahead puts key events in the console's input first, as a shell leaves them when a
 // key is typed ahead: the key-up of the Enter that ran the command, then a 'q' pressed and let go.
-// PROGRAM is one of the suite's, in this program's own folder.
+// PROGRAM is one of the suite's, in this program's own folder. /version writes the product name,
+// product version and description of FILE's version resource to standard output, a line each, as
+// Explorer's Properties read them, and needs no console.
 #include <windows.h>
 
 #include <cstdio>
@@ -26,6 +29,23 @@ INPUT_RECORD KeyEvent(bool down, WORD virtualKey, WORD scanCode, wchar_t charact
   return record;
 }
 
+// The version resource's strings of a file, read as Explorer reads them.
+int ShowVersion(const wchar_t* file) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(file, &ignored);
+  if (size == 0) return 121;
+  std::string data(size, '\0');
+  if (!GetFileVersionInfoW(file, 0, size, data.data())) return 121;
+  for (const wchar_t* name : {L"ProductName", L"ProductVersion", L"FileDescription"}) {
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(data.data(), key.c_str(), reinterpret_cast<void**>(&value), &length)) return 122;
+    std::printf("%ls\n", value);
+  }
+  return 0;
+}
+
 int Fail(const char* what) {
   std::fprintf(stderr, "console_driver: %s failed (error %lu)\n", what, GetLastError());
   return 120;
@@ -34,6 +54,7 @@ int Fail(const char* what) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 3 && std::wcscmp(argv[1], L"/version") == 0) return ShowVersion(argv[2]);
   int fill = 0;
   bool ahead = false;
   int at = 1;
