@@ -233,17 +233,18 @@ class Host {
     bufferRows = std::max<int>(screen.dwSize.Y, facts.rows);
   }
 
-  // A window of a new size: the screen keeps its rows from the top, less those it drops above the
-  // cursor to keep it on the screen, as the virtual screen does, and ends inside the buffer.
+  // A window of a new size: the screen's cursor stays on its row, or on the new bottom row where that
+  // is above it (the virtual screen drops the rows above), and that row is drawn where the console
+  // now has its cursor, which it may have moved in rewrapping its rows; the screen ends inside the
+  // buffer.
   bool FollowWindow() {
     CONSOLE_SCREEN_BUFFER_INFO screen{};
     if (!console || !GetConsoleScreenBufferInfo(consoleOutput, &screen)) return false;
     const int columns = facts.columns, rows = facts.rows;
     TakeWindow(screen);
     if (facts.columns == columns && facts.rows == rows) return false;
-    screenTop += std::max(0, cursorRow - (facts.rows - 1));
     cursorRow = std::min(cursorRow, facts.rows - 1);
-    screenTop = std::min(screenTop, bufferRows - facts.rows);
+    screenTop = std::min(screen.dwCursorPosition.Y - cursorRow, bufferRows - facts.rows);
     return true;
   }
 
