@@ -172,22 +172,26 @@ TEST_F(WindowsRun, ConsoleIsDrawnCellByCell) {
 }
 
 TEST_F(WindowsRun, ConsoleKeyEndsTheRedrawnClock) {
-  // The clock is redrawn in place, the cursor hidden, until a key event reaches the console.
-  PtySession session;
-  PtyOptions options;
-  options.oldText = "\x1b[H";
-  options.arguments = {"/R"};
-  ASSERT_TRUE(session.Start("dayclock", options));
-  ASSERT_TRUE(session.WaitForText(" - ", 10000));
-  EXPECT_FALSE(session.CursorVisible());
-  session.Pump(300);
-  EXPECT_FALSE(session.Exited());
-  session.SendKeys("q");
-  // Wine's console host may take ten seconds over the first key: it asks for the desktop, and with
-  // it the RPC service, which under load can fail to start within its ten seconds.
-  ASSERT_TRUE(session.WaitForExit(30000));
-  EXPECT_EQ(session.ExitCode(), 0);
-  EXPECT_TRUE(session.CursorVisible());
+  // The clock is redrawn in place, the cursor hidden, until a key event reaches the console; a
+  // character that code page 437 has no code for is a key too (it reads as '?').
+  for (const std::string key : {"q", "\u20ac"}) {
+    SCOPED_TRACE(key);
+    PtySession session;
+    PtyOptions options;
+    options.oldText = "\x1b[H";
+    options.arguments = {"/R"};
+    ASSERT_TRUE(session.Start("dayclock", options));
+    ASSERT_TRUE(session.WaitForText(" - ", 10000));
+    EXPECT_FALSE(session.CursorVisible());
+    session.Pump(300);
+    EXPECT_FALSE(session.Exited());
+    session.SendKeys(key);
+    // Wine's console host may take ten seconds over the first key: it asks for the desktop, and with
+    // it the RPC service, which under load can fail to start within its ten seconds.
+    ASSERT_TRUE(session.WaitForExit(30000));
+    EXPECT_EQ(session.ExitCode(), 0);
+    EXPECT_TRUE(session.CursorVisible());
+  }
 }
 
 // The rows of the terminal from the first to the last that is not blank.
@@ -331,7 +335,8 @@ TEST_F(WindowsRun, PathEndingInAQuoteIsReportedAsSuch) {
   const auto result = Run("chapdir", {"Desktop Work\""});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(FirstLine(result.transcript), "Error: Path not found (it ends in a quote: end it with \\\\) - Desktop Work\"");
+  EXPECT_EQ(FirstLine(result.transcript),
+            "Error: Path not found (it ends in a quote: end it with \\\\) - Desktop Work\"");
   // Written as the message says, it reaches the program whole.
   const auto written = Run("chapdir", {"Desktop Work\\"});
   EXPECT_EQ(written.exitCode, 0);

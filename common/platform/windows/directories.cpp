@@ -11,10 +11,10 @@
 namespace platform {
 namespace {
 
+using windows::ApiPath;
 using windows::kShareAll;
 using windows::LastDosError;
 using windows::Narrow;
-using windows::ApiPath;
 
 struct OpenDirectory {
   HANDLE handle = INVALID_HANDLE_VALUE;

@@ -7,9 +7,9 @@
 namespace platform {
 namespace {
 
+using windows::ApiPath;
 using windows::kShareAll;
 using windows::LastDosError;
-using windows::ApiPath;
 
 constexpr DWORD kDosBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE;

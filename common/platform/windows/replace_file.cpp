@@ -11,8 +11,8 @@
 namespace platform {
 namespace {
 
-using windows::kShareAll;
 using windows::ApiPath;
+using windows::kShareAll;
 using windows::LastDosError;
 
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;

@@ -356,8 +356,8 @@ class Host {
           const int row = screenTop + cursorRow;
           at += 4;
           if (row >= 0 && row < bufferRows)
-            drawn = SetConsoleCursorPosition(consoleOutput, {static_cast<SHORT>(column), static_cast<SHORT>(row)}) &&
-                    drawn;
+            drawn =
+                SetConsoleCursorPosition(consoleOutput, {static_cast<SHORT>(column), static_cast<SHORT>(row)}) && drawn;
           break;
         }
         case kShowCursor: {
@@ -708,7 +708,8 @@ HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) 
   HostResult<std::vector<std::string>> result;
   const std::string pattern = HostJoinPath(path.empty() ? "." : path, "*");
   WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileExW(ApiPath(pattern).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  HANDLE search =
+      FindFirstFileExW(ApiPath(pattern).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
     // A directory with no entries at all (a drive's empty root) is not a failure.
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return result;
