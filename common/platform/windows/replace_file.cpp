@@ -45,6 +45,7 @@ HostResult<FileHandle> CreateBeside(const std::string& target, std::string& temp
 HostResult<ReplaceStage> Abandon(FileHandle file, const std::string& temporary, int error) {
   if (file >= 0) HostCloseFile(file);
   DeleteFileW(ApiPath(temporary).c_str());
+  windows::RemoveOnBreak({});
   return {ReplaceStage::Writing, error};
 }
 
@@ -88,6 +89,7 @@ HostResult<ReplaceStage> ReplaceFile(const std::string& typedPath, std::string_v
   std::string temporary;
   const HostResult<FileHandle> created = CreateBeside(hostPath, temporary);
   if (created.Failed()) return {ReplaceStage::Preparing, created.error};
+  windows::RemoveOnBreak(ApiPath(temporary));
   const HostResult<> written = HostWriteFile(created.value, contents.data(), static_cast<int64_t>(contents.size()));
   if (written.Failed()) return Abandon(created.value, temporary, written.error);
   const HostResult<> closed = HostCloseFile(created.value);
@@ -97,6 +99,7 @@ HostResult<ReplaceStage> ReplaceFile(const std::string& typedPath, std::string_v
                                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
                                   : MoveFileExW(fresh.c_str(), target.c_str(), 0);
   if (!replaced) return Abandon(-1, temporary, LastDosError(kDiskWriteError));
+  windows::RemoveOnBreak({});
   if (oldExists) {
     // The new contents are in place; attributes that cannot be given back are a failure all the same.
     const DWORD wanted = own & kKeptAttributes;

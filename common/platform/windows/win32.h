@@ -40,6 +40,10 @@ inline int LastDosError(int whenUnknown) { return DosError(GetLastError(), whenU
 // only where followLink, with the identity of the file read (volume and file number); the DOS error.
 int ReadAttributes(const std::string& path, bool followLink, EntryAttributes& read);
 
+// The file that Ctrl-C or Ctrl-Break removes before the program ends (a temporary file being
+// written); an empty path for none.
+void RemoveOnBreak(std::wstring path);
+
 inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 }  // namespace platform::windows

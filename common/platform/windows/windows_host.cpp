@@ -64,6 +64,16 @@ std::wstring Prefixed(std::wstring whole) {
 
 }  // namespace
 
+namespace {
+std::mutex removedOnBreakLock;
+std::wstring removedOnBreak;
+}  // namespace
+
+void RemoveOnBreak(std::wstring path) {
+  std::lock_guard<std::mutex> held(removedOnBreakLock);
+  removedOnBreak = std::move(path);
+}
+
 // Made whole in every case: a short relative path may be long beside the current directory.
 std::wstring ApiPath(std::string_view path) { return path.empty() ? std::wstring() : Prefixed(WholePath(Wide(path))); }
 
@@ -264,6 +274,9 @@ class Host {
     if (host == nullptr) return FALSE;
     host->drawing.lock();
     host->PutConsoleBack();
+    // A file still open is removed once the process has ended and closed it.
+    windows::removedOnBreakLock.lock();
+    if (!windows::removedOnBreak.empty()) DeleteFileW(windows::removedOnBreak.c_str());
     ExitProcess(STATUS_CONTROL_C_EXIT);
   }
 
