@@ -36,7 +36,13 @@ void ReadDefaults(const std::string& inputName) {
   input.Assign(inputName);
   // A FIFO would hold the program, a device give any bytes.
   input.AcceptOnlyRegularFile();
-  if (!io_error_text::OpenRecordFile(input, kRecordSize)) ReportFileError(inputName);
+  if (!io_error_text::OpenRecordFile(input, kRecordSize)) {
+    // Windows's command line makes a final backslash before a closing quote a quote of the path.
+    if (!Path.empty() && Path.back() == '"')
+      program_frame::ReportError(io_error_text::IoErrorCodeText() + " (it ends in a quote: end it with \\\\) - " +
+                                 platform::ShownName(Path));
+    ReportFileError(inputName);
+  }
   input.ReadRecord(VpInfRecord, platform::IoCheck::Tested);
   if (io_error_text::IoFailed()) ReportFileError(inputName);
   input.Close();

@@ -27,9 +27,10 @@ wineboot -i >/dev/null 2>&1
 # kept it waiting ten seconds.
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 
-# Each program's launcher takes its place for the end-to-end tests, which then run it under Wine.
+# Each program's launcher takes its place for the end-to-end tests, which then run it under Wine;
+# console_driver prepares a console for the console tests and runs a program in it.
 mkdir -p "$launchers"
-for program in exitset dayclock timegate chapdir vidkind revlines flagmod ebctext; do
+for program in exitset dayclock timegate chapdir vidkind revlines flagmod ebctext console_driver; do
   printf '#!/bin/sh\nexec "%s/scripts/wine-exec.sh" "%s/build-windows/%s.exe" "$@"\n' "$root" "$root" "$program" \
     >"$launchers/$program"
   chmod +x "$launchers/$program"
@@ -55,3 +56,47 @@ for name in $(ls /dev/shm); do
   grep -qxF "$name" <<<"$shm_before" && continue
   kill -0 "${name##*_}" 2>/dev/null || rm -f "/dev/shm/$name"
 done
+
+echo "== packages"
+failed() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+programs_and_documents() {
+  printf '%s\n' LICENSE.txt README.txt chapdir.exe dayclock.exe ebctext.exe exitset.exe flagmod.exe revlines.exe \
+    timegate.exe vidkind.exe | LC_ALL=C sort
+}
+# The zip's documents are Windows text files (CR LF), the licence the repository's own.
+zip=build-windows/dosutils-windows-x86_64.zip
+[ "$(unzip -Z1 "$zip" | LC_ALL=C sort)" = "$(programs_and_documents)" ] || failed "the zip holds $(unzip -Z1 "$zip")"
+for document in README.txt LICENSE.txt; do
+  lines=$(unzip -p "$zip" "$document" | grep -c -v $'\r$' || true)
+  [ "$lines" = 0 ] || failed "$lines lines of $document do not end in CR LF"
+done
+unzip -p "$zip" LICENSE.txt | tr -d '\r' | cmp - LICENSE || failed "LICENSE.txt is not LICENSE"
+
+echo "== installer under Wine"
+# Installed, used by name from another folder, and removed, leaving nothing behind: not the folder,
+# not its place on the system PATH, not the entry in the list of programs to uninstall.
+msi=$(winepath -w "$root/build-windows/dosutils-windows-x86_64.msi")
+installed="$WINEPREFIX/drive_c/Program Files/dosutils"
+system_path() {
+  wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATH | tr -d '\r' |
+    sed -n 's/^ *PATH *REG_[A-Z_]* *//p'
+}
+uninstall_entries() {
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
+    sed -n 's/^ *DisplayName *REG_SZ *//p'
+}
+path_before=$(system_path)
+"$root/scripts/wine-exec.sh" msiexec /i "$msi" /qn || failed "msiexec /i ended with $?"
+[ "$(ls "$installed" | LC_ALL=C sort)" = "$(programs_and_documents)" ] || failed "installed: $(ls "$installed")"
+[ "$(system_path)" = 'C:\Program Files\dosutils\;'"$path_before" ] || failed "PATH is $(system_path)"
+grep -qx dosutils <<<"$(uninstall_entries)" || failed "no uninstall entry among: $(uninstall_entries)"
+mkdir -p "$WINEPREFIX/drive_c/elsewhere"
+(cd "$WINEPREFIX/drive_c/elsewhere" && "$root/scripts/wine-exec.sh" cmd /c "$(winepath -w "$root/tests/windows/installed.bat")")
+"$root/scripts/wine-exec.sh" msiexec /x "$msi" /qn || failed "msiexec /x ended with $?"
+[ ! -e "$installed" ] || failed "$installed is left after removing"
+[ "$(system_path)" = "$path_before" ] || failed "PATH is $(system_path) after removing"
+! grep -qx dosutils <<<"$(uninstall_entries)" || failed "the uninstall entry is left after removing"
+echo "installed, used and removed"

@@ -243,6 +243,21 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
 
   if (options.frozenClock) RemoveClockLeftovers(child);
 
+  // A Windows program's transcript ends its lines in CR LF; the tests, written for both systems, read
+  // them as line feeds once every line end has been seen to be one.
+  const char* system = getenv("DOSUTILS_PROGRAM_SYSTEM");
+  if (system != nullptr && std::string(system) == "windows") {
+    std::string lines;
+    for (size_t at = 0; at < result.transcript.size(); ++at) {
+      const char c = result.transcript[at];
+      if (c == '\r' && at + 1 < result.transcript.size() && result.transcript[at + 1] == '\n') continue;
+      if (c == '\n' && (at == 0 || result.transcript[at - 1] != '\r'))
+        ADD_FAILURE() << path << ": a line of the transcript ends in a line feed alone, at byte " << at;
+      lines += c;
+    }
+    result.transcript = std::move(lines);
+  }
+
   if (WIFSIGNALED(status)) {
     result.exitCode = -1;
     result.signal = WTERMSIG(status);

@@ -11,10 +11,10 @@
 namespace platform {
 namespace {
 
+using windows::ApiPath;
 using windows::kShareAll;
 using windows::LastDosError;
 using windows::Narrow;
-using windows::Wide;
 
 struct OpenDirectory {
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -31,7 +31,7 @@ const OpenDirectory* Find(DirectoryHandle directory) {
 // The directory at a path held open (through a link where it is one); what it is in facts.
 HostResult<DirectoryHandle> Open(const std::string& hostPath, BY_HANDLE_FILE_INFORMATION& facts) {
   HANDLE handle =
-      CreateFileW(Wide(hostPath.empty() ? "." : hostPath).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+      CreateFileW(ApiPath(hostPath.empty() ? "." : hostPath).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                   kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return HostFailure<DirectoryHandle>(LastDosError(kPathNotFound), kPathNotFound);
   if (!GetFileInformationByHandle(handle, &facts) || !(facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -84,7 +84,7 @@ HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle direct
   const OpenDirectory* open = Find(directory);
   if (open == nullptr) return HostFailure<std::vector<DirectoryEntry>>(6, 6);
   WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileExW(Wide(HostJoinPath(open->hostPath.empty() ? "." : open->hostPath, "*")).c_str(),
+  HANDLE search = FindFirstFileExW(ApiPath(HostJoinPath(open->hostPath.empty() ? "." : open->hostPath, "*")).c_str(),
                                    FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
     // A directory with no entries at all (a drive's empty root) is not a failure.

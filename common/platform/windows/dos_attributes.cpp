@@ -7,9 +7,9 @@
 namespace platform {
 namespace {
 
+using windows::ApiPath;
 using windows::kShareAll;
 using windows::LastDosError;
-using windows::Wide;
 
 constexpr DWORD kDosBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE;
@@ -26,14 +26,14 @@ int ReadAttributes(const std::string& path, bool followLink, EntryAttributes& re
   read = EntryAttributes{};
   read.hostPath = path;
   read.followLink = followLink;
-  const DWORD own = GetFileAttributesW(Wide(path).c_str());
+  const DWORD own = GetFileAttributesW(ApiPath(path).c_str());
   if (own == INVALID_FILE_ATTRIBUTES) {
     read.error = LastDosError(kFileNotFound);
     return read.error;
   }
   read.exists = true;
   read.isSymbolicLink = (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  HANDLE entry = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+  HANDLE entry = CreateFileW(ApiPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
   BY_HANDLE_FILE_INFORMATION facts{};
   const bool found = entry != INVALID_HANDLE_VALUE && GetFileInformationByHandle(entry, &facts);
@@ -63,7 +63,7 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
   // Opening for a change answers whether one would fail, so a set that changes nothing still fails
   // where a real one would; it writes nothing.
   HANDLE entry = CreateFileW(
-      Wide(read.hostPath).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+      ApiPath(read.hostPath).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
       FILE_FLAG_BACKUP_SEMANTICS | (read.followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
   if (entry == INVALID_HANDLE_VALUE) return LastDosError(kAccessDenied);
   int error = 0;
@@ -82,7 +82,17 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
     const DWORD wanted = (read.hostState & kKeptBits) | (attributes & kSettableBits);
     // An attribute word of 0 would mean "leave as it is": no bits at all is "normal".
     basic.FileAttributes = wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL;
-    if (!SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic)) error = LastDosError(kAccessDenied);
+    if (!SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic)) {
+      error = LastDosError(kAccessDenied);
+    } else {
+      // A file system may take the change and keep none of it (a directory's read-only bit, a file
+      // of /proc under Wine, Wine's archive bit on a Linux file system): what it kept is read back.
+      BY_HANDLE_FILE_INFORMATION kept{};
+      if (!GetFileInformationByHandle(entry, &kept))
+        error = LastDosError(kAccessDenied);
+      else if ((kept.dwFileAttributes & kSettableBits) != (attributes & kSettableBits))
+        error = kAccessDenied;
+    }
   }
   CloseHandle(entry);
   return error;

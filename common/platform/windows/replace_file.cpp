@@ -1,7 +1,9 @@
 // Replacing a file whole on Windows: the new contents go to a fresh file beside the old one, which
-// then takes the old one's place with ReplaceFileW, keeping its attributes, security and creation
-// time, so a failure leaves the old file as it was. A file that is more than one name (hard links)
-// or that a link stands for is written in place instead, so that it stays the file the user has.
+// then takes the old one's place with ReplaceFileW, keeping its security and creation time, so a
+// failure leaves the old file as it was. The old file's hidden, system and archive bits are given to
+// the new one afterwards, since not every ReplaceFileW keeps them. A file that is more than one name
+// (hard links) or that a link stands for is written in place instead, so that it stays the file the
+// user has. Paths are made whole first: ReplaceFileW refuses a name without a folder.
 #include "common/platform/files.h"
 #include "common/platform/host.h"
 #include "common/platform/windows/win32.h"
@@ -9,9 +11,11 @@
 namespace platform {
 namespace {
 
+using windows::ApiPath;
 using windows::kShareAll;
 using windows::LastDosError;
-using windows::Wide;
+
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 // Writes contents over the file from its start and cuts it to their length.
 int WriteInPlace(HANDLE file, std::string_view contents) {
@@ -40,7 +44,8 @@ HostResult<FileHandle> CreateBeside(const std::string& target, std::string& temp
 
 HostResult<ReplaceStage> Abandon(FileHandle file, const std::string& temporary, int error) {
   if (file >= 0) HostCloseFile(file);
-  DeleteFileW(Wide(temporary).c_str());
+  DeleteFileW(ApiPath(temporary).c_str());
+  windows::RemoveOnBreak({});
   return {ReplaceStage::Writing, error};
 }
 
@@ -48,7 +53,7 @@ HostResult<ReplaceStage> Abandon(FileHandle file, const std::string& temporary, 
 // replacement takes the old name, whatever case the path was typed in.
 std::string AsStored(const std::string& hostPath) {
   WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW(Wide(hostPath).c_str(), &found);
+  HANDLE search = FindFirstFileW(ApiPath(hostPath).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return hostPath;
   FindClose(search);
   const size_t cut = hostPath.find_last_of("\\/:");
@@ -58,11 +63,14 @@ std::string AsStored(const std::string& hostPath) {
 }  // namespace
 
 HostResult<ReplaceStage> ReplaceFile(const std::string& typedPath, std::string_view contents) {
-  const DWORD own = GetFileAttributesW(Wide(typedPath).c_str());
+  const DWORD own = GetFileAttributesW(ApiPath(typedPath).c_str());
   const bool oldExists = own != INVALID_FILE_ATTRIBUTES;
   const std::string hostPath = oldExists ? AsStored(typedPath) : typedPath;
-  const std::wstring target = Wide(hostPath);
+  const std::wstring target = ApiPath(hostPath);
   if (oldExists) {
+    // Read-only refuses writing to every user: one with the right to write anyway (an administrator,
+    // or root under Wine) must not have the file replaced.
+    if (own & FILE_ATTRIBUTE_READONLY) return {ReplaceStage::Preparing, kAccessDenied};
     // Where the old file could not be written, the new one is reported as it would be if it were
     // written in its place: a read-only file gives "File access denied".
     HANDLE old = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
@@ -81,15 +89,31 @@ HostResult<ReplaceStage> ReplaceFile(const std::string& typedPath, std::string_v
   std::string temporary;
   const HostResult<FileHandle> created = CreateBeside(hostPath, temporary);
   if (created.Failed()) return {ReplaceStage::Preparing, created.error};
+  windows::RemoveOnBreak(ApiPath(temporary));
   const HostResult<> written = HostWriteFile(created.value, contents.data(), static_cast<int64_t>(contents.size()));
   if (written.Failed()) return Abandon(created.value, temporary, written.error);
   const HostResult<> closed = HostCloseFile(created.value);
   if (closed.Failed()) return Abandon(-1, temporary, closed.error);
-  const std::wstring fresh = Wide(temporary);
+  const std::wstring fresh = ApiPath(temporary);
   const bool replaced = oldExists ? ReplaceFileW(target.c_str(), fresh.c_str(), nullptr,
                                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
                                   : MoveFileExW(fresh.c_str(), target.c_str(), 0);
   if (!replaced) return Abandon(-1, temporary, LastDosError(kDiskWriteError));
+  windows::RemoveOnBreak({});
+  if (oldExists) {
+    // The new contents are in place; attributes that cannot be given back are a failure all the same.
+    const DWORD wanted = own & kKeptAttributes;
+    const DWORD now = GetFileAttributesW(target.c_str());
+    if (now == INVALID_FILE_ATTRIBUTES) return {ReplaceStage::Writing, LastDosError(kAccessDenied)};
+    if ((now & kKeptAttributes) != wanted) {
+      const DWORD set = (now & ~kKeptAttributes & ~DWORD{FILE_ATTRIBUTE_NORMAL}) | wanted;
+      if (!SetFileAttributesW(target.c_str(), set != 0 ? set : FILE_ATTRIBUTE_NORMAL))
+        return {ReplaceStage::Writing, LastDosError(kAccessDenied)};
+      const DWORD kept = GetFileAttributesW(target.c_str());
+      if (kept == INVALID_FILE_ATTRIBUTES || (kept & kKeptAttributes) != wanted)
+        return {ReplaceStage::Writing, kAccessDenied};
+    }
+  }
   return {ReplaceStage::Writing, 0};
 }
 

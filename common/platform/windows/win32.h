@@ -28,6 +28,10 @@ namespace platform::windows {
 std::wstring Wide(std::string_view text);
 std::string Narrow(std::wstring_view text);
 
+// A path as the file API takes it: made whole from the current directory and drive, and where that
+// is long (the API's own limit is 259 characters) given the \\?\ prefix that lifts the limit.
+std::wstring ApiPath(std::string_view path);
+
 // A Win32 error as the DOS error code; whenUnknown for one DOS has no code of its own.
 int DosError(DWORD error, int whenUnknown);
 inline int LastDosError(int whenUnknown) { return DosError(GetLastError(), whenUnknown); }
@@ -35,6 +39,10 @@ inline int LastDosError(int whenUnknown) { return DosError(GetLastError(), whenU
 // Reads the DOS attributes of the entry at a path into read, through a symbolic link or junction
 // only where followLink, with the identity of the file read (volume and file number); the DOS error.
 int ReadAttributes(const std::string& path, bool followLink, EntryAttributes& read);
+
+// The file that Ctrl-C or Ctrl-Break removes before the program ends (a temporary file being
+// written); an empty path for none.
+void RemoveOnBreak(std::wstring path);
 
 inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 

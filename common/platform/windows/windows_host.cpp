@@ -1,6 +1,7 @@
 // The Windows host: the process's console (or, with every handle redirected, standard error as a
 // transcript), the standard handles, the keyboard as console key events, the speaker through Beep,
 // and files through Win32 handles.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -36,6 +37,46 @@ std::string Narrow(std::wstring_view text) {
   return narrow;
 }
 
+namespace {
+
+// Below the 260 of MAX_PATH by the room a directory's search adds to its path ("\\*") and that
+// CreateDirectory keeps for an 8.3 name.
+constexpr size_t kLongPath = MAX_PATH - 12;
+
+std::wstring WholePath(const std::wstring& path) {
+  std::wstring whole(path.size() + MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(whole.size()), whole.data(), nullptr);
+    if (length == 0) return path;
+    if (length < whole.size()) {
+      whole.resize(length);
+      return whole;
+    }
+    whole.resize(length);
+  }
+}
+
+std::wstring Prefixed(std::wstring whole) {
+  if (whole.size() < kLongPath || whole.starts_with(L"\\\\?\\") || whole.starts_with(L"\\\\.\\")) return whole;
+  if (whole.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + whole.substr(2);
+  return L"\\\\?\\" + whole;
+}
+
+}  // namespace
+
+namespace {
+std::mutex removedOnBreakLock;
+std::wstring removedOnBreak;
+}  // namespace
+
+void RemoveOnBreak(std::wstring path) {
+  std::lock_guard<std::mutex> held(removedOnBreakLock);
+  removedOnBreak = std::move(path);
+}
+
+// Made whole in every case: a short relative path may be long beside the current directory.
+std::wstring ApiPath(std::string_view path) { return path.empty() ? std::wstring() : Prefixed(WholePath(Wide(path))); }
+
 int DosError(DWORD error, int whenUnknown) {
   switch (error) {
     case ERROR_SUCCESS: return whenUnknown;
@@ -68,6 +109,7 @@ int DosError(DWORD error, int whenUnknown) {
 
 }  // namespace windows
 
+using windows::ApiPath;
 using windows::DosError;
 using windows::kShareAll;
 using windows::LastDosError;
@@ -181,20 +223,67 @@ class Host {
     facts.colours = 256;
     CONSOLE_SCREEN_BUFFER_INFO screen{};
     if (GetConsoleScreenBufferInfo(consoleOutput, &screen)) {
-      // The screen is the console's window, as far as a text screen goes.
-      facts.columns = std::min(screen.srWindow.Right - screen.srWindow.Left + 1, 255);
-      facts.rows = std::min(screen.srWindow.Bottom - screen.srWindow.Top + 1, 255);
-      bufferColumns = screen.dwSize.X;
-      bufferRows = screen.dwSize.Y;
+      savedAttribute = screen.wAttributes;
+      TakeWindow(screen);
       // The screen's bottom row is the row the cursor is on, as a shell leaves it after a command.
       screenTop = screen.dwCursorPosition.Y - (facts.rows - 1);
+      cursorRow = facts.rows - 1;
     }
     facts.standardOutputIsConsole = IsConsoleHandle(standardOutput);
+    // Ctrl-C and Ctrl-Break end the program as they would, but with the console put back first.
+    consoleHost = this;
+    SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
+  }
+
+  // The screen is the console's window, as far as a text screen goes, in a buffer at least as large.
+  void TakeWindow(const CONSOLE_SCREEN_BUFFER_INFO& screen) {
+    facts.columns = std::clamp(screen.srWindow.Right - screen.srWindow.Left + 1, 1, 255);
+    facts.rows = std::clamp(screen.srWindow.Bottom - screen.srWindow.Top + 1, 1, 255);
+    bufferColumns = std::max<int>(screen.dwSize.X, facts.columns);
+    bufferRows = std::max<int>(screen.dwSize.Y, facts.rows);
+  }
+
+  // A window of a new size: the screen's cursor stays on its row, or on the new bottom row where that
+  // is above it (the virtual screen drops the rows above), and that row is drawn where the console
+  // now has its cursor, which it may have moved in rewrapping its rows; the screen ends inside the
+  // buffer.
+  bool FollowWindow() {
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (!console || !GetConsoleScreenBufferInfo(consoleOutput, &screen)) return false;
+    const int columns = facts.columns, rows = facts.rows;
+    TakeWindow(screen);
+    if (facts.columns == columns && facts.rows == rows) return false;
+    cursorRow = std::min(cursorRow, facts.rows - 1);
+    screenTop = std::min(screen.dwCursorPosition.Y - cursorRow, bufferRows - facts.rows);
+    return true;
+  }
+
+  // The console as it was found: the keyboard's mode, the cursor and the colours of new text.
+  void PutConsoleBack() {
+    if (!console) return;
+    SetConsoleMode(consoleInput, savedInputMode);
+    if (cursorTouched) SetConsoleCursorInfo(consoleOutput, &savedCursor);
+    SetConsoleTextAttribute(consoleOutput, savedAttribute);
+  }
+
+  // Runs on a thread of its own while the program goes on: the drawing in progress is let finish,
+  // and none begins after it, so nothing hides the cursor again before the process ends.
+  static BOOL WINAPI OnConsoleBreak(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    Host* host = consoleHost;
+    if (host == nullptr) return FALSE;
+    host->drawing.lock();
+    host->PutConsoleBack();
+    // A file still open is removed once the process has ended and closed it.
+    windows::removedOnBreakLock.lock();
+    if (!windows::removedOnBreak.empty()) DeleteFileW(windows::removedOnBreak.c_str());
+    ExitProcess(STATUS_CONTROL_C_EXIT);
   }
 
   // Carries out the renderer's drawing steps (console_drawing.h) on the console.
   bool Draw(const std::string& steps) {
     using namespace windows;
+    std::lock_guard<std::mutex> held(drawing);
     std::vector<CHAR_INFO> run;
     int runColumn = 0, runRow = 0;
     bool drawn = true;
@@ -214,8 +303,8 @@ class Host {
       if (at < 0 || at >= bufferRows || count <= 0) return;
       DWORD done = 0;
       const COORD from{static_cast<SHORT>(column), static_cast<SHORT>(at)};
-      FillConsoleOutputCharacterW(consoleOutput, L' ', static_cast<DWORD>(count), from, &done);
-      FillConsoleOutputAttribute(consoleOutput, attribute, static_cast<DWORD>(count), from, &done);
+      drawn = FillConsoleOutputCharacterW(consoleOutput, L' ', static_cast<DWORD>(count), from, &done) && drawn;
+      drawn = FillConsoleOutputAttribute(consoleOutput, attribute, static_cast<DWORD>(count), from, &done) && drawn;
     };
     size_t at = 0;
     while (at < steps.size()) {
@@ -242,19 +331,29 @@ class Host {
           // once the screen has reached its end.
           if (screenTop + facts.rows < bufferRows) {
             ++screenTop;
+          } else if (facts.rows == 1) {
+            fill(0, 0, bufferColumns, attribute);
           } else {
-            SMALL_RECT whole{0, 0, static_cast<SHORT>(bufferColumns - 1), static_cast<SHORT>(bufferRows - 1)};
+            // The screen's rows 1 and below move up to its row 0, inside the buffer: a destination
+            // above the buffer's first row is refused by some consoles.
+            const SMALL_RECT below{0, static_cast<SHORT>(screenTop + 1), static_cast<SHORT>(bufferColumns - 1),
+                                   static_cast<SHORT>(screenTop + facts.rows - 1)};
             CHAR_INFO blank{};
             blank.Char.UnicodeChar = L' ';
             blank.Attributes = attribute;
-            ScrollConsoleScreenBufferW(consoleOutput, &whole, nullptr, {0, -1}, &blank);
+            drawn = ScrollConsoleScreenBufferW(consoleOutput, &below, nullptr, {0, static_cast<SHORT>(screenTop)},
+                                               &blank) &&
+                    drawn;
           }
           break;
         }
         case kClearScreen: {
           const auto attribute = static_cast<uint8_t>(steps[at++]);
           CONSOLE_SCREEN_BUFFER_INFO screen{};
-          if (GetConsoleScreenBufferInfo(consoleOutput, &screen)) screenTop = screen.srWindow.Top;
+          if (GetConsoleScreenBufferInfo(consoleOutput, &screen))
+            screenTop = std::min<int>(screen.srWindow.Top, bufferRows - facts.rows);
+          else
+            drawn = false;
           for (int row = 0; row < facts.rows; ++row) fill(0, row, bufferColumns, attribute);
           break;
         }
@@ -265,22 +364,25 @@ class Host {
           break;
         }
         case kPlaceCursor: {
-          const int column = NumberAt(steps, at), row = screenTop + NumberAt(steps, at + 2);
+          const int column = NumberAt(steps, at);
+          cursorRow = NumberAt(steps, at + 2);
+          const int row = screenTop + cursorRow;
           at += 4;
           if (row >= 0 && row < bufferRows)
-            SetConsoleCursorPosition(consoleOutput, {static_cast<SHORT>(column), static_cast<SHORT>(row)});
+            drawn =
+                SetConsoleCursorPosition(consoleOutput, {static_cast<SHORT>(column), static_cast<SHORT>(row)}) && drawn;
           break;
         }
         case kShowCursor: {
           CONSOLE_CURSOR_INFO cursor = savedCursor;
           cursor.bVisible = steps[at++] != 0;
-          SetConsoleCursorInfo(consoleOutput, &cursor);
+          drawn = SetConsoleCursorInfo(consoleOutput, &cursor) && drawn;
           cursorTouched = true;
           break;
         }
         case kSoundBell: {
           DWORD written = 0;
-          WriteConsoleW(consoleOutput, L"\a", 1, &written, nullptr);
+          drawn = WriteConsoleW(consoleOutput, L"\a", 1, &written, nullptr) && drawn;
           break;
         }
         default: return false;
@@ -291,7 +393,10 @@ class Host {
   }
 
   // Key events of the console: a character gives its code page 437 code, an extended key 0 and its
-  // scan code, as the PC's keyboard service did.
+  // scan code, as the PC's keyboard service did. A character that code page 437 has no code for is
+  // still a key: it gives '?', the code page's stand-in, once for the character (a pair of UTF-16
+  // surrogates is one). Events that are not a key going down (a key let go, the mouse, focus, a
+  // window resized) are passed over: only an empty queue means that no key is waiting.
   KeyCodes ReadConsoleKey(int timeoutMilliseconds) {
     KeyCodes key;
     if (!keyboardRaw) {
@@ -311,15 +416,16 @@ class Host {
       }
       if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
         const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-        if (event.uChar.UnicodeChar != 0) {
-          const uint8_t code = UnicodeToCp437(event.uChar.UnicodeChar);
-          if (code != '?' || event.uChar.UnicodeChar == L'?') key.codes.push_back(code);
+        const wchar_t character = event.uChar.UnicodeChar;
+        if (character >= 0xDC00 && character <= 0xDFFF) {
+          // The second half of a character that its first half gave already.
+        } else if (character != 0) {
+          key.codes.push_back(character >= 0xD800 && character <= 0xDBFF ? '?' : UnicodeToCp437(character));
         } else if (event.wVirtualScanCode != 0 && !IsModifierKey(event.wVirtualKeyCode)) {
           key.codes = {0, static_cast<uint8_t>(event.wVirtualScanCode)};
         }
         if (!key.codes.empty()) return key;
       }
-      if (timeoutMilliseconds >= 0 && GetTickCount64() >= deadline) return key;
     }
   }
 
@@ -400,10 +506,16 @@ class Host {
   DWORD savedInputMode = 0;
   CONSOLE_CURSOR_INFO savedCursor{};
   bool cursorTouched = false;
-  // The console's buffer, and the buffer row that the screen's top row is drawn on.
+  WORD savedAttribute = 7;
+  // The console's buffer, the buffer row that the screen's top row is drawn on, and the screen row
+  // the cursor was last placed on.
   int bufferColumns = 80;
   int bufferRows = 25;
   int screenTop = 0;
+  int cursorRow = 0;
+  // Held while the console is drawn on, and by a Ctrl-C that puts it back.
+  std::mutex drawing;
+  static inline Host* consoleHost = nullptr;
   bool keyboardRaw = false;
   struct {
     std::mutex lock;
@@ -426,8 +538,20 @@ ConsoleFacts HostConsole() { return CurrentHost().facts; }
 
 HostResult<> HostShowScreen(std::string_view bytes) {
   Host& host = CurrentHost();
-  const bool shown =
-      host.console ? host.Draw(std::string(bytes)) : WriteAll(host.standardError, bytes.data(), bytes.size());
+  bool shown = true;
+  if (host.console) {
+    shown = host.Draw(std::string(bytes));
+  } else {
+    // The transcript's lines end in CR LF, as every Windows text file's do; its rows hold no
+    // control characters, so each line feed is a line end.
+    std::string lines;
+    lines.reserve(bytes.size() + bytes.size() / 16);
+    for (const char c : bytes) {
+      if (c == '\n') lines += '\r';
+      lines += c;
+    }
+    shown = WriteAll(host.standardError, lines.data(), lines.size());
+  }
   if (!shown) return HostFailure(WriteFailure(), kDiskWriteError);
   return {};
 }
@@ -442,9 +566,14 @@ HostResult<> HostWriteStandardOutput(std::string_view bytes) {
   return HostFailure(WriteFailure(), kDiskWriteError);
 }
 
-// A console window that changes size keeps the screen it started with, and a console program is
-// never stopped and continued.
-ConsoleChanges HostConsoleChanges() { return {}; }
+// A console window that changed size gives the screen its new size; the screen is then drawn again
+// as it is, since the console may have moved or cut its rows. A console program is never stopped and
+// continued.
+ConsoleChanges HostConsoleChanges() {
+  ConsoleChanges changes;
+  changes.resized = changes.resumed = CurrentHost().FollowWindow();
+  return changes;
+}
 
 int HostKeysWaiting() {
   // Every key is at least one console event or one byte; a pipe whose bytes have not all arrived
@@ -503,9 +632,9 @@ const std::vector<std::string>& HostArguments() { return CurrentHost().arguments
 
 void HostExit(int code) {
   Host& host = CurrentHost();
-  if (host.console) {
-    SetConsoleMode(host.consoleInput, host.savedInputMode);
-    if (host.cursorTouched) SetConsoleCursorInfo(host.consoleOutput, &host.savedCursor);
+  {
+    std::lock_guard<std::mutex> held(host.drawing);
+    host.PutConsoleBack();
   }
   // A reader that has seen the end of standard input is let finish first: Wine may kill a process
   // that ends while one of its threads is ending (exit code 137). One still waiting in ReadFile is
@@ -527,7 +656,7 @@ void HostExit(int code) {
 HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing) {
   const DWORD access = (reading ? GENERIC_READ : 0) | (writing ? GENERIC_WRITE : 0);
   return CurrentHost().Keep(
-      CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+      CreateFileW(ApiPath(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
       kFileNotFound);
 }
 
@@ -539,7 +668,7 @@ HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading
 }
 
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
-  return CurrentHost().Keep(CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+  return CurrentHost().Keep(CreateFileW(ApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                         mustBeNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
                             kDiskWriteError);
 }
@@ -599,7 +728,8 @@ HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) 
   HostResult<std::vector<std::string>> result;
   const std::string pattern = HostJoinPath(path.empty() ? "." : path, "*");
   WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileExW(Wide(pattern).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  HANDLE search =
+      FindFirstFileExW(ApiPath(pattern).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
     // A directory with no entries at all (a drive's empty root) is not a failure.
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return result;

@@ -1,0 +1,20 @@
+# Each Windows program carries a version resource: the suite's name and version and what the program
+# does, as Explorer's Properties show them. The descriptions are the manual pages' one-line ones.
+if(WIN32)
+  enable_language(RC)
+endif()
+set(DOSUTILS_DESCRIPTION_dayclock "Show the time and date after an optional message")
+set(DOSUTILS_DESCRIPTION_timegate "Test whether a time, date or day has been reached")
+set(DOSUTILS_DESCRIPTION_chapdir "Make the current directory the work directory of VP.INF")
+set(DOSUTILS_DESCRIPTION_vidkind "Report the display type as the exit code")
+set(DOSUTILS_DESCRIPTION_revlines "Type a file to standard output, last line first")
+set(DOSUTILS_DESCRIPTION_flagmod "Set or clear DOS file attributes over file trees")
+set(DOSUTILS_DESCRIPTION_exitset "End with the exit code given")
+set(DOSUTILS_DESCRIPTION_ebctext "Type an EBCDIC word-processor document as text")
+
+function(dosutils_windows_version name)
+  set(DOSUTILS_NAME ${name})
+  set(DOSUTILS_DESCRIPTION "${DOSUTILS_DESCRIPTION_${name}}")
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/version.rc.in ${CMAKE_BINARY_DIR}/version/${name}.rc @ONLY)
+  target_sources(${name} PRIVATE ${CMAKE_BINARY_DIR}/version/${name}.rc)
+endfunction()
