@@ -5,6 +5,7 @@
 # programs and their tests.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev faketime attr e2fsprogs hyperfine ncurses-term strace)
+packages+=(tmux)  # a terminal that reflows its lines on a resize
 # The manual pages are linted and shown in the tests.
 packages+=(mandoc man-db)
 # The Debian package is built (CPack, dpkg-shlibdeps, file) and checked with lintian.

@@ -135,13 +135,16 @@ void StartConsole() {
   const bool colour = facts.isTerminal && !facts.noColour && facts.colours >= 8;
   console.startVideoMode = colour ? 3 : 7;
   console.normalAttribute = 7;
-  console.screen =
-      std::make_unique<VirtualScreen>(facts.columns, facts.rows, facts.isTerminal, console.normalAttribute);
+  // A terminal that cannot move its cursor is sent the transcript's lines as they are written.
+  const bool plain = facts.isTerminal && facts.plainText;
+  console.screen = std::make_unique<VirtualScreen>(facts.columns, facts.rows, facts.isTerminal && !plain,
+                                                   console.normalAttribute, plain);
   console.keys.clear();
   console.keyboardEnded = false;
   console.stopping = false;
   console.standardBuffer.clear();
   console.standardFailed = false;
+  console.standardCarry.clear();
 }
 
 void ConsoleWrite(std::string_view text) { WriteToScreen(text, false); }

@@ -1,6 +1,7 @@
 // Text from outside (arguments, file names, file contents) that holds terminal controls reaches the
 // terminal as code page 437 glyphs and never as escape sequences. A name shows every control as its
-// glyph; typed contents and dayclock's message keep 7, 8, 10 and 13 as the console's controls.
+// glyph; typed contents and dayclock's message keep 7, 8, 10 and 13 as the console's controls. A
+// terminal that cannot move its cursor gets no escape sequence at all, only the transcript's lines.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -105,6 +106,51 @@ TEST_F(HostileText, ShowsAsGlyphsOrAsTheConsolesOwnControls) {
     std::ostringstream bytes;
     bytes << typed.rdbuf();
     EXPECT_EQ(bytes.str(), c.typed);
+  }
+}
+
+// A terminal that cannot move its cursor (TERM=dumb or unset, a printer's description) is sent the
+// lines the transcript would hold, each ended by CR LF (which the terminal's output processing makes
+// CR CR LF), and not one escape sequence; a type with no description at all is still an ANSI one.
+TEST_F(HostileText, PlainTerminalGetsTheTranscriptsLinesAndNoEscapeSequence) {
+  WriteFile("list/NOTE.TXT", "");
+  WriteFile("list/sub/DEEP.TXT", "");
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+  } programs[] = {{"exitset", {"!"}}, {"exitset", {}}, {"flagmod", {"*.*", "/S"}}};
+  const struct {
+    const char* term;  // nullptr: unset
+    bool plain;
+  } terminals[] = {{"dumb", true}, {nullptr, true}, {"lpr", true}, {"no-such-terminal", false}};
+  for (const auto& program : programs) {
+    test_support::RunOptions run;
+    run.arguments = program.arguments;
+    run.workingDirectory = root + "/list";
+    run.frozenClock = "2004-05-08 09:05:03.075";
+    const auto transcript = test_support::RunProgram(program.program, run);
+    EXPECT_EQ(transcript.standardOutput, "");
+    std::string lines = transcript.transcript;
+    for (size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 3)) lines.replace(at, 1, "\r\r\n");
+    for (const auto& terminal : terminals) {
+      SCOPED_TRACE(testing::Message() << program.program << " on " << (terminal.term ? terminal.term : "no TERM"));
+      PtySession session;
+      PtyOptions options;
+      options.arguments = program.arguments;
+      options.workingDirectory = run.workingDirectory;
+      options.frozenClock = run.frozenClock;
+      if (terminal.term != nullptr)
+        options.environment = {{"TERM", terminal.term}};
+      else
+        options.unsetEnvironment = {"TERM"};
+      ASSERT_TRUE(session.Start(program.program, options));
+      ASSERT_TRUE(session.WaitForExit(10000));
+      EXPECT_EQ(session.ExitCode(), transcript.exitCode);
+      if (terminal.plain)
+        EXPECT_EQ(session.RawOutput(), "\r" + lines);
+      else
+        EXPECT_NE(session.RawOutput().find("\x1b["), std::string::npos);
+    }
   }
 }
 

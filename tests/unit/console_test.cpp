@@ -128,6 +128,60 @@ TEST_F(ConsoleTest, LinesWrittenAtOnceShowAsWrittenOneByOne) {
   }
 }
 
+// A terminal that cannot move its cursor gets each row as a line once the cursor has left it, and
+// the cursor's own row again from a carriage return where it changed, blanks covering what a longer
+// text left; a row it has left is never sent again.
+TEST_F(ConsoleTest, PlainTerminalGetsLinesAndItsCursorsRowRedrawn) {
+  host.facts.plainText = true;
+  StartScreen(true, 256);
+  platform::ConsoleWrite("first");
+  platform::Pause(0);
+  EXPECT_EQ(host.console, "\rfirst");
+  platform::ConsoleLineEnd();
+  platform::ConsoleWrite("a longer line");
+  platform::Pause(0);
+  EXPECT_EQ(host.console, "\rfirst\r\na longer line");
+  host.console.clear();
+  platform::ConsoleWrite("\rshort");
+  platform::ClearToLineEnd();
+  platform::Pause(0);
+  EXPECT_EQ(host.console, "\rshort        ");
+  platform::ConsoleWrite("er");
+  platform::MoveCursor(1, 24);
+  platform::ConsoleWrite("over the first");
+  platform::MoveCursor(8, 25);
+  platform::ConsoleWrite("\a");
+  platform::Pause(0);
+  EXPECT_EQ(host.console, "\rshort        \a\rshorter      ");
+  EXPECT_EQ(Exit(0), 0);
+  EXPECT_EQ(host.console, "\rshort        \a\rshorter      ");
+  EXPECT_EQ(host.console.find('\x1b'), std::string::npos);
+}
+
+// After a resize the picture starts again from the start of the real cursor's line, which is erased
+// down to the end of the screen and drawn again; the lines a program counts go on where they were.
+// Before anything is drawn, a resize sends nothing.
+TEST_F(ConsoleTest, ResizeStartsThePictureAgainFromTheCursorsLine) {
+  StartScreen(true, 256);
+  const auto resize = [this](int columns, int rows) {
+    host.facts.columns = columns;
+    host.facts.rows = rows;
+    host.consoleChanges.resized = true;
+    platform::KeyWaiting();
+    platform::Pause(0);
+  };
+  resize(60, 20);
+  EXPECT_EQ(host.console.find_first_of("\r\n"), std::string::npos) << testing::PrintToString(host.console);
+  platform::ConsoleWrite("abc");
+  platform::Pause(0);
+  const int64_t line = platform::CursorLineNumber();
+  host.console.clear();
+  resize(30, 10);
+  EXPECT_EQ(host.console, "\r\x1b[C\x1b[J\x1b[2K\rabc");
+  EXPECT_EQ(platform::CursorLineNumber(), line);
+  EXPECT_EQ(Row(10), "abc");
+}
+
 TEST_F(ConsoleTest, TranscriptOfNothingIsEmpty) {
   EXPECT_EQ(Exit(0), 0);
   EXPECT_EQ(host.console, "");

@@ -17,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,8 @@ bool terminalRaw = false;
 struct termios savedTerminal {};
 struct termios rawTerminal {};
 volatile sig_atomic_t terminalTouched = 0;
+// A terminal that is sent plain text never gets an escape sequence, not even the one that puts it back.
+volatile sig_atomic_t terminalPlain = 0;
 // Set by the handlers, taken by TakeConsoleChanges.
 volatile sig_atomic_t consoleResumed = 0;
 volatile sig_atomic_t consoleResized = 0;
@@ -106,7 +109,7 @@ char removedOnSignal[4096] = "";
 void PutTerminalBackFromHandler() {
   if (terminalFd >= 0) {
     if (terminalRaw) tcsetattr(terminalFd, TCSADRAIN, &savedTerminal);
-    if (terminalTouched) {
+    if (terminalTouched && !terminalPlain) {
       static const char reset[] = "\x1b[?25h\x1b[0m";
       ssize_t ignored = write(terminalFd, reset, sizeof reset - 1);
       (void)ignored;
@@ -178,11 +181,11 @@ std::vector<std::string> TerminfoDirectories() {
 // A compiled terminfo entry is never larger than this.
 constexpr int64_t kTerminfoLimit = int64_t{32} * 1024;
 
-// The colour count of a terminal type from its compiled terminfo entry; -1 when it is not found or
-// cannot be an entry. The description is outside input: only a regular file is read, opened without
-// waiting (a FIFO there never blocks), and no more of it than an entry can hold.
-int TerminfoColours(const char* term) {
-  if (term == nullptr || *term == '\0' || std::strchr(term, '/') != nullptr) return -1;
+// The compiled terminfo entry of a terminal type; nullopt when none is found. The description is
+// outside input: only a regular file is read, opened without waiting (a FIFO there never blocks),
+// and no more of it than an entry can hold; anything else found there gives no bytes.
+std::optional<std::string> TerminfoEntry(const char* term) {
+  if (term == nullptr || *term == '\0' || std::strchr(term, '/') != nullptr) return std::nullopt;
   for (const std::string& directory : TerminfoDirectories()) {
     const std::string path = directory + "/" + term[0] + "/" + term;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -196,9 +199,9 @@ int TerminfoColours(const char* term) {
       data.resize(got > 0 && got <= kTerminfoLimit ? static_cast<size_t>(got) : 0);
     }
     close(fd);
-    return ColoursInTerminfoEntry(data);
+    return data;
   }
-  return -1;
+  return std::nullopt;
 }
 
 // A standard handle closed at start is opened on /dev/null the way that makes its use fail (0 for
@@ -868,9 +871,16 @@ class RealHost final : public Host {
     int keyboardType = 0;
     facts_.isMachineDisplay = ioctl(terminalFd, KDGKBTYPE, &keyboardType) == 0;
     const char* term = std::getenv("TERM");
+    const std::optional<std::string> entry = TerminfoEntry(term);
+    // A terminal that cannot move its cursor is sent plain lines; a type without any description
+    // found is taken as the ANSI terminal nearly every terminal is.
+    const bool dumb = term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
+    facts_.plainText = dumb || (entry && TerminfoEntryIsPlain(*entry));
+    terminalPlain = facts_.plainText ? 1 : 0;
+    // The convention of NO_COLOR: set and not empty.
     const char* noColour = std::getenv("NO_COLOR");
-    facts_.noColour = (noColour != nullptr && *noColour != '\0') || term == nullptr || std::strcmp(term, "dumb") == 0;
-    int colours = TerminfoColours(term);
+    facts_.noColour = (noColour != nullptr && *noColour != '\0') || facts_.plainText;
+    int colours = entry ? ColoursInTerminfoEntry(*entry) : -1;
     if (colours < 0) colours = facts_.isMachineDisplay ? 8 : 0;
     const char* colourTerm = std::getenv("COLORTERM");
     if (colourTerm != nullptr && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0))
