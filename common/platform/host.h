@@ -37,6 +37,8 @@ struct ConsoleFacts {
   // A terminal that cannot move its cursor or erase (TERM=dumb, a printer): it is sent plain lines.
   bool plainText = false;
   bool standardOutputIsConsole = false;
+  // Standard output is a terminal, the console or another one: it never gets control characters raw.
+  bool standardOutputIsTerminal = false;
 };
 
 // The DOS error codes that host calls report.

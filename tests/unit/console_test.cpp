@@ -210,6 +210,19 @@ TEST_F(ConsoleTest, FailedFlushOfStandardOutputIsARuntimeError) {
   EXPECT_EQ(host.console, "Runtime error 101\n");
 }
 
+// On a terminal that is not the console, standard output shows controls as the console would, and a
+// character whose bytes are cut apart where the buffer fills is still sent whole.
+TEST_F(ConsoleTest, StandardOutputOnAnotherTerminalShowsCharactersAsTheConsoleDoes) {
+  host.facts.standardOutputIsTerminal = true;
+  StartScreen();
+  const std::string filler(64 * 1024 - 1, 'x');
+  platform::StandardWrite(filler + "\xc3");
+  platform::StandardWrite("\xa9\x1b[2J\t\r\n\x7f\xc3");
+  EXPECT_EQ(Exit(0), 0);
+  EXPECT_TRUE(host.standardOutput == filler + "é←[2J\t\r\n⌂├") << host.standardOutput.substr(filler.size());
+  EXPECT_EQ(host.console, "");
+}
+
 TEST_F(ConsoleTest, StandardOutputOnTheConsoleExpandsTabs) {
   host.facts.standardOutputIsConsole = true;
   StartScreen(true, 256);

@@ -865,6 +865,9 @@ class RealHost final : public Host {
   }
 
   void FindFacts() {
+    // Standard output on any terminal, the console or another one, gets the console's rule for
+    // characters; a file or a pipe gets the bytes as they are.
+    facts_.standardOutputIsTerminal = isatty(1) != 0;
     facts_.isTerminal = terminalFd >= 0;
     if (!facts_.isTerminal) return;
     ReadTerminalSize();
