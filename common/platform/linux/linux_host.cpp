@@ -832,6 +832,14 @@ class RealHost final : public Host {
     while (size > 0) {
       const ssize_t written = write(fd, bytes, size);
       if (written < 0 && errno == EINTR) continue;
+      // A parent may have left the descriptor non-blocking: a full pipe or terminal is waited on.
+      if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        struct pollfd room {
+          fd, POLLOUT, 0
+        };
+        if (poll(&room, 1, -1) >= 0 || errno == EINTR) continue;
+        return false;
+      }
       if (written <= 0) {
         if (written == 0) errno = ENOSPC;
         return false;
