@@ -544,6 +544,19 @@ TEST(DayclockTerminal, SigtermPutsTheTerminalModeBack) {
 // A clock before 1980 (a machine without a clock battery starts in 1970) or after 2099 is reported,
 // with nothing of the line written, instead of being shown as another date; the years at either end
 // of what the suite holds are shown.
+// Under a time zone that counts leap seconds the clock can read 23:59:60; the DOS clock has no 60th
+// second, so it reads as the 59th, never as the start of the day.
+TEST(DayclockRun, LeapSecondReadsAsTheFiftyNinth) {
+  if (access("/usr/share/zoneinfo/right/UTC", R_OK) != 0) GTEST_SKIP() << "no time zone with leap seconds here";
+  RunOptions options = AtNineOFive({"/N"});
+  options.frozenClock = "2016-12-31 23:59:60.505";
+  options.environment = {{"TZ", "right/UTC"}};
+  const auto result = RunProgram("dayclock", options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "11:59:59:50 pm - Saturday December 31st, 2016\r\n");
+  EXPECT_EQ(result.transcript, "");
+}
+
 TEST(DayclockRun, ClockOutsideTheYearsItHoldsIsReportedNotShown) {
   const struct {
     const char* clock;

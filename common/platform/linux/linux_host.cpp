@@ -449,7 +449,8 @@ class RealHost final : public Host {
     r.dayOfWeek = static_cast<uint8_t>(local.tm_wday);
     r.hour = static_cast<uint8_t>(local.tm_hour);
     r.minute = static_cast<uint8_t>(local.tm_min);
-    r.second = static_cast<uint8_t>(local.tm_sec);
+    // A leap second (a right/ time zone) reads as the 59th: the DOS clock has no 60th second.
+    r.second = static_cast<uint8_t>(std::min(local.tm_sec, 59));
     r.hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
     r.microseconds = static_cast<uint16_t>(now.tv_nsec % 10000000 / 1000);
     return r;
