@@ -47,6 +47,30 @@ ssize_t ReadWaiting(int master, char* buffer, size_t size) {
   return read(master, buffer, size);
 }
 
+// An argument quoted in a message shows every control as its glyph, carriage return, line feed,
+// backspace and bell included, so that it can never overwrite its own line.
+TEST(ConsoleEscapes, ArgumentQuotedInAMessageShowsEveryControlAsItsGlyph) {
+  const struct {
+    const char* program;
+    std::string argument;
+    std::string message;
+  } cases[] = {
+      {"timegate", "x\rY", "Error: Invalid parameter - X♪Y"},
+      {"timegate", "D1\n2\b\a", "Error: Date incorrect - D1◙2◘•"},
+      {"dayclock", "/Tx\r", "Error: Invalid parameter - /Tx♪"},
+      {"flagmod", "/Q\rZ", "Error: Invalid parameter: /Q♪Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    test_support::RunOptions options;
+    options.arguments = {c.argument};
+    const auto result = test_support::RunProgram(c.program, options);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript.substr(0, result.transcript.find('\n')), c.message);
+  }
+}
+
 class HostileText : public test_support::TemporaryTree {
  protected:
   // Runs the program in a terminal; the screen's rows joined, and a failure when an escape sequence
