@@ -4,7 +4,6 @@
 
 #include <random>
 
-#include "common/platform/linux/key_decoder.h"
 #include "unit/screen_fixture.h"
 #include "unit/terminal_replay.h"
 
@@ -280,11 +279,37 @@ TEST_F(ConsoleTest, WaitWhileAHundredthLastsWakesJustAfterItEnds) {
   EXPECT_TRUE(host.keyWaits.empty());
 }
 
-TEST(KeyDecoder, UnknownSequencesGiveNoKey) {
-  EXPECT_TRUE(platform::DecodeEscapeSequence("\x1b[99z").empty());
-  EXPECT_TRUE(platform::EscapeSequenceComplete("\x1b[1;5A"));
-  EXPECT_FALSE(platform::EscapeSequenceComplete("\x1b[1;5"));
-  EXPECT_EQ(platform::DecodeEscapeSequence("\x1bx"), (std::vector<uint8_t>{27, 'x'}));
+// Every sequence a terminal sends is taken whole as one key, those the PC keyboard has not as 0 and
+// the scan code 0, and what follows stays keys of their own, waiting as long as bytes are: a loop
+// that empties the keyboard empties it. A byte no sequence can hold ends the one before it.
+TEST_F(ConsoleTest, EveryEscapeSequenceIsOneKeyAndWhatFollowsStaysKeys) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<int> codes;
+  } cases[] = {
+      {"known", "\x1b[Ax", {0, 72, 'x'}},
+      {"modified", "\x1b[1;5Ax", {0, 72, 'x'}},
+      {"unknown final byte", "\x1b[99zx", {0, 0, 'x'}},
+      {"paste bracket", "\x1b[200~ab\x1b[201~c", {0, 0, 'a', 'b', 0, 0, 'c'}},
+      {"mouse report", "\x1b[<0;12;5Mx", {0, 0, 'x'}},
+      {"unknown SS3", "\x1bOzx", {0, 0, 'x'}},
+      // The first 64 bytes are one key, the rest keys of their own.
+      {"longer than any key", "\x1b[" + std::string(70, '1') + "~x", {0, 0, '1', '1', '1', '1', '1', '1', '1', '1', '~', 'x'}},
+      {"cut by a control", "\x1b[1\rx", {0, 0, 13, 'x'}},
+      {"cut by another sequence", "\x1b\x1b[Bx", {27, 0, 80, 'x'}},
+      {"Alt and a key", "\x1bxy", {27, 'x', 'y'}},
+      {"ESC [ alone", "\x1b[", {27, '['}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartScreen(true, 256);
+    host.keyBytes.assign(c.bytes.begin(), c.bytes.end());
+    std::vector<int> codes;
+    while (platform::KeyWaiting()) codes.push_back(platform::ReadKeyCode());
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_TRUE(host.keyBytes.empty());
+  }
 }
 
 TEST_F(ConsoleTest, DisplayAdapterFollowsTheTerminalsColours) {
