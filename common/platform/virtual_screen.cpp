@@ -139,8 +139,8 @@ size_t VirtualScreen::PutAscii(std::string_view text) {
 size_t VirtualScreen::PutAsciiLines(std::string_view text, char lineEnd, size_t outputLimit) {
   const int bottom = rows_ - 1;
   // A plain terminal is sent each line as the cursor leaves it, which only the row by row route does.
-  if (terminal_ || plain_ || window.left != 0 || window.top != 0 || window.right != columns_ - 1 || window.bottom != bottom ||
-      cursorColumn != 0 || cursorRow != bottom || extent_[bottom] != 0)
+  if (terminal_ || plain_ || window.left != 0 || window.top != 0 || window.right != columns_ - 1 ||
+      window.bottom != bottom || cursorColumn != 0 || cursorRow != bottom || extent_[bottom] != 0)
     return 0;
   if (const TextRow& row = textRows_[rowStart_[bottom]]; !row.isText || row.length != 0 || row.attribute != attribute)
     return 0;

@@ -216,7 +216,8 @@ TEST_F(HostileText, PlainTerminalGetsTheTranscriptsLinesAndNoEscapeSequence) {
     const auto transcript = test_support::RunProgram(program.program, run);
     EXPECT_EQ(transcript.standardOutput, "");
     std::string lines = transcript.transcript;
-    for (size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 3)) lines.replace(at, 1, "\r\r\n");
+    for (size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 3))
+      lines.replace(at, 1, "\r\r\n");
     for (const auto& terminal : terminals) {
       SCOPED_TRACE(testing::Message() << program.program << " on " << (terminal.term ? terminal.term : "no TERM"));
       PtySession session;

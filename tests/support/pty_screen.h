@@ -21,8 +21,8 @@ struct PtyOptions {
   std::vector<std::pair<std::string, std::string>> environment;
   std::vector<std::string> unsetEnvironment;  // Names removed, TERM among them if given here.
   std::optional<std::string> frozenClock;     // As in RunOptions.
-  std::string workingDirectory;            // Empty: the test's own.
-  std::string standardOutputPath;          // Empty: the terminal itself; else opened (created) for fd 1.
+  std::string workingDirectory;               // Empty: the test's own.
+  std::string standardOutputPath;             // Empty: the terminal itself; else opened (created) for fd 1.
   // What the terminal shows before the program starts, as the shell left it: bytes written to the
   // emulator from the bottom left (old lines, a prompt, a "please wait ...\r").
   std::string oldText;

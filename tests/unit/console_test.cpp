@@ -295,7 +295,9 @@ TEST_F(ConsoleTest, EveryEscapeSequenceIsOneKeyAndWhatFollowsStaysKeys) {
       {"mouse report", "\x1b[<0;12;5Mx", {0, 0, 'x'}},
       {"unknown SS3", "\x1bOzx", {0, 0, 'x'}},
       // The first 64 bytes are one key, the rest keys of their own.
-      {"longer than any key", "\x1b[" + std::string(70, '1') + "~x", {0, 0, '1', '1', '1', '1', '1', '1', '1', '1', '~', 'x'}},
+      {"longer than any key",
+       "\x1b[" + std::string(70, '1') + "~x",
+       {0, 0, '1', '1', '1', '1', '1', '1', '1', '1', '~', 'x'}},
       {"cut by a control", "\x1b[1\rx", {0, 0, 13, 'x'}},
       {"cut by another sequence", "\x1b\x1b[Bx", {27, 0, 80, 'x'}},
       {"Alt and a key", "\x1bxy", {27, 'x', 'y'}},

@@ -68,8 +68,8 @@ bool TerminfoEntryIsPlain(std::string_view entry) {
   const EntryLayout layout = LayoutOf(entry);
   if (!layout.valid) return false;
   // The indexes of the string capabilities in every compiled entry.
-  constexpr size_t kEraseToLineEnd = 6, kCursorAddress = 10, kCursorRight = 17, kCursorUp = 19,
-                   kCursorRightBy = 112, kCursorUpBy = 114;
+  constexpr size_t kEraseToLineEnd = 6, kCursorAddress = 10, kCursorRight = 17, kCursorUp = 19, kCursorRightBy = 112,
+                   kCursorUpBy = 114;
   const auto has = [&](size_t index) { return HasString(entry, layout, index); };
   const bool moves =
       has(kCursorAddress) || ((has(kCursorUp) || has(kCursorUpBy)) && (has(kCursorRight) || has(kCursorRightBy)));
