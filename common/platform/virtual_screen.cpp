@@ -338,14 +338,17 @@ void VirtualScreen::SendPlainRow(int row, bool lineEnd) {
     plainColumnKnown_ = true;
   }
   const size_t width = TextWidth(text);
-  if (plainWidth_ == TextWidth(plainLine_) && text.starts_with(plainLine_)) {
-    // The cursor is just after what the line shows: only the rest is sent.
-    out_.append(text, plainLine_.size());
-  } else {
-    out_ += '\r';
-    out_ += text;
-    // The terminal cannot erase: blanks cover the rest of what the line showed.
-    if (plainWidth_ > width) out_.append(plainWidth_ - width, ' ');
+  // A line shown already needs only its line end.
+  if (text != plainLine_) {
+    if (plainWidth_ == TextWidth(plainLine_) && text.starts_with(plainLine_)) {
+      // The cursor is just after what the line shows: only the rest is sent.
+      out_.append(text, plainLine_.size());
+    } else {
+      out_ += '\r';
+      out_ += text;
+      // The terminal cannot erase: blanks cover the rest of what the line showed.
+      if (plainWidth_ > width) out_.append(plainWidth_ - width, ' ');
+    }
   }
   plainLine_ = text;
   plainWidth_ = std::max(plainWidth_, width);
