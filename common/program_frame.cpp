@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/platform/code_page.h"
 #include "common/platform/platform.h"
 #include "common/text_helpers.h"
 #include "common/text_screen.h"
@@ -120,7 +121,9 @@ void ShowInstructions() {
 void ReportError(const std::string& message) {
   text_screen::HighlightOn();
   ErrorSignal();
-  text_screen::Write("Error: " + text_helpers::ShortText(message));
+  // A message quotes outside text (an argument, a name), which shows every control as its glyph so
+  // that it can never overwrite its own line; the messages' own words hold no control.
+  text_screen::Write("Error: " + platform::ShownName(text_helpers::ShortText(message)));
   text_screen::LineEnd();
   ShowInstructions();
 }

@@ -15,6 +15,7 @@ build_packages=(cmake ninja-build g++ pkg-config dpkg-dev libgtest-dev libgmock-
 # CPack's Debian package finds its dependencies with dpkg-shlibdeps and file.
 package_packages=(file)
 test_packages=(faketime attr e2fsprogs hyperfine ncurses-term strace)
+test_packages+=(tmux)  # a terminal that reflows its lines on a resize
 # The manual pages are linted and shown in the tests.
 test_packages+=(mandoc man-db)
 # The Debian package is checked with lintian and hardening-check (devscripts).

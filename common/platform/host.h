@@ -34,7 +34,11 @@ struct ConsoleFacts {
   int rows = 25;
   int colours = 0;        // colours the terminal shows; 0 when none or not a terminal
   bool noColour = false;  // the user asked for no colour (NO_COLOR, TERM=dumb)
+  // A terminal that cannot move its cursor or erase (TERM=dumb, a printer): it is sent plain lines.
+  bool plainText = false;
   bool standardOutputIsConsole = false;
+  // Standard output is a terminal, the console or another one: it never gets control characters raw.
+  bool standardOutputIsTerminal = false;
 };
 
 // The DOS error codes that host calls report.

@@ -135,13 +135,16 @@ void StartConsole() {
   const bool colour = facts.isTerminal && !facts.noColour && facts.colours >= 8;
   console.startVideoMode = colour ? 3 : 7;
   console.normalAttribute = 7;
-  console.screen =
-      std::make_unique<VirtualScreen>(facts.columns, facts.rows, facts.isTerminal, console.normalAttribute);
+  // A terminal that cannot move its cursor is sent the transcript's lines as they are written.
+  const bool plain = facts.isTerminal && facts.plainText;
+  console.screen = std::make_unique<VirtualScreen>(facts.columns, facts.rows, facts.isTerminal && !plain,
+                                                   console.normalAttribute, plain);
   console.keys.clear();
   console.keyboardEnded = false;
   console.stopping = false;
   console.standardBuffer.clear();
   console.standardFailed = false;
+  console.standardCarry.clear();
 }
 
 void ConsoleWrite(std::string_view text) { WriteToScreen(text, false); }
@@ -346,14 +349,59 @@ size_t UnfinishedTail(std::string_view text) {
   return 0;
 }
 
+// Text for a terminal that is not the console, as the console would show it: 7, 8, 10 and 13, and
+// a tab (which the console's standard output takes to the same column), reach it as controls; every
+// other control, ESC included, and every byte that is not UTF-8 as its glyph, so that nothing written
+// can retitle or steer that terminal.
+static void AppendForTerminal(std::string& shown, std::string_view bytes) {
+  std::vector<ScreenCharacter>& decoded = console.decoded;
+  for (size_t at = 0; at < bytes.size();) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (byte < 0x80) {
+      if ((byte >= 0x20 && byte < 0x7F) || byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13)
+        shown += static_cast<char>(byte);
+      else
+        AppendUtf8(shown, Cp437ToUnicode(byte));
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80) ++end;
+    decoded.clear();
+    DecodeForScreen(bytes.substr(at, end - at), decoded);
+    for (const ScreenCharacter& sc : decoded) AppendUtf8(shown, sc.character);
+    at = end;
+  }
+}
+
 // Writes bytes to standard output; a failure ends the program, and nothing more is written there.
-static void SendToStandardOutput(std::string_view bytes) {
+// A terminal there is sent them as the console would show them, a character cut at the end held
+// back for its other bytes unless whole.
+static void SendToStandardOutput(std::string_view bytes, bool whole) {
+  std::string shown;
+  if (console.facts.standardOutputIsTerminal) {
+    std::string& carry = console.standardCarry;
+    carry.append(bytes);
+    const size_t tail = whole ? 0 : UnfinishedTail(carry);
+    AppendForTerminal(shown, std::string_view(carry).substr(0, carry.size() - tail));
+    carry.erase(0, carry.size() - tail);
+    if (shown.empty()) return;
+    bytes = shown;
+  }
   const HostResult<> written = HostWriteStandardOutput(bytes);
   if (written.Failed()) {
     console.standardBuffer.clear();
     console.standardFailed = true;
     IoCheckStop(written.error);
   }
+}
+
+// Sends what the buffer holds; whole: a character cut at its end as well.
+static void FlushStandardBuffer(bool whole) {
+  if (console.standardFailed) return;
+  if (console.standardBuffer.empty() && (!whole || console.standardCarry.empty())) return;
+  SendToStandardOutput(console.standardBuffer, whole);
+  console.standardBuffer.clear();
 }
 
 void StandardWrite(std::string_view bytes) {
@@ -374,12 +422,12 @@ void StandardWrite(std::string_view bytes) {
   // A piece as large as half the buffer goes out as it is, after what the buffer holds, rather than
   // being copied once more.
   if (bytes.size() >= kStandardBufferLimit / 2) {
-    StandardFlush();
-    SendToStandardOutput(bytes);
+    FlushStandardBuffer(false);
+    SendToStandardOutput(bytes, false);
     return;
   }
   console.standardBuffer.append(bytes);
-  if (console.standardBuffer.size() >= kStandardBufferLimit) StandardFlush();
+  if (console.standardBuffer.size() >= kStandardBufferLimit) FlushStandardBuffer(false);
 }
 
 void StandardFlush() {
@@ -389,9 +437,7 @@ void StandardFlush() {
     FlushConsole();
     return;
   }
-  if (console.standardBuffer.empty() || console.standardFailed) return;
-  SendToStandardOutput(console.standardBuffer);
-  console.standardBuffer.clear();
+  FlushStandardBuffer(true);
 }
 
 void ExitWithCode(int code) {

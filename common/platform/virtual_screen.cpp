@@ -12,7 +12,7 @@
 
 namespace platform {
 
-VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t normalAttribute)
+VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t normalAttribute, bool plainTerminal)
     : columns_(columns),
       rows_(rows),
       terminal_(terminal),
@@ -29,6 +29,7 @@ VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t norma
   cursorRow = rows - 1;
   realRow_ = rows - 1;
   sentAttribute_ = normalAttribute == 7 ? 7 : -1;
+  plain_ = plainTerminal && !terminal;
 }
 
 void VirtualScreen::Put(char32_t character) {
@@ -137,8 +138,9 @@ size_t VirtualScreen::PutAscii(std::string_view text) {
 // are copied to it, the row lists turned once.
 size_t VirtualScreen::PutAsciiLines(std::string_view text, char lineEnd, size_t outputLimit) {
   const int bottom = rows_ - 1;
-  if (terminal_ || window.left != 0 || window.top != 0 || window.right != columns_ - 1 || window.bottom != bottom ||
-      cursorColumn != 0 || cursorRow != bottom || extent_[bottom] != 0)
+  // A plain terminal is sent each line as the cursor leaves it, which only the row by row route does.
+  if (terminal_ || plain_ || window.left != 0 || window.top != 0 || window.right != columns_ - 1 ||
+      window.bottom != bottom || cursorColumn != 0 || cursorRow != bottom || extent_[bottom] != 0)
     return 0;
   if (const TextRow& row = textRows_[rowStart_[bottom]]; !row.isText || row.length != 0 || row.attribute != attribute)
     return 0;
@@ -222,7 +224,10 @@ void VirtualScreen::Backspace() {
 }
 
 void VirtualScreen::Bell() {
-  if (terminal_) SendBell();
+  if (terminal_)
+    SendBell();
+  else if (plain_)
+    out_ += '\a';
 }
 
 void VirtualScreen::SetCell(int column, int row, ScreenCell cell) {
@@ -239,6 +244,8 @@ void VirtualScreen::SetCell(int column, int row, ScreenCell cell) {
 
 void VirtualScreen::Changed(int column, int row) {
   if (!terminal_) {
+    // A plain terminal cannot go back to a line it has left.
+    if (plain_ && row < plainSent_) return;
     if (pendingTop_ < 0 || row < pendingTop_) pendingTop_ = row;
     if (row > pendingBottom_) pendingBottom_ = row;
     return;
@@ -299,13 +306,78 @@ void VirtualScreen::AppendRowText(std::string& text, size_t rowStart, int extent
 }
 
 void VirtualScreen::SendRow(int row) {
+  if (plain_) {
+    SendPlainRow(row, true);
+    return;
+  }
   AppendRowText(out_, rowStart_[row], extent_[row]);
   out_ += '\n';
+}
+
+namespace {
+
+// The columns a text takes: one for each character.
+size_t TextWidth(std::string_view text) {
+  size_t width = 0;
+  for (const char byte : text) width += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  return width;
+}
+
+}  // namespace
+
+void VirtualScreen::SendPlainRow(int row, bool lineEnd) {
+  std::string& text = plainText_;
+  text.clear();
+  AppendRowText(text, rowStart_[row], extent_[row]);
+  if (!lineEnd && text == plainLine_ && (plainColumnKnown_ || text.empty())) return;
+  if (!plainColumnKnown_) {
+    // The shell may have left its line unfinished: the picture starts in its first column.
+    out_ += '\r';
+    plainLine_.clear();
+    plainWidth_ = 0;
+    plainColumnKnown_ = true;
+  }
+  const size_t width = TextWidth(text);
+  // A line shown already needs only its line end.
+  if (text != plainLine_) {
+    if (plainWidth_ == TextWidth(plainLine_) && text.starts_with(plainLine_)) {
+      // The cursor is just after what the line shows: only the rest is sent.
+      out_.append(text, plainLine_.size());
+    } else {
+      out_ += '\r';
+      out_ += text;
+      // The terminal cannot erase: blanks cover the rest of what the line showed.
+      if (plainWidth_ > width) out_.append(plainWidth_ - width, ' ');
+    }
+  }
+  plainLine_ = text;
+  plainWidth_ = std::max(plainWidth_, width);
+  if (lineEnd) {
+    out_ += "\r\n";
+    plainLine_.clear();
+    plainWidth_ = 0;
+  }
+}
+
+void VirtualScreen::SendPlainRows() {
+  if (pendingTop_ < 0) return;
+  if (pendingTop_ < cursorRow) {
+    // The cursor has left these rows: each is sent as a line, as the transcript would write it.
+    for (int row = pendingTop_; row < cursorRow; ++row) SendRow(row);
+    plainSent_ = cursorRow;
+    if (pendingBottom_ < cursorRow) {
+      pendingTop_ = pendingBottom_ = -1;
+      return;
+    }
+    pendingTop_ = cursorRow;
+  }
+  if (pendingTop_ == cursorRow) SendPlainRow(cursorRow, false);
 }
 
 void VirtualScreen::ScrollUp(ScreenRectangle area) {
   const bool wholeWidth = area.left == 0 && area.right == columns_ - 1;
   if (!terminal_ && area.top == 0 && pendingTop_ == 0) SendRow(0);
+  if (plain_ && area.top == 0) plainSent_ = std::max(0, plainSent_ - 1);
   if (wholeWidth) {
     const size_t first = rowStart_[area.top];
     std::copy(rowStart_.begin() + area.top + 1, rowStart_.begin() + area.bottom + 1, rowStart_.begin() + area.top);
@@ -355,6 +427,7 @@ void VirtualScreen::ClearRectangle(ScreenRectangle area) {
       for (int row = pendingTop_; row <= pendingBottom_; ++row) SendRow(row);
       pendingTop_ = pendingBottom_ = -1;
     }
+    plainSent_ = 0;
     std::fill(cells_.begin(), cells_.end(), blank);
     std::fill(textRows_.begin(), textRows_.end(), TextRow{});
     std::fill(extent_.begin(), extent_.end(), 0);
@@ -382,6 +455,13 @@ void VirtualScreen::ClearRectangle(ScreenRectangle area) {
 void VirtualScreen::SetCursorVisible(bool visible) { cursorVisible_ = visible; }
 
 void VirtualScreen::ForgetTerminal() {
+  if (plain_) {
+    // The shell has written on the terminal: the cursor's line is sent again whole.
+    plainColumnKnown_ = false;
+    plainLine_.clear();
+    plainWidth_ = 0;
+    return;
+  }
   if (!terminal_) return;
   std::fill(shown_.begin(), shown_.end(), false);
   realColumn_ = 0;
@@ -412,15 +492,22 @@ void VirtualScreen::Resize(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;
   window = {0, 0, columns - 1, rows - 1};
+  // Rows that leave at the top have scrolled off, as far as the lines a program counts are concerned.
   cursorRow -= dropped;
+  scrolledRows_ += dropped;
   cursorColumn = std::min(cursorColumn, columns - 1);
   realRow_ = std::clamp(realRow_ - dropped, 0, rows - 1);
   realColumn_ = std::min(realColumn_, columns - 1);
   pendingWrap_ = false;
+  // Nothing drawn yet: the terminal's cursor is still where the shell left it, and stays there.
+  if (realColumnKnown_) SendFreshStart();
 }
 
 const std::string& VirtualScreen::PendingOutput() {
-  if (terminal_) SendCursor();
+  if (terminal_)
+    SendCursor();
+  else if (plain_)
+    SendPlainRows();
   return out_;
 }
 
@@ -435,7 +522,10 @@ std::string VirtualScreen::Finish() {
     const int last = std::max(pendingBottom_, cursorRow);
     for (int row = pendingTop_; row <= last; ++row) {
       if (row == cursorRow && row >= pendingBottom_) {
-        AppendRowText(out_, rowStart_[row], extent_[row]);
+        if (plain_)
+          SendPlainRow(row, false);
+        else
+          AppendRowText(out_, rowStart_[row], extent_[row]);
         break;
       }
       SendRow(row);

@@ -1,6 +1,7 @@
-// The console as a grid of cells, with the two ways of showing it: a terminal, sent each change by the
-// host's terminal renderer, and a transcript, plain text lines written as rows leave the screen and at
-// exit.
+// The console as a grid of cells, with the ways of showing it: a terminal, sent each change by the
+// host's terminal renderer; a transcript, plain text lines written as rows leave the screen and at
+// exit; and a plain terminal (one that cannot move its cursor), sent the transcript's lines as they
+// are written, its cursor's line redrawn from a carriage return.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,7 @@ struct ScreenRectangle {
 
 class VirtualScreen {
  public:
-  VirtualScreen(int columns, int rows, bool terminal, uint8_t normalAttribute);
+  VirtualScreen(int columns, int rows, bool terminal, uint8_t normalAttribute, bool plainTerminal = false);
 
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
@@ -75,7 +76,9 @@ class VirtualScreen {
   void ForgetTerminal();
   // Terminal: the terminal has a new size. The cells keep their places, but where the cursor's row
   // would fall below the new bottom, rows leave at the top as the terminal drops them; the window
-  // becomes the whole screen, and no row is taken as shown.
+  // becomes the whole screen, and no row is taken as shown. A terminal may have moved its lines
+  // (reflowed them to the new width), so once anything is drawn the picture starts again from the
+  // real cursor's line.
   void Resize(int columns, int rows);
   bool CursorVisible() const { return cursorVisible_; }
 
@@ -92,7 +95,12 @@ class VirtualScreen {
  private:
   void ScrollUp(ScreenRectangle area);
   void Changed(int column, int row);
-  void SendRow(int row);  // transcript
+  void SendRow(int row);  // transcript and plain terminal
+  // Plain terminal: the rows written above the cursor as lines, and the cursor's row as it is now.
+  void SendPlainRows();
+  // Plain terminal: the row's text on the terminal's current line, from a carriage return unless it
+  // only adds to what the line shows, then its line end if asked for.
+  void SendPlainRow(int row, bool lineEnd);
   // The text of the row whose cells begin at rowStart and are blank after extent.
   void AppendRowText(std::string& text, size_t rowStart, int extent) const;
 
@@ -115,6 +123,9 @@ class VirtualScreen {
   void SendCursor();
   // At exit: the terminal left in its default colours.
   void SendFinish();
+  // After a size change: the real cursor taken to the start of its line, the screen erased from
+  // there, and the cursor's row drawn again.
+  void SendFreshStart();
 
   int columns_;
   int rows_;
@@ -169,6 +180,16 @@ class VirtualScreen {
   // Transcript: the first and last rows written and not yet sent; -1 when none.
   int pendingTop_ = -1;
   int pendingBottom_ = -1;
+  // Plain terminal: the rows above this one are on the terminal for good; the text the terminal's
+  // current line shows, and the columns it has written on that line, where its cursor is (blanks
+  // covered a longer text shown before); and whether the cursor is known to be in that line (a
+  // carriage return was sent).
+  bool plain_ = false;
+  int plainSent_ = 0;
+  std::string plainLine_;
+  size_t plainWidth_ = 0;
+  std::string plainText_;
+  bool plainColumnKnown_ = false;
 };
 
 }  // namespace platform

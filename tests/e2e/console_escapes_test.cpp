@@ -1,7 +1,12 @@
 // Text from outside (arguments, file names, file contents) that holds terminal controls reaches the
 // terminal as code page 437 glyphs and never as escape sequences. A name shows every control as its
-// glyph; typed contents and dayclock's message keep 7, 8, 10 and 13 as the console's controls.
+// glyph; typed contents and dayclock's message keep 7, 8, 10 and 13 as the console's controls. A
+// terminal that cannot move its cursor gets no escape sequence at all, only the transcript's lines.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -33,6 +38,37 @@ TEST(ConsoleEscapes, ErrorMessageWithEscapeSequencesShowsGlyphs) {
   // The instructions follow below the error line, the screen was never cleared to the top.
   EXPECT_EQ(session.CursorRow(), 25);
   EXPECT_NE(screen.find("Usage: timegate"), std::string::npos);
+}
+
+// Reads what a terminal's master side holds now, without waiting for more; 0 when nothing is there.
+ssize_t ReadWaiting(int master, char* buffer, size_t size) {
+  pollfd waiting{master, POLLIN, 0};
+  if (poll(&waiting, 1, 0) <= 0) return 0;
+  return read(master, buffer, size);
+}
+
+// An argument quoted in a message shows every control as its glyph, carriage return, line feed,
+// backspace and bell included, so that it can never overwrite its own line.
+TEST(ConsoleEscapes, ArgumentQuotedInAMessageShowsEveryControlAsItsGlyph) {
+  const struct {
+    const char* program;
+    std::string argument;
+    std::string message;
+  } cases[] = {
+      {"timegate", "x\rY", "Error: Invalid parameter - X♪Y"},
+      {"timegate", "D1\n2\b\a", "Error: Date incorrect - D1◙2◘•"},
+      {"dayclock", "/Tx\r", "Error: Invalid parameter - /Tx♪"},
+      {"flagmod", "/Q\rZ", "Error: Invalid parameter: /Q♪Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    test_support::RunOptions options;
+    options.arguments = {c.argument};
+    const auto result = test_support::RunProgram(c.program, options);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript.substr(0, result.transcript.find('\n')), c.message);
+  }
 }
 
 class HostileText : public test_support::TemporaryTree {
@@ -105,6 +141,102 @@ TEST_F(HostileText, ShowsAsGlyphsOrAsTheConsolesOwnControls) {
     std::ostringstream bytes;
     bytes << typed.rdbuf();
     EXPECT_EQ(bytes.str(), c.typed);
+  }
+}
+
+// Standard output on a terminal that is not the console (no controlling terminal here, as under
+// setsid) gets the console's rule for characters: 7, 8, 10, 13 and a tab stay controls, ESC and every
+// other control and each byte that is not UTF-8 arrive as glyphs, so nothing can retitle or steer
+// that terminal; the same output into a file is the bytes as they were.
+TEST_F(HostileText, StandardOutputOnAnotherTerminalGetsNoControlRaw) {
+  const std::string text = "a\x1b]2;PWNED\a\bb\tc\xff\xc3z\x01";
+  WriteFile("typed", text);
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    std::string onTerminal;
+    std::string inFile;
+  } cases[] = {
+      {"revlines", {"typed"}, "\r\na←]2;PWNED\a\bb\tc\u00a0├z☺", "\r\n" + text},
+      {"dayclock", {text, "/T"}, "a←]2;PWNED\a\bb\tc\u00a0├z☺  9:05:03:07 am\r\n", text + "  9:05:03:07 am\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    int master = -1, terminal = -1;
+    char name[256];
+    ASSERT_EQ(openpty(&master, &terminal, name, nullptr, nullptr), 0);
+    // Raw, so that the terminal's own output processing adds nothing to the bytes read back.
+    termios modes{};
+    tcgetattr(terminal, &modes);
+    cfmakeraw(&modes);
+    tcsetattr(terminal, TCSANOW, &modes);
+    for (const bool toTerminal : {true, false}) {
+      test_support::RunOptions options;
+      options.arguments = c.arguments;
+      options.workingDirectory = root;
+      options.frozenClock = "2004-05-08 09:05:03.075";
+      options.standardOutputPath = toTerminal ? std::string(name) : root + "/out";
+      const auto result = test_support::RunProgram(c.program, options);
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_EQ(result.standardOutput, "");
+      EXPECT_EQ(result.transcript, "");
+      if (!toTerminal) {
+        EXPECT_EQ(Contents("out"), c.inFile);
+        continue;
+      }
+      std::string received;
+      char buffer[4096];
+      for (ssize_t got; (got = ReadWaiting(master, buffer, sizeof buffer)) > 0;) received.append(buffer, got);
+      EXPECT_EQ(received, c.onTerminal);
+    }
+    close(terminal);
+    close(master);
+  }
+}
+
+// A terminal that cannot move its cursor (TERM=dumb or unset, a printer's description) is sent the
+// lines the transcript would hold, each ended by CR LF (which the terminal's output processing makes
+// CR CR LF), and not one escape sequence; a type with no description at all is still an ANSI one.
+TEST_F(HostileText, PlainTerminalGetsTheTranscriptsLinesAndNoEscapeSequence) {
+  WriteFile("list/NOTE.TXT", "");
+  WriteFile("list/sub/DEEP.TXT", "");
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+  } programs[] = {{"exitset", {"!"}}, {"exitset", {}}, {"flagmod", {"*.*", "/S"}}};
+  const struct {
+    const char* term;  // nullptr: unset
+    bool plain;
+  } terminals[] = {{"dumb", true}, {nullptr, true}, {"lpr", true}, {"no-such-terminal", false}};
+  for (const auto& program : programs) {
+    test_support::RunOptions run;
+    run.arguments = program.arguments;
+    run.workingDirectory = root + "/list";
+    run.frozenClock = "2004-05-08 09:05:03.075";
+    const auto transcript = test_support::RunProgram(program.program, run);
+    EXPECT_EQ(transcript.standardOutput, "");
+    std::string lines = transcript.transcript;
+    for (size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 3))
+      lines.replace(at, 1, "\r\r\n");
+    for (const auto& terminal : terminals) {
+      SCOPED_TRACE(testing::Message() << program.program << " on " << (terminal.term ? terminal.term : "no TERM"));
+      PtySession session;
+      PtyOptions options;
+      options.arguments = program.arguments;
+      options.workingDirectory = run.workingDirectory;
+      options.frozenClock = run.frozenClock;
+      if (terminal.term != nullptr)
+        options.environment = {{"TERM", terminal.term}};
+      else
+        options.unsetEnvironment = {"TERM"};
+      ASSERT_TRUE(session.Start(program.program, options));
+      ASSERT_TRUE(session.WaitForExit(10000));
+      EXPECT_EQ(session.ExitCode(), transcript.exitCode);
+      if (terminal.plain)
+        EXPECT_EQ(session.RawOutput(), "\r" + lines);
+      else
+        EXPECT_NE(session.RawOutput().find("\x1b["), std::string::npos);
+    }
   }
 }
 

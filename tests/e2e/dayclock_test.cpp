@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -408,6 +409,93 @@ TEST(DayclockTerminal, ResizedTerminalKeepsTheLineInPlace) {
   EXPECT_EQ(session.ExitCode(), 0);
 }
 
+// A terminal that cannot move its cursor gets the line again whole after a carriage return at each
+// pass, and no escape sequence.
+TEST(DayclockTerminal, PlainTerminalRedrawsTheWholeLineAfterACarriageReturn) {
+  PtySession session;
+  PtyOptions options;
+  options.arguments = {"Hello", "/R"};
+  options.frozenClock = kRunningClock;
+  options.environment = {{"TERM", "dumb"}};
+  ASSERT_TRUE(session.Start("dayclock", options));
+  ASSERT_TRUE(session.WaitForText("Saturday May 8th, 2004", 10000));
+  for (int i = 0; i < 1000 && Count(session.RawOutput(), '\r') < 5; ++i) session.Pump(10);
+  session.SendKeys("q");
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 0);
+  const std::string raw = session.RawOutput();
+  EXPECT_EQ(raw.find('\x1b'), std::string::npos);
+  EXPECT_GE(Count(raw, '\r'), 5);
+  const std::regex line("Hello  9:05:0\\d:\\d\\d am - Saturday May 8th, 2004");
+  size_t start = 0;
+  for (size_t end; (end = raw.find('\r', start)) != std::string::npos; start = end + 1) {
+    const std::string piece = raw.substr(start, end - start);
+    EXPECT_TRUE(piece.empty() || std::regex_match(piece, line)) << testing::PrintToString(piece);
+  }
+  EXPECT_EQ(raw.substr(start), "\n");
+  EXPECT_TRUE(std::regex_match(session.Row(24), line)) << session.ScreenText();
+  EXPECT_EQ(session.Row(25), "");
+}
+
+// A tmux server of its own, for a terminal that reflows its lines when its width changes (the
+// emulator of the other tests keeps its rows as they are).
+class Tmux {
+ public:
+  Tmux() : socket_("dosutils-test-" + std::to_string(getpid())) {}
+  ~Tmux() { Run("kill-server"); }
+  static bool Installed() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+  // What the command writes to standard output.
+  std::string Run(const std::string& arguments) const {
+    std::string output;
+    FILE* pipe = popen(("env -u TMUX tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    pclose(pipe);
+    return output;
+  }
+
+ private:
+  std::string socket_;
+};
+
+int CountOf(const std::string& text, const std::string& wanted) {
+  int count = 0;
+  for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) ++count;
+  return count;
+}
+
+// After a resize the renderer starts its picture again from where the terminal's cursor really is:
+// a terminal that moved the line's rows (tmux splits a row wider than itself in two) shows one line,
+// and none of the passes drawn before the renderer knew where it was is left in its history.
+TEST(DayclockTerminal, ReflowingTerminalKeepsOneLineThroughAResize) {
+  if (!Tmux::Installed()) GTEST_SKIP() << "tmux is not installed";
+  // From the bottom row, as a shell leaves it, and from a row with a prompt above and room below.
+  for (const char* before : {"printf '\\033[25;1H'", "printf 'prompt\\n'"}) {
+    SCOPED_TRACE(before);
+    Tmux tmux;
+    const std::string command = std::string(before) + "; exec " + test_support::ProgramPath("dayclock") + " Hello /R";
+    tmux.Run("new-session -d -x 80 -y 25 -s clock \"" + command + "\"");
+    const auto pane = [&tmux] { return tmux.Run("capture-pane -p -t clock"); };
+    for (int i = 0; i < 2000 && pane().find(" - ") == std::string::npos; ++i) usleep(5000);
+    ASSERT_NE(pane().find("Hello "), std::string::npos) << pane();
+    tmux.Run("resize-window -t clock -x 30 -y 10");
+    // Many passes after the resize: each redraw of a line whose row the renderer misjudged leaves
+    // one more copy behind.
+    std::string seen;
+    for (int passes = 0, i = 0; passes < 40 && i < 4000; ++i) {
+      const std::string now = pane();
+      if (now != seen) ++passes;
+      seen = now;
+    }
+    const std::string history = tmux.Run("capture-pane -p -S - -t clock");
+    EXPECT_EQ(CountOf(history, "Hello "), 1) << history;
+    EXPECT_TRUE(std::regex_search(history, std::regex("Hello +\\d+:\\d\\d:\\d\\d:\\d\\d [ap]m - Saturda\ny ")))
+        << history;
+    tmux.Run("send-keys -t clock q");
+  }
+}
+
 // Every signal that ends the program, from the keyboard (Ctrl-C, Ctrl-\\) or sent, puts the terminal
 // back first: its mode, a visible cursor and the normal attribute.
 TEST(DayclockTerminal, FatalSignalsLeaveTheCursorVisibleAndTheAttributeNormal) {
@@ -456,6 +544,19 @@ TEST(DayclockTerminal, SigtermPutsTheTerminalModeBack) {
 // A clock before 1980 (a machine without a clock battery starts in 1970) or after 2099 is reported,
 // with nothing of the line written, instead of being shown as another date; the years at either end
 // of what the suite holds are shown.
+// Under a time zone that counts leap seconds the clock can read 23:59:60; the DOS clock has no 60th
+// second, so it reads as the 59th, never as the start of the day.
+TEST(DayclockRun, LeapSecondReadsAsTheFiftyNinth) {
+  if (access("/usr/share/zoneinfo/right/UTC", R_OK) != 0) GTEST_SKIP() << "no time zone with leap seconds here";
+  RunOptions options = AtNineOFive({"/N"});
+  options.frozenClock = "2016-12-31 23:59:60.505";
+  options.environment = {{"TZ", "right/UTC"}};
+  const auto result = RunProgram("dayclock", options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "11:59:59:50 pm - Saturday December 31st, 2016\r\n");
+  EXPECT_EQ(result.transcript, "");
+}
+
 TEST(DayclockRun, ClockOutsideTheYearsItHoldsIsReportedNotShown) {
   const struct {
     const char* clock;

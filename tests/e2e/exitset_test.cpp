@@ -179,4 +179,27 @@ TEST(ExitsetTerminal, TextWiderThanTheTerminalWrapsToTheFirstColumnOfTheNextRow)
   EXPECT_EQ(session.CursorColumn(), 1);
 }
 
+// A program that shows nothing sends the terminal nothing but its cursor's visibility: a line the
+// shell left unfinished before it stays as it was, and what the shell writes next follows it.
+TEST(ExitsetTerminal, SilentProgramsLeaveAnUnfinishedShellLineAlone) {
+  const struct {
+    const char* program;
+    const char* argument;
+    int exitCode;
+  } cases[] = {{"exitset", "5", 5}, {"vidkind", "x", 9}, {"timegate", "T9", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    PtySession session;
+    PtyOptions options;
+    options.arguments = {"-c", "printf abc; \"$0\" \"$1\"; code=$?; printf 'X\\n'; exit $code",
+                         test_support::ProgramPath(c.program), c.argument};
+    options.frozenClock = "2004-05-08 09:05:03.075";
+    ASSERT_TRUE(session.Start("/bin/sh", options));
+    ASSERT_TRUE(session.WaitForExit(10000));
+    EXPECT_EQ(session.ExitCode(), c.exitCode);
+    EXPECT_EQ(session.RawOutput(), "abc\x1b[?25hX\r\n");
+    EXPECT_EQ(session.Row(24), "abcX");
+  }
+}
+
 }  // namespace

@@ -123,6 +123,22 @@ TEST_F(RevlinesRun, FullDiskEndsWithTheRunTimeErrorReport) {
   EXPECT_EQ(result.transcript, "Runtime error 101\n");
 }
 
+// A pipe that a parent left non-blocking is full whenever its reader lags: the program waits for
+// room instead of taking that for a write error, and the reader gets every byte.
+TEST_F(RevlinesRun, NonBlockingPipeWithASlowReaderGetsEveryByte) {
+  std::string data;
+  for (int i = 0; i < 20000; ++i) data += "line " + std::to_string(i) + "\r\n";
+  File("big.txt", data);
+  RunOptions options;
+  options.slowNonBlockingStandardOutput = true;
+  const auto result = Revlines({"big.txt"}, options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.transcript, "");
+  ASSERT_EQ(result.standardOutput.size(), data.size() + 2);
+  EXPECT_TRUE(result.standardOutput.starts_with("\r\n\r\nline 19999\r\nline 19998\r\n"));
+  EXPECT_TRUE(result.standardOutput.ends_with("\r\nline 1\r\nline 0"));
+}
+
 TEST_F(RevlinesRun, ClosedPipeEndsItQuietly) {
   File("notes.txt", std::string(200000, 'x') + "\r\nlast");
   RunOptions options;

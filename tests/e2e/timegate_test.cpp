@@ -1,6 +1,7 @@
 // timegate as a process under a clock frozen at 9 h 05 min 03.07 s on Saturday 8 May 2004: exit
 // codes, the result line, the error reports and the instructions in the transcript.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -69,6 +70,23 @@ TEST(TimegateRun, ExitCodeAgainstTheClock) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     const auto result = RunAtNineFive(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+  }
+}
+
+// A leap second (23:59:60 under a time zone that counts them) is compared as 23:59:59.
+TEST(TimegateRun, LeapSecondComparesAsTheFiftyNinth) {
+  if (access("/usr/share/zoneinfo/right/UTC", R_OK) != 0) GTEST_SKIP() << "no time zone with leap seconds here";
+  const ExitCase cases[] = {{{"T23:59:59:50", "D31/12/116"}, 2}, {{"T23:59:59:51"}, 0}, {{"T0:00"}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    RunOptions options;
+    options.arguments = c.arguments;
+    options.frozenClock = "2016-12-31 23:59:60.505";
+    options.environment = {{"TZ", "right/UTC"}};
+    const auto result = RunProgram("timegate", options);
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.transcript, "");

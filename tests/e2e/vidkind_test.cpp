@@ -127,17 +127,26 @@ TEST_F(VidkindDescription, OnlyARegularFileOfAnEntrysSizeIsRead) {
   }
 }
 
-TEST(VidkindTerminal, MonochromeTerminalGivesTypeZeroHighlighted) {
-  PtySession session;
-  PtyOptions options;
-  options.environment = {{"NO_COLOR", "1"}};
-  ASSERT_TRUE(session.Start("vidkind", options));
-  ASSERT_TRUE(session.WaitForExit(10000));
-  EXPECT_EQ(session.ExitCode(), 0);
-  EXPECT_EQ(session.Row(24), "Type detected was 0");
-  EXPECT_TRUE(session.AttributesAt(1, 24).bold);
-  EXPECT_TRUE(session.AttributesAt(19, 24).bold);
-  EXPECT_FALSE(session.AttributesAt(1, 7).bold);
+// NO_COLOR asks for no colour when it is set and not empty, as its convention says: the terminal is
+// then monochrome, type 0 with highlighting in bold; set but empty, it is the colour terminal it is.
+TEST(VidkindTerminal, NoColorSetAndNotEmptyGivesTypeZeroHighlighted) {
+  const struct {
+    const char* value;
+    int type;
+  } cases[] = {{"1", 0}, {"no", 0}, {"", 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "NO_COLOR=" << c.value);
+    PtySession session;
+    PtyOptions options;
+    options.environment = {{"NO_COLOR", c.value}};
+    ASSERT_TRUE(session.Start("vidkind", options));
+    ASSERT_TRUE(session.WaitForExit(10000));
+    EXPECT_EQ(session.ExitCode(), c.type);
+    EXPECT_EQ(session.Row(24), "Type detected was " + std::to_string(c.type));
+    EXPECT_EQ(session.AttributesAt(1, 24).bold, c.type == 0);
+    EXPECT_EQ(session.AttributesAt(19, 24).bold, c.type == 0);
+    EXPECT_FALSE(session.AttributesAt(1, 7).bold);
+  }
 }
 
 TEST(VidkindTerminal, AnyOtherArgumentIsSilent) {

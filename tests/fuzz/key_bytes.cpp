@@ -49,10 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const size_t sent = host.keyBytes.size();
   std::vector<uint8_t> codes;
-  // An unknown sequence is no key, so no key may be waiting while bytes still are: look again until
-  // the bytes are all taken.
+  // Every byte is part of a key, so a key waits as long as bytes do; looking again until the bytes
+  // are all taken catches one that does not.
   platform::RunProgramInMemory(host, [&] {
     for (size_t looks = 0; platform::KeyWaiting() || !host.keyBytes.empty(); ++looks) {
+      if (looks > 0 && !host.keyBytes.empty()) fuzz::Broken("no key waiting while bytes do");
       if (looks > sent + 1) fuzz::Broken("the keyboard does not take its bytes");
       while (platform::KeyWaiting()) {
         codes.push_back(platform::ReadKeyCode());

@@ -1,6 +1,7 @@
 // A compiled terminfo entry, the description of the terminal that TERM names: outside input, read
 // from a file anyone may put in TERMINFO. Whatever the bytes, the colour count is -1 or a count, and
-// what follows the parts of the entry that give it does not change it.
+// what follows the parts of the entry that give it does not change it; whether the terminal can move
+// its cursor is read from the same bytes without reading past them.
 #include <string>
 
 #include "common/platform/linux/terminfo.h"
@@ -12,5 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (colours < -1) fuzz::Broken("colour count " + std::to_string(colours));
   if (colours >= 0 && platform::ColoursInTerminfoEntry(entry + std::string(64, '\xff')) != colours)
     fuzz::Broken("bytes after the entry changed its colour count");
+  // Whether it can move its cursor is read from the same bytes, which it must only never overrun.
+  (void)platform::TerminfoEntryIsPlain(entry);
   return 0;
 }

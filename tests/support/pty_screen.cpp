@@ -96,10 +96,13 @@ bool PtySession::Start(const std::string& program, const PtyOptions& options) {
   vterm_input_write(terminal_, options.oldText.data(), options.oldText.size());
 
   std::vector<std::pair<std::string, std::string>> environment = options.environment;
-  if (std::none_of(environment.begin(), environment.end(), [](const auto& entry) { return entry.first == "TERM"; })) {
+  const std::vector<std::string>& unset = options.unsetEnvironment;
+  if (std::none_of(environment.begin(), environment.end(), [](const auto& entry) { return entry.first == "TERM"; }) &&
+      std::find(unset.begin(), unset.end(), "TERM") == unset.end()) {
     environment.insert(environment.begin(), {"TERM", "xterm-256color"});
   }
-  PreparedProgram prepared = PrepareProgram(program, options.arguments, environment, {}, options.frozenClock);
+  PreparedProgram prepared =
+      PrepareProgram(program, options.arguments, environment, options.unsetEnvironment, options.frozenClock);
 
   int outputFile = -1;
   if (!options.standardOutputPath.empty()) {

@@ -19,9 +19,10 @@ struct PtyOptions {
   // Added to, or overriding, the test's environment; TERM is xterm-256color
   // unless given here. NO_COLOR and COLORTERM are removed as in RunProgram.
   std::vector<std::pair<std::string, std::string>> environment;
-  std::optional<std::string> frozenClock;  // As in RunOptions.
-  std::string workingDirectory;            // Empty: the test's own.
-  std::string standardOutputPath;          // Empty: the terminal itself; else opened (created) for fd 1.
+  std::vector<std::string> unsetEnvironment;  // Names removed, TERM among them if given here.
+  std::optional<std::string> frozenClock;     // As in RunOptions.
+  std::string workingDirectory;               // Empty: the test's own.
+  std::string standardOutputPath;             // Empty: the terminal itself; else opened (created) for fd 1.
   // What the terminal shows before the program starts, as the shell left it: bytes written to the
   // emulator from the bottom left (old lines, a prompt, a "please wait ...\r").
   std::string oldText;

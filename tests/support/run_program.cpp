@@ -143,6 +143,9 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
     }
   } else if (options.closedStandardOutput) {
     CloseIfOpen(outputPipe[0]);
+  } else if (options.slowNonBlockingStandardOutput) {
+    fcntl(outputPipe[1], F_SETPIPE_SZ, 4096);
+    fcntl(outputPipe[1], F_SETFL, fcntl(outputPipe[1], F_GETFL) | O_NONBLOCK);
   }
 
   // Input that fits in the pipe is there before the program starts, so a program that looks for
@@ -221,7 +224,9 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
         continue;
       }
       char buffer[65536];
-      ssize_t got = read(descriptor, buffer, sizeof buffer);
+      const bool slowly = descriptor == outputPipe[0] && options.slowNonBlockingStandardOutput;
+      if (slowly) usleep(2000);
+      ssize_t got = read(descriptor, buffer, slowly ? 4096 : sizeof buffer);
       if (got > 0) {
         (descriptor == outputPipe[0] ? result.standardOutput : result.transcript)
             .append(buffer, static_cast<size_t>(got));

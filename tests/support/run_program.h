@@ -28,6 +28,9 @@ struct RunOptions {
   std::optional<std::string> standardInput;  // nullopt: /dev/null.
   std::string standardOutputPath;            // Empty: captured through a pipe; else opened (created) for fd 1.
   bool closedStandardOutput = false;         // fd 1 is a pipe whose read end is already closed.
+  // fd 1 is a pipe of one page, left non-blocking as a careless parent leaves it, and read slowly, a
+  // page at a time with a pause between, so that the program's writes find it full.
+  bool slowNonBlockingStandardOutput = false;
   // Local time the program's clock shows, "YYYY-MM-DD hh:mm:ss.fff", frozen there.
   // A value starting with '@' starts the clock at that time and lets it run.
   // Done with libfaketime preloaded (LD_PRELOAD, FAKETIME) and

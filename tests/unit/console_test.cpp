@@ -4,7 +4,6 @@
 
 #include <random>
 
-#include "common/platform/linux/key_decoder.h"
 #include "unit/screen_fixture.h"
 #include "unit/terminal_replay.h"
 
@@ -128,6 +127,60 @@ TEST_F(ConsoleTest, LinesWrittenAtOnceShowAsWrittenOneByOne) {
   }
 }
 
+// A terminal that cannot move its cursor gets each row as a line once the cursor has left it, and
+// the cursor's own row again from a carriage return where it changed, blanks covering what a longer
+// text left; a row it has left is never sent again.
+TEST_F(ConsoleTest, PlainTerminalGetsLinesAndItsCursorsRowRedrawn) {
+  host.facts.plainText = true;
+  StartScreen(true, 256);
+  platform::ConsoleWrite("first");
+  platform::Pause(0);
+  EXPECT_EQ(host.console, "\rfirst");
+  platform::ConsoleLineEnd();
+  platform::ConsoleWrite("a longer line");
+  platform::Pause(0);
+  EXPECT_EQ(host.console, "\rfirst\r\na longer line");
+  host.console.clear();
+  platform::ConsoleWrite("\rshort");
+  platform::ClearToLineEnd();
+  platform::Pause(0);
+  EXPECT_EQ(host.console, "\rshort        ");
+  platform::ConsoleWrite("er");
+  platform::MoveCursor(1, 24);
+  platform::ConsoleWrite("over the first");
+  platform::MoveCursor(8, 25);
+  platform::ConsoleWrite("\a");
+  platform::Pause(0);
+  EXPECT_EQ(host.console, "\rshort        \a\rshorter      ");
+  EXPECT_EQ(Exit(0), 0);
+  EXPECT_EQ(host.console, "\rshort        \a\rshorter      ");
+  EXPECT_EQ(host.console.find('\x1b'), std::string::npos);
+}
+
+// After a resize the picture starts again from the start of the real cursor's line, which is erased
+// down to the end of the screen and drawn again; the lines a program counts go on where they were.
+// Before anything is drawn, a resize sends nothing.
+TEST_F(ConsoleTest, ResizeStartsThePictureAgainFromTheCursorsLine) {
+  StartScreen(true, 256);
+  const auto resize = [this](int columns, int rows) {
+    host.facts.columns = columns;
+    host.facts.rows = rows;
+    host.consoleChanges.resized = true;
+    platform::KeyWaiting();
+    platform::Pause(0);
+  };
+  resize(60, 20);
+  EXPECT_EQ(host.console.find_first_of("\r\n"), std::string::npos) << testing::PrintToString(host.console);
+  platform::ConsoleWrite("abc");
+  platform::Pause(0);
+  const int64_t line = platform::CursorLineNumber();
+  host.console.clear();
+  resize(30, 10);
+  EXPECT_EQ(host.console, "\r\x1b[C\x1b[J\x1b[2K\rabc");
+  EXPECT_EQ(platform::CursorLineNumber(), line);
+  EXPECT_EQ(Row(10), "abc");
+}
+
 TEST_F(ConsoleTest, TranscriptOfNothingIsEmpty) {
   EXPECT_EQ(Exit(0), 0);
   EXPECT_EQ(host.console, "");
@@ -154,6 +207,19 @@ TEST_F(ConsoleTest, FailedFlushOfStandardOutputIsARuntimeError) {
   platform::StandardWrite("abc");
   EXPECT_EQ(Exit(0), 101);
   EXPECT_EQ(host.console, "Runtime error 101\n");
+}
+
+// On a terminal that is not the console, standard output shows controls as the console would, and a
+// character whose bytes are cut apart where the buffer fills is still sent whole.
+TEST_F(ConsoleTest, StandardOutputOnAnotherTerminalShowsCharactersAsTheConsoleDoes) {
+  host.facts.standardOutputIsTerminal = true;
+  StartScreen();
+  const std::string filler(64 * 1024 - 1, 'x');
+  platform::StandardWrite(filler + "\xc3");
+  platform::StandardWrite("\xa9\x1b[2J\t\r\n\x7f\xc3");
+  EXPECT_EQ(Exit(0), 0);
+  EXPECT_TRUE(host.standardOutput == filler + "é←[2J\t\r\n⌂├") << host.standardOutput.substr(filler.size());
+  EXPECT_EQ(host.console, "");
 }
 
 TEST_F(ConsoleTest, StandardOutputOnTheConsoleExpandsTabs) {
@@ -213,11 +279,39 @@ TEST_F(ConsoleTest, WaitWhileAHundredthLastsWakesJustAfterItEnds) {
   EXPECT_TRUE(host.keyWaits.empty());
 }
 
-TEST(KeyDecoder, UnknownSequencesGiveNoKey) {
-  EXPECT_TRUE(platform::DecodeEscapeSequence("\x1b[99z").empty());
-  EXPECT_TRUE(platform::EscapeSequenceComplete("\x1b[1;5A"));
-  EXPECT_FALSE(platform::EscapeSequenceComplete("\x1b[1;5"));
-  EXPECT_EQ(platform::DecodeEscapeSequence("\x1bx"), (std::vector<uint8_t>{27, 'x'}));
+// Every sequence a terminal sends is taken whole as one key, those the PC keyboard has not as 0 and
+// the scan code 0, and what follows stays keys of their own, waiting as long as bytes are: a loop
+// that empties the keyboard empties it. A byte no sequence can hold ends the one before it.
+TEST_F(ConsoleTest, EveryEscapeSequenceIsOneKeyAndWhatFollowsStaysKeys) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<int> codes;
+  } cases[] = {
+      {"known", "\x1b[Ax", {0, 72, 'x'}},
+      {"modified", "\x1b[1;5Ax", {0, 72, 'x'}},
+      {"unknown final byte", "\x1b[99zx", {0, 0, 'x'}},
+      {"paste bracket", "\x1b[200~ab\x1b[201~c", {0, 0, 'a', 'b', 0, 0, 'c'}},
+      {"mouse report", "\x1b[<0;12;5Mx", {0, 0, 'x'}},
+      {"unknown SS3", "\x1bOzx", {0, 0, 'x'}},
+      // The first 64 bytes are one key, the rest keys of their own.
+      {"longer than any key",
+       "\x1b[" + std::string(70, '1') + "~x",
+       {0, 0, '1', '1', '1', '1', '1', '1', '1', '1', '~', 'x'}},
+      {"cut by a control", "\x1b[1\rx", {0, 0, 13, 'x'}},
+      {"cut by another sequence", "\x1b\x1b[Bx", {27, 0, 80, 'x'}},
+      {"Alt and a key", "\x1bxy", {27, 'x', 'y'}},
+      {"ESC [ alone", "\x1b[", {27, '['}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartScreen(true, 256);
+    host.keyBytes.assign(c.bytes.begin(), c.bytes.end());
+    std::vector<int> codes;
+    while (platform::KeyWaiting()) codes.push_back(platform::ReadKeyCode());
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_TRUE(host.keyBytes.empty());
+  }
 }
 
 TEST_F(ConsoleTest, DisplayAdapterFollowsTheTerminalsColours) {

@@ -1,5 +1,6 @@
 // The colour count read from compiled terminfo entries in both formats: present, absent, cancelled,
-// and entries cut short or not terminfo at all.
+// and entries cut short or not terminfo at all; and whether an entry describes a terminal that can
+// move its cursor and erase.
 #include "common/platform/linux/terminfo.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,9 @@
 namespace {
 
 // A compiled entry: the header, names (an odd length, so the numbers need their padding byte), one
-// boolean, and the numbers, each 2 or 4 bytes little-endian.
-std::string Entry(int magic, const std::vector<int64_t>& numbers) {
+// boolean, the numbers, each 2 or 4 bytes little-endian, and string capabilities, each an offset into
+// the table of their values or -1 (absent) or -2 (cancelled).
+std::string Entry(int magic, const std::vector<int64_t>& numbers, const std::vector<int>& strings = {}) {
   const size_t numberSize = magic == 01036 ? 4 : 2;
   const std::string names = "test|a test terminal";
   std::string entry;
@@ -23,14 +25,29 @@ std::string Entry(int magic, const std::vector<int64_t>& numbers) {
   word(static_cast<int>(names.size() + 1));
   word(1);
   word(static_cast<int>(numbers.size()));
-  word(0);
-  word(0);
+  word(static_cast<int>(strings.size()));
+  word(static_cast<int>(strings.size() * 2));
   entry += names + '\0';
   entry += '\1';
   if (entry.size() % 2) entry += '\0';
   for (int64_t number : numbers)
     for (size_t byte = 0; byte < numberSize; ++byte) entry += static_cast<char>((number >> (8 * byte)) & 0xFF);
+  int offset = 0;
+  for (int string : strings) {
+    word(string >= 0 ? offset : string & 0xFFFF);
+    offset += string >= 0 ? 2 : 0;
+  }
+  for (int string : strings)
+    if (string >= 0) entry += std::string("x") + '\0';
   return entry;
+}
+
+// String capabilities: the given indexes present, every other one up to the largest absent.
+std::vector<int> Strings(std::initializer_list<int> present, int cancelled = -1) {
+  std::vector<int> strings(120, -1);
+  for (int index : present) strings[static_cast<size_t>(index)] = 0;
+  if (cancelled >= 0) strings[static_cast<size_t>(cancelled)] = -2;
+  return strings;
 }
 
 std::vector<int64_t> WithColours(int64_t colours) {
@@ -61,6 +78,33 @@ TEST(TerminfoColours, CountOfEitherFormatAndNoneForWhatIsNotACount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(platform::ColoursInTerminfoEntry(c.entry), c.colours);
+  }
+}
+
+TEST(TerminfoPlain, TerminalWithoutCursorMotionOrEraseIsPlain) {
+  // Indexes of the capabilities: erase to the line end 6, cursor address 10, right 17, up 19, right
+  // by n 112, up by n 114.
+  const struct {
+    const char* what;
+    std::string entry;
+    bool plain;
+  } cases[] = {
+      {"address and erase", Entry(0432, WithColours(8), Strings({6, 10})), false},
+      {"relative motions and erase", Entry(0432, WithColours(8), Strings({6, 19, 17})), false},
+      {"motions by n and erase", Entry(01036, WithColours(8), Strings({6, 114, 112})), false},
+      // As the dumb terminal and a line printer are described: a carriage return and a line feed.
+      {"no motion, no erase", Entry(0432, WithColours(-1), Strings({})), true},
+      {"no erase", Entry(0432, WithColours(8), Strings({10, 17, 19})), true},
+      {"erase cancelled", Entry(0432, WithColours(8), Strings({10}, 6)), true},
+      {"right but no up", Entry(0432, WithColours(8), Strings({6, 17})), true},
+      {"no strings at all", Entry(0432, WithColours(8)), true},
+      {"strings cut off", Entry(0432, WithColours(8), Strings({6, 10})).substr(0, 60), true},
+      {"not terminfo", std::string("\x1a\x02") + std::string(60, '\0'), false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(platform::TerminfoEntryIsPlain(c.entry), c.plain);
   }
 }
 

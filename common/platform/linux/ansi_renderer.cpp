@@ -107,8 +107,31 @@ void VirtualScreen::SendCursor() {
     out_ += cursorVisible_ ? "\x1b[?25h" : "\x1b[?25l";
     sentCursorVisible_ = cursorVisible_;
   }
+  // Until a cell is drawn the picture has not begun, and the cursor stays where the shell left it:
+  // a program that shows nothing must not move it back over an unfinished line.
+  if (!realColumnKnown_) return;
   if (!out_.empty() || pendingWrap_ || realColumn_ != cursorColumn || realRow_ != cursorRow)
     MoveTerminalCursor(cursorColumn, cursorRow);
+}
+
+void VirtualScreen::SendFreshStart() {
+  // A terminal that reflows its lines to a new width (tmux, VTE, kitty) has moved them, and the
+  // cursor with them, so the rows the renderer counted from are no longer where it thinks: only the
+  // start of the cursor's own line is known. The screen is erased from there and that row drawn
+  // again; the rows below it are drawn whole when they are next written, as every row is now. The
+  // erase begins in the second column: from the top left corner it would clear the whole screen,
+  // which tmux keeps in its history first; the first column goes with the row's own erase.
+  out_ += '\r';
+  SendAttribute(attribute);
+  realColumn_ = 0;
+  if (columns_ > 1) {
+    out_ += "\x1b[C";
+    realColumn_ = 1;
+  }
+  out_ += "\x1b[J";
+  realRow_ = cursorRow;
+  pendingWrap_ = false;
+  ShowRow(cursorRow);
 }
 
 void VirtualScreen::SendFinish() {

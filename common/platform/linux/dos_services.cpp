@@ -17,6 +17,9 @@ namespace {
 constexpr uint32_t kNewFileMode = 0666;  // less the creation mask
 // How long the rest of a key's escape sequence may take to arrive after its ESC.
 constexpr int kSequenceFollowMilliseconds = 30;
+// Longer than any sequence a terminal sends for a key or a report; the rest of one longer still is
+// read as keys.
+constexpr size_t kLongestSequence = 64;
 
 // The DOS read-only attribute refuses writing to everyone, the superuser included.
 bool HasReadOnlyAttribute(const std::string& path) { return FileIsReadOnly(path); }
@@ -50,21 +53,27 @@ KeyCodes HostReadKey(int timeoutMilliseconds) {
     key.codes.push_back(static_cast<uint8_t>(byte));
     return key;
   }
-  if (byte != 27) {
-    key.codes.push_back(byte == 127 ? 8 : static_cast<uint8_t>(byte));
-    return key;
+  // A byte that ends an escape sequence without belonging to it is the next key, read on here.
+  for (int next = byte;;) {
+    if (next != 27) {
+      key.codes.push_back(next == 127 ? 8 : static_cast<uint8_t>(next));
+      return key;
+    }
+    std::string sequence(1, '\x1b');
+    next = -1;
+    while (!EscapeSequenceComplete(sequence) && sequence.size() < kLongestSequence) {
+      const int following = host.ReadKeyByte(kSequenceFollowMilliseconds);
+      if (following < 0) break;
+      if (!EscapeSequenceTakes(sequence, static_cast<uint8_t>(following))) {
+        next = following;
+        break;
+      }
+      sequence += static_cast<char>(following);
+    }
+    const std::vector<uint8_t> codes = DecodeEscapeSequence(sequence);
+    key.codes.insert(key.codes.end(), codes.begin(), codes.end());
+    if (next < 0) return key;
   }
-  std::string sequence(1, '\x1b');
-  while (!EscapeSequenceComplete(sequence) && sequence.size() < 16) {
-    const int next = host.ReadKeyByte(kSequenceFollowMilliseconds);
-    if (next < 0) break;
-    sequence += static_cast<char>(next);
-  }
-  if (sequence.size() == 1)
-    key.codes.push_back(27);
-  else
-    key.codes = DecodeEscapeSequence(sequence);
-  return key;
 }
 
 int HostKeysWaiting() {

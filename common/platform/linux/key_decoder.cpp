@@ -33,8 +33,18 @@ bool EscapeSequenceComplete(std::string_view s) {
   return false;
 }
 
+bool EscapeSequenceTakes(std::string_view s, uint8_t next) {
+  // After ESC alone any byte but another ESC makes the key with Alt; within ESC [ or ESC O only the
+  // bytes a sequence is made of.
+  if (s.size() < 2) return next != 0x1b;
+  return next >= 0x20 && next <= 0x7E;
+}
+
 std::vector<uint8_t> DecodeEscapeSequence(std::string_view s) {
+  if (s.size() < 2) return {27};
   const std::string_view body = s.substr(1);
+  // Alt and a key: ESC then the key (ESC [ and ESC O too, when nothing more followed in time).
+  if (body.size() == 1) return {27, static_cast<uint8_t>(body[0])};
   for (const SequenceKey& key : kKeys)
     if (body == key.sequence) return {0, key.scan};
   // Modified arrows and the like (ESC [ 1 ; 5 A) count as the plain key.
@@ -45,9 +55,7 @@ std::vector<uint8_t> DecodeEscapeSequence(std::string_view s) {
     for (const SequenceKey& key : kKeys)
       if (plain == key.sequence) return {0, key.scan};
   }
-  // Alt and a key: ESC then the key.
-  if (body.size() == 1 && body[0] != '[' && body[0] != 'O') return {27, static_cast<uint8_t>(body[0])};
-  return {};
+  return {0, 0};
 }
 
 }  // namespace platform

@@ -18,6 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,8 @@ bool terminalRaw = false;
 struct termios savedTerminal {};
 struct termios rawTerminal {};
 volatile sig_atomic_t terminalTouched = 0;
+// A terminal that is sent plain text never gets an escape sequence, not even the one that puts it back.
+volatile sig_atomic_t terminalPlain = 0;
 // Set by the handlers, taken by TakeConsoleChanges.
 volatile sig_atomic_t consoleResumed = 0;
 volatile sig_atomic_t consoleResized = 0;
@@ -110,7 +113,7 @@ void PutTerminalBack() {
 void PutTerminalBackFromHandler() {
   if (terminalFd >= 0) {
     if (terminalRaw) tcsetattr(terminalFd, TCSADRAIN, &savedTerminal);
-    if (terminalTouched) {
+    if (terminalTouched && !terminalPlain) {
       static const char reset[] = "\x1b[?25h\x1b[0m";
       ssize_t ignored = write(terminalFd, reset, sizeof reset - 1);
       (void)ignored;
@@ -181,11 +184,11 @@ std::vector<std::string> TerminfoDirectories() {
 // A compiled terminfo entry is never larger than this.
 constexpr int64_t kTerminfoLimit = int64_t{32} * 1024;
 
-// The colour count of a terminal type from its compiled terminfo entry; -1 when it is not found or
-// cannot be an entry. The description is outside input: only a regular file is read, opened without
-// waiting (a FIFO there never blocks), and no more of it than an entry can hold.
-int TerminfoColours(const char* term) {
-  if (term == nullptr || *term == '\0' || std::strchr(term, '/') != nullptr) return -1;
+// The compiled terminfo entry of a terminal type; nullopt when none is found. The description is
+// outside input: only a regular file is read, opened without waiting (a FIFO there never blocks),
+// and no more of it than an entry can hold; anything else found there gives no bytes.
+std::optional<std::string> TerminfoEntry(const char* term) {
+  if (term == nullptr || *term == '\0' || std::strchr(term, '/') != nullptr) return std::nullopt;
   for (const std::string& directory : TerminfoDirectories()) {
     const std::string path = directory + "/" + term[0] + "/" + term;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -199,9 +202,9 @@ int TerminfoColours(const char* term) {
       data.resize(got > 0 && got <= kTerminfoLimit ? static_cast<size_t>(got) : 0);
     }
     close(fd);
-    return ColoursInTerminfoEntry(data);
+    return data;
   }
-  return -1;
+  return std::nullopt;
 }
 
 // A standard handle closed at start is opened on /dev/null the way that makes its use fail (0 for
@@ -571,7 +574,8 @@ class RealHost final : public Host {
     r.dayOfWeek = static_cast<uint8_t>(local.tm_wday);
     r.hour = static_cast<uint8_t>(local.tm_hour);
     r.minute = static_cast<uint8_t>(local.tm_min);
-    r.second = static_cast<uint8_t>(local.tm_sec);
+    // A leap second (a right/ time zone) reads as the 59th: the DOS clock has no 60th second.
+    r.second = static_cast<uint8_t>(std::min(local.tm_sec, 59));
     r.hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
     r.microseconds = static_cast<uint16_t>(now.tv_nsec % 10000000 / 1000);
     return r;
@@ -1072,6 +1076,14 @@ class RealHost final : public Host {
     while (size > 0) {
       const ssize_t written = write(fd, bytes, size);
       if (written < 0 && errno == EINTR) continue;
+      // A parent may have left the descriptor non-blocking: a full pipe or terminal is waited on.
+      if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        struct pollfd room {
+          fd, POLLOUT, 0
+        };
+        if (poll(&room, 1, -1) >= 0 || errno == EINTR) continue;
+        return false;
+      }
       if (written <= 0) {
         if (written == 0) errno = ENOSPC;
         return false;
@@ -1105,15 +1117,25 @@ class RealHost final : public Host {
   }
 
   void FindFacts() {
+    // Standard output on any terminal, the console or another one, gets the console's rule for
+    // characters; a file or a pipe gets the bytes as they are.
+    facts_.standardOutputIsTerminal = isatty(1) != 0;
     facts_.isTerminal = terminalFd >= 0;
     if (!facts_.isTerminal) return;
     ReadTerminalSize();
     int keyboardType = 0;
     facts_.isMachineDisplay = ioctl(terminalFd, KDGKBTYPE, &keyboardType) == 0;
     const char* term = std::getenv("TERM");
+    const std::optional<std::string> entry = TerminfoEntry(term);
+    // A terminal that cannot move its cursor is sent plain lines; a type without any description
+    // found is taken as the ANSI terminal nearly every terminal is.
+    const bool dumb = term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
+    facts_.plainText = dumb || (entry && TerminfoEntryIsPlain(*entry));
+    terminalPlain = facts_.plainText ? 1 : 0;
+    // The convention of NO_COLOR: set and not empty.
     const char* noColour = std::getenv("NO_COLOR");
-    facts_.noColour = (noColour != nullptr && *noColour != '\0') || term == nullptr || std::strcmp(term, "dumb") == 0;
-    int colours = TerminfoColours(term);
+    facts_.noColour = (noColour != nullptr && *noColour != '\0') || facts_.plainText;
+    int colours = entry ? ColoursInTerminfoEntry(*entry) : -1;
     if (colours < 0) colours = facts_.isMachineDisplay ? 8 : 0;
     const char* colourTerm = std::getenv("COLORTERM");
     if (colourTerm != nullptr && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0))

@@ -1,4 +1,5 @@
-// The part of a compiled terminfo entry the console needs: the number of colours the terminal shows.
+// The parts of a compiled terminfo entry the console needs: the number of colours the terminal shows,
+// and whether it can move its cursor and erase, which the drawing of a screen takes for granted.
 #pragma once
 
 #include <string_view>
@@ -8,5 +9,10 @@ namespace platform {
 // The "colors" number of a compiled terminfo entry, in the legacy format (16-bit numbers) or the
 // extended one (32-bit numbers); -1 when the bytes are no such entry or it gives no colour count.
 int ColoursInTerminfoEntry(std::string_view entry);
+
+// Whether the bytes are a compiled entry of a terminal that cannot draw a screen in place: one
+// without cursor motion (an address, or both an up and a right motion) or without an erase to the
+// line end, as a printer or the generic dumb terminal. False for bytes that are no entry.
+bool TerminfoEntryIsPlain(std::string_view entry);
 
 }  // namespace platform

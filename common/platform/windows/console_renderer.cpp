@@ -66,6 +66,9 @@ void VirtualScreen::SendCursor() {
   }
 }
 
+// The console is drawn at absolute places, which a new size does not move.
+void VirtualScreen::SendFreshStart() {}
+
 // The console's own colours were never changed: each cell was written with its attribute.
 void VirtualScreen::SendFinish() {}
 
