@@ -110,6 +110,8 @@ void WalkSpec(const std::string& pattern, const std::string& listed) {
       walk.Deepest().exactName ? listed.substr(0, walk.Deepest().typedDirectory.size()) : DirectoryPart(listed);
   ReportListingFailure(found, walk.Deepest(), listed, "");
   std::vector<size_t> levelStarts;  // where each level below the top begins in dir
+  // The host's separator, as it joins paths; appended in place, so that a level costs no copy of dir.
+  const char separator = platform::HostJoinPath("a", "").back();
   for (;;) {
     if (found != 0) {
       if (walk.Depth() == 1) return;
@@ -135,7 +137,7 @@ void WalkSpec(const std::string& pattern, const std::string& listed) {
     if (!isDirectory || Options.IncludeDirectories) ChangeAttributes(dir, entry.current);
     if (Options.Recurse && isDirectory && !entry.isSymbolicLink) {
       levelStarts.push_back(nameStart);
-      dir += '/';
+      dir += separator;
       found = walk.Descend(kSearchMask);
       ReportListingFailure(found, walk.Deepest(), dir, "*.*");
       continue;
