@@ -135,7 +135,7 @@ void WalkSpec(const std::string& pattern, const std::string& listed) {
     if (!isDirectory || Options.IncludeDirectories) ChangeAttributes(dir, entry.current);
     if (Options.Recurse && isDirectory && !entry.isSymbolicLink) {
       levelStarts.push_back(nameStart);
-      dir += '/';
+      dir = platform::HostJoinPath(dir, "");
       found = walk.Descend(kSearchMask);
       ReportListingFailure(found, walk.Deepest(), dir, "*.*");
       continue;
