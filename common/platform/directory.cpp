@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <utility>
 
-#include "common/platform/dos_path.h"
 #include "common/platform/host.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 // DOS directory search and file attributes. A search lists the entries of one directory whose names
 // match a wildcard pattern, in byte order of their names. How the attributes are kept is the host's:
-// ReadEntryAttributes and SetEntryAttributes are defined by each host folder.
+// the searches and walks here are written on the directory calls of host.h.
 #pragma once
 
 #include <cstdint>
@@ -22,38 +22,6 @@ inline constexpr uint8_t kArchiveAttribute = 0x20;
 
 // DOS error codes of a search.
 inline constexpr int kNoMoreFiles = 18;
-
-// A directory opened for a search, whose entries are looked up relative to it; kNoDirectory is none.
-using DirectoryHandle = int;
-inline constexpr DirectoryHandle kNoDirectory = -1;
-
-// One name of a directory's listing, with the type the listing gives (Unknown where it gives none).
-enum class EntryType : uint8_t { Unknown, File, Directory, SymbolicLink, Special };
-struct DirectoryEntry {
-  std::string name;
-  EntryType type = EntryType::Unknown;
-};
-
-// One reading of an entry's attributes. A set given it compares with what was read instead of
-// reading the entry again, so a walk reads each entry once.
-struct EntryAttributes {
-  std::string hostPath;
-  int error = 0;            // 0, or the DOS error of reading (2 for a dangling symbolic link)
-  uint16_t attributes = 0;  // high byte 0
-  bool exists = false;      // false: nothing has the name (a dangling symbolic link exists)
-  bool isSymbolicLink = false;
-  // What else the host read of the entry, in the host's own terms, for a later set.
-  uint32_t hostState = 0;
-  uint64_t hostFacts[2] = {};
-  // Where the entry is and which file it was, so that a later set reaches exactly that file: a name in
-  // an open directory of a search (or, with kNoDirectory, the host path), looked through a symbolic
-  // link only where followLink, and the file's identity as the host knows it (the volume it is on and
-  // its number there).
-  DirectoryHandle directory = kNoDirectory;
-  std::string name;
-  bool followLink = true;
-  uint64_t volume = 0, fileIndex = 0;
-};
 
 // One entry that a search found.
 struct FoundEntry {
@@ -153,32 +121,5 @@ int GetFileAttributes(std::string_view path, uint16_t& attributes);
 // attributes; 150 on a read-only medium. A set that changes nothing writes nothing but fails where
 // a real change would.
 int SetFileAttributes(std::string_view path, uint16_t attributes);
-// Reads the attributes of the entry at a host path that is already resolved; read.error.
-// Each host folder defines it.
-int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read);
-// Sets the attributes of the entry that read describes, as SetFileAttributes does, taking what was
-// read as what the entry holds now; read.error when the reading failed. Each host folder defines it.
-int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes);
-// The same reading of the entry name of an open directory of a search, looked through a symbolic
-// link only where followLink; hostPath is how it is reached, for its name (a walk's levels below the
-// top give the name alone: a host that reaches entries by path joins its own). Each host folder defines it.
-int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink, std::string hostPath,
-                          EntryAttributes& read);
-
-// Directories opened for searches (each host folder defines them): by host path, links followed; or
-// the directory that found is, relative to the open directory it was found in, never through a
-// symbolic link and only while it is the one that was read.
-HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath);
-HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found);
-// The directory that found is again, as the parent of below (an open directory inside it), only while
-// it is still the one that was read.
-HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const EntryAttributes& found);
-// Whether a walk may look through the symbolic link name of an open directory: not where the folder
-// is sticky and others may write it, and the link belongs neither to the user nor to the folder's owner.
-bool HostMayFollowLink(DirectoryHandle directory, const std::string& name);
-// The entries of an open directory, "." and ".." excluded, in no particular order. A listing that fails
-// part-way gives the entries read before the failure, with its error.
-HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory);
-void HostCloseDirectory(DirectoryHandle directory);
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "common/platform/dos_path.h"
+#include "common/platform/host.h"
 #include "common/platform/platform.h"
 
 namespace platform {

@@ -1,14 +1,18 @@
 // The boundary between the suite and the operating system, in the terms of the DOS and PC services.
-// Everything above it (the services of platform.h, files.h, directory.h and dos_path.h, the library,
-// the programs) reaches the machine only through these calls. Each system's folder beneath
-// common/platform (linux/, windows/) defines them, with its own policy below them, and the build links
-// the folder of the system it builds for: the shared code never sees a host's own notions.
+// Everything above it (the services of platform.h, files.h and directory.h, the library, the programs)
+// reaches the machine only through these calls, and everything a host defines is declared here. Each
+// system's host beneath common/platform (linux/ over the policy of posix/, and windows/) defines them,
+// and the build links the host of the system it builds for: the shared code never sees a host's own
+// notions. The one thing a host gives in its own terms, what it read of an entry for a later change, is
+// the HostEntryState of its host_entry_state.h, which the build finds on the include path beside it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host_entry_state.h"
 
 namespace platform {
 
@@ -79,13 +83,9 @@ struct KeyCodes {
   bool endOfInput = false;
 };
 
-// The host of the system the programs are built for; what it is belongs to the host's folder.
-class Host;
-// The host serving the running process, made on first use.
-Host& NativeHost(int argc, char** argv);
-// The host in use; the frame installs the native host, the in-process tests one held in memory.
-Host& CurrentHost();
-void UseHost(Host& host);
+// Starts the host of the running process with its command line: its console, its signals, its standard
+// handles. The frame calls it once; the in-process tests put a machine held in memory in its place.
+void StartHost(int argc, char** argv);
 
 // --- Console, keyboard, speaker, clock, command line, exit -----------------------------------------
 
@@ -146,5 +146,96 @@ HostResult<> HostCloseFile(FileHandle file);
 HostResult<std::vector<std::string>> HostListDirectory(const std::string& path);
 // A path composed of a directory and a name, with the host's separator.
 std::string HostJoinPath(const std::string& directory, std::string_view name);
+
+// How far replacing a file got: Preparing, the file could not be taken over (it cannot be written, or
+// no new copy could be made) and nothing changed; Writing, the new contents were being written, and a
+// failure there leaves the old file whole.
+enum class ReplaceStage : uint8_t { Preparing, Writing };
+
+// Replaces the file at a host path with contents, whole, keeping it the same file to the user; the
+// error and the stage it came to (the stage is kept on failure too).
+HostResult<ReplaceStage> ReplaceFile(const std::string& hostPath, std::string_view contents);
+
+// --- DOS paths -------------------------------------------------------------------------------------
+// DOS path syntax on the host: '\' and '/' both separate, a drive letter names one of the host's
+// drives, names are found whatever their letter case, and the current directory reads as C:\...
+// (on Linux C: is the root and the only drive).
+
+struct HostPath {
+  std::string path;  // the host path; for a missing entry, as far as it could be resolved
+  int error = 0;     // 15 for a drive the host does not have; 0 otherwise (a missing file is found out by using it)
+  bool exactName = false;  // the text as typed names an existing entry, whatever separators it holds
+};
+
+// The host path that a path typed by the user names: exactly as typed when that exists, otherwise
+// with C:, backslashes and letter case interpreted as DOS would.
+HostPath ResolveDosPath(std::string_view typed);
+// Drops the kept directory listing (a test that changes the host under the resolver).
+void ForgetResolvedDirectory();
+// "C:" and the current directory with backslashes ("C:\home\ann"); the root is "C:\".
+// Empty when the current directory cannot be read (it has been removed).
+std::string CurrentDirectory();
+
+// --- Directories and attributes --------------------------------------------------------------------
+// How the attributes are kept is the host's; directory.h searches and walks on these calls.
+
+// A directory opened for a search, whose entries are looked up relative to it; kNoDirectory is none.
+using DirectoryHandle = int;
+inline constexpr DirectoryHandle kNoDirectory = -1;
+
+// One name of a directory's listing, with the type the listing gives (Unknown where it gives none).
+enum class EntryType : uint8_t { Unknown, File, Directory, SymbolicLink, Special };
+struct DirectoryEntry {
+  std::string name;
+  EntryType type = EntryType::Unknown;
+};
+
+// One reading of an entry's attributes. A set given it compares with what was read instead of
+// reading the entry again, so a walk reads each entry once.
+struct EntryAttributes {
+  std::string hostPath;
+  int error = 0;            // 0, or the DOS error of reading (2 for a dangling symbolic link)
+  uint16_t attributes = 0;  // high byte 0
+  bool exists = false;      // false: nothing has the name (a dangling symbolic link exists)
+  bool isSymbolicLink = false;
+  // What else the host read of the entry, in the host's own terms, for a later set.
+  HostEntryState state;
+  // Where the entry is and which file it was, so that a later set reaches exactly that file: a name in
+  // an open directory of a search (or, with kNoDirectory, the host path), looked through a symbolic
+  // link only where followLink, and the file's identity as the host knows it (the volume it is on and
+  // its number there).
+  DirectoryHandle directory = kNoDirectory;
+  std::string name;
+  bool followLink = true;
+  uint64_t volume = 0, fileIndex = 0;
+};
+
+// Reads the attributes of the entry at a host path that is already resolved; read.error.
+int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read);
+// Sets read-only, hidden, system and archive of the entry that read describes, as SetFileAttributes
+// (directory.h) does, taking what was read as what the entry holds now; read.error when the reading
+// failed.
+int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes);
+// The same reading of the entry name of an open directory of a search, looked through a symbolic
+// link only where followLink; hostPath is how it is reached, for its name (a walk's levels below the
+// top give the name alone: a host that reaches entries by path joins its own).
+int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink, std::string hostPath,
+                          EntryAttributes& read);
+
+// Directories opened for searches: by host path, links followed; or the directory that found is,
+// relative to the open directory it was found in, never through a symbolic link and only while it is
+// the one that was read.
+HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath);
+HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found);
+// The directory that found is again, as the parent of below (an open directory inside it), only while
+// it is still the one that was read.
+HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const EntryAttributes& found);
+// Whether a walk may look through the symbolic link name of an open directory: not where the folder
+// is sticky and others may write it, and the link belongs neither to the user nor to the folder's owner.
+bool HostMayFollowLink(DirectoryHandle directory, const std::string& name);
+// The entries of an open directory, "." and ".." excluded, in no particular order. A listing that fails
+// part-way gives the entries read before the failure, with its error.
+HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory);
+void HostCloseDirectory(DirectoryHandle directory);
 
 }  // namespace platform

@@ -12,8 +12,6 @@
 namespace platform {
 namespace {
 
-Host* activeHost = nullptr;
-
 struct ConsoleState {
   ConsoleFacts facts;
   std::unique_ptr<VirtualScreen> screen;
@@ -119,11 +117,7 @@ bool FillKeys(int timeoutMilliseconds) {
 
 }  // namespace
 
-Host& CurrentHost() { return *activeHost; }
-void UseHost(Host& host) {
-  activeHost = &host;
-  console = ConsoleState{};
-}
+void ForgetConsole() { console = ConsoleState{}; }
 
 void StartConsole() {
   console.facts = HostConsole();

@@ -21,17 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool isDirectory = (choice & 1) != 0;
   const std::string path = (choice & 2) ? "/work/.entry" : "/work/ENTRY";
   const uint32_t mode = kModes[(choice >> 2) & 7];
-  platform::MemoryHost host;
+  platform::MemorySystem host;
   host.extendedAttributesSupported = (choice & 0x20) == 0;
   if (isDirectory)
     host.AddDirectory(path);
   else
     host.AddFile(path, "", mode);
-  platform::MemoryHost::Node& node = *host.Find(path);
+  platform::MemorySystem::Node& node = *host.Find(path);
   node.mode = mode;
   const std::string value(reinterpret_cast<const char*>(data) + 2, size - 2);
   if (!value.empty()) node.extendedAttributes["user.DOSATTRIB"] = value;
-  platform::UseHost(host);
+  platform::InstallSystem(host);
   platform::ForgetResolvedDirectory();
   host.currentDirectory = "/work";
 

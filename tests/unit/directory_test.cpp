@@ -65,7 +65,7 @@ class DirectoryTest : public ::testing::Test {
   void SetUp() override {
     host.currentDirectory = "/work";
     host.AddDirectory("/work");
-    platform::UseHost(host);
+    platform::InstallSystem(host);
   }
 
   // Every name a search finds, in order; the search's error when it finds nothing.
@@ -90,7 +90,7 @@ class DirectoryTest : public ::testing::Test {
     return found == stored.end() ? "(none)" : found->second;
   }
 
-  platform::MemoryHost host;
+  platform::MemorySystem host;
 };
 
 TEST_F(DirectoryTest, EntriesComeInByteOrderWithTheDotsFirstAndNamesWhole) {

@@ -1,4 +1,4 @@
-// The contract of the Linux host's system calls, run against MemoryHost and against the running system
+// The contract of the Linux host's system calls, run against MemorySystem and against the running system
 // (a temporary folder, a pseudo-terminal, a pipe as standard input), so that what the in-memory host
 // promises the unit tests is what Linux does.
 #include <fcntl.h>
@@ -42,8 +42,8 @@ std::string Describe(const platform::KeyCodes& key) {
 }
 
 // Reads keys through the DOS-level call, the host in use being host.
-std::string ReadKeys(platform::Host& host, int count, int lastTimeout) {
-  platform::UseHost(host);
+std::string ReadKeys(platform::posix::SystemCalls& host, int count, int lastTimeout) {
+  platform::InstallSystem(host);
   std::string keys;
   for (int i = 0; i < count; ++i) keys += Describe(platform::HostReadKey(i + 1 < count ? 5000 : lastTimeout)) + ";";
   return keys;
@@ -53,7 +53,7 @@ std::string ReadKeys(platform::Host& host, int count, int lastTimeout) {
 // (typed is sent once the child waits for keys) or, without one, standard input a pipe holding typed and
 // then closed; what body gave, with the bytes the terminal received after a '|'.
 std::string RunOnRealHost(bool onTerminal, const std::string& typed,
-                          const std::function<std::string(platform::Host&)>& body) {
+                          const std::function<std::string(platform::posix::SystemCalls&)>& body) {
   int report[2], ready[2], input[2];
   if (pipe(report) != 0 || pipe(ready) != 0 || pipe(input) != 0) return "pipe failed";
   int master = -1;
@@ -68,7 +68,7 @@ std::string RunOnRealHost(bool onTerminal, const std::string& typed,
       dup2(input[0], 0);
     }
     close(input[1]);
-    std::unique_ptr<platform::Host> host = platform::MakeRealHost(0, nullptr);
+    std::unique_ptr<platform::posix::SystemCalls> host = platform::posix::MakeLinuxSystem(0, nullptr);
     host->ReadKeyByte(0);  // the terminal is now in the keyboard's mode
     (void)!write(ready[1], "R", 1);
     const std::string result = body(*host);
@@ -120,7 +120,7 @@ class HostContract : public testing::TestWithParam<HostKind> {
     char pattern[] = "/tmp/host-contract-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
-    real_ = platform::MakeRealHost(0, nullptr);
+    real_ = platform::posix::MakeLinuxSystem(0, nullptr);
     host_ = real_.get();
   }
   void TearDown() override {
@@ -147,25 +147,25 @@ class HostContract : public testing::TestWithParam<HostKind> {
   // What the keyboard gives for typed: on a terminal, or standard input ending after it.
   std::string Keys(bool onTerminal, const std::string& typed, int count) {
     if (GetParam() == HostKind::Real)
-      return RunOnRealHost(onTerminal, typed, [count](platform::Host& host) { return ReadKeys(host, count, 100); });
+      return RunOnRealHost(onTerminal, typed, [count](platform::posix::SystemCalls& host) { return ReadKeys(host, count, 100); });
     memory_.facts.isTerminal = onTerminal;
     memory_.keyboardEnds = !onTerminal;
     for (char c : typed) memory_.keyBytes.push_back(static_cast<unsigned char>(c));
     return ReadKeys(memory_, count, 100) + "|";
   }
 
-  platform::Host& host() { return *host_; }
+  platform::posix::SystemCalls& host() { return *host_; }
 
-  platform::MemoryHost memory_;
-  std::unique_ptr<platform::Host> real_;
-  platform::Host* host_ = nullptr;
+  platform::MemorySystem memory_;
+  std::unique_ptr<platform::posix::SystemCalls> real_;
+  platform::posix::SystemCalls* host_ = nullptr;
   std::string root_;
 };
 
 TEST_P(HostContract, FileWrittenSoughtReadAndSized) {
-  const platform::HostResult<platform::HostHandle> created = host().CreateNewFile(At("new.txt"), 0666);
+  const platform::HostResult<platform::posix::HostHandle> created = host().CreateNewFile(At("new.txt"), 0666);
   ASSERT_FALSE(created.Failed()) << created.error;
-  const platform::HostHandle file = created.value;
+  const platform::posix::HostHandle file = created.value;
   ASSERT_FALSE(host().WriteFile(file, "hello world", 11).Failed());
   EXPECT_EQ(host().FileSize(file).value, 11);
   ASSERT_FALSE(host().SeekFile(file, 6).Failed());
@@ -177,14 +177,14 @@ TEST_P(HostContract, FileWrittenSoughtReadAndSized) {
   EXPECT_EQ(atEnd.value, 0);
   EXPECT_FALSE(host().CloseFile(file).Failed());
 
-  const platform::EntryFacts facts = host().Inspect(At("new.txt"));
+  const platform::posix::EntryFacts facts = host().Inspect(At("new.txt"));
   EXPECT_TRUE(facts.exists);
   EXPECT_FALSE(facts.isDirectory);
   EXPECT_EQ(facts.size, 11);
   EXPECT_EQ(facts.mode, 0666u & ~host().FileCreationMask());
 
   EXPECT_EQ(host().CreateNewFile(At("new.txt"), 0666).error, 80);
-  const platform::HostResult<platform::HostHandle> again = host().CreateFile(At("new.txt"), 0666);
+  const platform::HostResult<platform::posix::HostHandle> again = host().CreateFile(At("new.txt"), 0666);
   ASSERT_FALSE(again.Failed());
   const platform::HostResult<int64_t> emptied = host().FileSize(again.value);
   EXPECT_FALSE(emptied.Failed());
@@ -228,11 +228,11 @@ TEST_P(HostContract, SymbolicLinksAreSeenThroughAndDanglingOnesKeepTheirName) {
   MakeFile("target.txt", "12345", 0600);
   MakeLink("good", "target.txt");
   MakeLink("dangling", "nothing.txt");
-  const platform::EntryFacts good = host().Inspect(At("good"));
+  const platform::posix::EntryFacts good = host().Inspect(At("good"));
   EXPECT_TRUE(good.exists && good.isSymbolicLink && !good.isDangling);
   EXPECT_EQ(good.size, 5);
   EXPECT_EQ(good.mode, 0600u);
-  const platform::EntryFacts dangling = host().Inspect(At("dangling"));
+  const platform::posix::EntryFacts dangling = host().Inspect(At("dangling"));
   EXPECT_TRUE(dangling.exists && dangling.isSymbolicLink && dangling.isDangling);
   EXPECT_EQ(host().CreateNewFile(At("dangling"), 0666).error, 80);
   EXPECT_FALSE(host().Inspect(At("nothing.txt")).exists);
@@ -328,10 +328,10 @@ TEST_P(HostContract, ReadOnlyMediumAndFullDiskGiveTheirCodes) {
   EXPECT_EQ(host().RemoveExtendedAttribute(At("ro/f.txt"), "user.DOSATTRIB").error, 150);
   const platform::HostResult<platform::DirectoryHandle> opened = host().OpenDirectory(At("ro"));
   ASSERT_FALSE(opened.Failed());
-  platform::EntryName pinned;
+  platform::posix::EntryName pinned;
   pinned.directory = opened.value;
   pinned.name = "f.txt";
-  const platform::EntryFacts facts = host().Inspect(pinned);
+  const platform::posix::EntryFacts facts = host().Inspect(pinned);
   pinned.device = facts.device;
   pinned.inode = facts.inode;
   EXPECT_EQ(host().ChangeWouldFail(pinned, facts).error, 150);
@@ -341,7 +341,7 @@ TEST_P(HostContract, ReadOnlyMediumAndFullDiskGiveTheirCodes) {
   host().CloseDirectory(opened.value);
   EXPECT_EQ(host().Inspect(At("rw/f.txt")).mode, 0644u);
 
-  const platform::HostResult<platform::HostHandle> created = host().CreateNewFile(At("full/new.txt"), 0666);
+  const platform::HostResult<platform::posix::HostHandle> created = host().CreateNewFile(At("full/new.txt"), 0666);
   ASSERT_FALSE(created.Failed()) << created.error;
   const std::string block(8192, 'x');
   EXPECT_EQ(host().WriteFile(created.value, block.data(), static_cast<int64_t>(block.size())).error, 101);
@@ -359,7 +359,7 @@ TEST_P(HostContract, StandardInputKeysArriveAsTheyAreThenItsEnd) {
 }
 
 TEST_P(HostContract, ConsoleIsTheTerminalWithItsSizeAndGetsItsBytes) {
-  const auto body = [](platform::Host& host) {
+  const auto body = [](platform::posix::SystemCalls& host) {
     const platform::ConsoleFacts facts = host.Console();
     host.WriteConsole("shown");
     return std::to_string(facts.isTerminal) + " " + std::to_string(facts.columns) + "x" + std::to_string(facts.rows);
@@ -392,15 +392,15 @@ TEST_P(HostContract, OpenDirectoryNamesItsEntriesAndChangesOnlyTheFileLookedUp) 
   EXPECT_EQ(entries[0].type, platform::EntryType::File);
   EXPECT_EQ(entries[1].type, platform::EntryType::Directory);
   EXPECT_EQ(entries[2].type, platform::EntryType::SymbolicLink);
-  platform::EntryName link;
+  platform::posix::EntryName link;
   link.directory = directory;
   link.name = "link";
   link.followLink = false;
   EXPECT_TRUE(host().Inspect(link).isSymbolicLink);
   EXPECT_TRUE(host().OpenDirectory(link).Failed());
-  platform::EntryName file = link;
+  platform::posix::EntryName file = link;
   file.name = "file.txt";
-  const platform::EntryFacts facts = host().Inspect(file);
+  const platform::posix::EntryFacts facts = host().Inspect(file);
   ASSERT_TRUE(facts.exists && !facts.isSymbolicLink);
   file.device = facts.device;
   file.inode = facts.inode;

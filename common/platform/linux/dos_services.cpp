@@ -12,6 +12,14 @@
 #include "common/platform/linux/linux_host.h"
 
 namespace platform {
+
+using posix::EntryName;
+using posix::HostHandle;
+using posix::System;
+using posix::SystemCalls;
+using posix::kEndOfKeyInput;
+using posix::kNoKeyByte;
+
 namespace {
 
 constexpr uint32_t kNewFileMode = 0666;  // less the creation mask
@@ -26,30 +34,42 @@ bool HasReadOnlyAttribute(const std::string& path) { return FileIsReadOnly(path)
 
 }  // namespace
 
-ConsoleFacts HostConsole() { return CurrentHost().Console(); }
-ConsoleChanges HostConsoleChanges() { return CurrentHost().TakeConsoleChanges(); }
+namespace posix {
+namespace {
+
+SystemCalls* systemInUse = nullptr;
+
+}  // namespace
+
+SystemCalls& System() { return *systemInUse; }
+void UseSystem(SystemCalls& system) { systemInUse = &system; }
+
+}  // namespace posix
+
+ConsoleFacts HostConsole() { return System().Console(); }
+ConsoleChanges HostConsoleChanges() { return System().TakeConsoleChanges(); }
 // A console or standard output that cannot be written is a write failure, whatever the system said.
 HostResult<> HostShowScreen(std::string_view bytes) {
-  if (CurrentHost().WriteConsole(bytes)) return {};
+  if (System().WriteConsole(bytes)) return {};
   return HostFailure(kDiskWriteError, kDiskWriteError);
 }
 
 HostResult<> HostWriteStandardOutput(std::string_view bytes) {
-  if (CurrentHost().WriteStandardOutput(bytes)) return {};
+  if (System().WriteStandardOutput(bytes)) return {};
   return HostFailure(kDiskWriteError, kDiskWriteError);
 }
 
 KeyCodes HostReadKey(int timeoutMilliseconds) {
-  Host& host = CurrentHost();
+  SystemCalls& system = System();
   KeyCodes key;
-  const int byte = host.ReadKeyByte(timeoutMilliseconds);
+  const int byte = system.ReadKeyByte(timeoutMilliseconds);
   if (byte == kNoKeyByte) return key;
   if (byte == kEndOfKeyInput) {
     key.endOfInput = true;
     return key;
   }
   // Standard input as the keyboard gives its bytes as they are.
-  if (!host.Console().isTerminal) {
+  if (!system.Console().isTerminal) {
     key.codes.push_back(static_cast<uint8_t>(byte));
     return key;
   }
@@ -62,7 +82,7 @@ KeyCodes HostReadKey(int timeoutMilliseconds) {
     std::string sequence(1, '\x1b');
     next = -1;
     while (!EscapeSequenceComplete(sequence) && sequence.size() < kLongestSequence) {
-      const int following = host.ReadKeyByte(kSequenceFollowMilliseconds);
+      const int following = system.ReadKeyByte(kSequenceFollowMilliseconds);
       if (following < 0) break;
       if (!EscapeSequenceTakes(sequence, static_cast<uint8_t>(following))) {
         next = following;
@@ -80,16 +100,16 @@ int HostKeysWaiting() {
   // A key is never shorter than one byte; a keyboard that cannot tell is taken as a terminal's full
   // input queue, and more than a pipe holds is never waiting at once.
   constexpr int kUnknown = 4096, kMost = 64 * 1024;
-  const int bytes = CurrentHost().KeyBytesWaiting();
+  const int bytes = System().KeyBytesWaiting();
   return bytes < 0 ? kUnknown : std::min(bytes, kMost);
 }
 
-void HostSound(int hertz) { CurrentHost().Sound(hertz); }
-void HostSleep(int milliseconds) { CurrentHost().Sleep(milliseconds); }
-ClockReading HostClock() { return CurrentHost().ReadClock(); }
-const std::vector<std::string>& HostArguments() { return CurrentHost().Arguments(); }
+void HostSound(int hertz) { System().Sound(hertz); }
+void HostSleep(int milliseconds) { System().Sleep(milliseconds); }
+ClockReading HostClock() { return System().ReadClock(); }
+const std::vector<std::string>& HostArguments() { return System().Arguments(); }
 void HostExit(int code) {
-  CurrentHost().Exit(code);
+  System().Exit(code);
   std::abort();  // a host's Exit never returns
 }
 
@@ -101,46 +121,46 @@ HostResult<FileHandle> AsFileHandle(const HostResult<HostHandle>& opened) {
 
 HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing) {
   if (writing && HasReadOnlyAttribute(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
-  return AsFileHandle(CurrentHost().OpenFile(path, writing, reading));
+  return AsFileHandle(System().OpenFile(path, writing, reading));
 }
 
 HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing) {
   if (writing && HasReadOnlyAttribute(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
-  return AsFileHandle(CurrentHost().OpenRegularFile(path, writing, reading));
+  return AsFileHandle(System().OpenRegularFile(path, writing, reading));
 }
 
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
   if (HasReadOnlyAttribute(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
-  Host& host = CurrentHost();
-  return AsFileHandle(mustBeNew ? host.CreateNewFile(path, kNewFileMode) : host.CreateFile(path, kNewFileMode));
+  SystemCalls& system = System();
+  return AsFileHandle(mustBeNew ? system.CreateNewFile(path, kNewFileMode) : system.CreateFile(path, kNewFileMode));
 }
 
 HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
-  return CurrentHost().ReadFile(static_cast<HostHandle>(file), buffer, count);
+  return System().ReadFile(static_cast<HostHandle>(file), buffer, count);
 }
 
 HostResult<InPlaceBytes> HostReadFileInPlace(FileHandle file, int64_t count) {
-  return CurrentHost().ReadFileInPlace(static_cast<HostHandle>(file), count);
+  return System().ReadFileInPlace(static_cast<HostHandle>(file), count);
 }
 
 HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count) {
-  return CurrentHost().WriteFile(static_cast<HostHandle>(file), buffer, count);
+  return System().WriteFile(static_cast<HostHandle>(file), buffer, count);
 }
 
 HostResult<> HostSeekFile(FileHandle file, int64_t position) {
-  return CurrentHost().SeekFile(static_cast<HostHandle>(file), position);
+  return System().SeekFile(static_cast<HostHandle>(file), position);
 }
 
-HostResult<int64_t> HostFileSize(FileHandle file) { return CurrentHost().FileSize(static_cast<HostHandle>(file)); }
+HostResult<int64_t> HostFileSize(FileHandle file) { return System().FileSize(static_cast<HostHandle>(file)); }
 
-HostResult<> HostCloseFile(FileHandle file) { return CurrentHost().CloseFile(static_cast<HostHandle>(file)); }
+HostResult<> HostCloseFile(FileHandle file) { return System().CloseFile(static_cast<HostHandle>(file)); }
 
 HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) {
-  return CurrentHost().ListDirectory(path);
+  return System().ListDirectory(path);
 }
 
 HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath) {
-  return CurrentHost().OpenDirectory(EntryName(hostPath));
+  return System().OpenDirectory(EntryName(hostPath));
 }
 
 HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found) {
@@ -150,7 +170,7 @@ HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found)
   entry.followLink = false;
   entry.device = found.volume;
   entry.inode = found.fileIndex;
-  return CurrentHost().OpenDirectory(entry);
+  return System().OpenDirectory(entry);
 }
 
 HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const EntryAttributes& found) {
@@ -162,18 +182,18 @@ HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const 
   entry.followLink = false;
   entry.device = found.volume;
   entry.inode = found.fileIndex;
-  return CurrentHost().OpenDirectory(entry);
+  return System().OpenDirectory(entry);
 }
 
 bool HostMayFollowLink(DirectoryHandle directory, const std::string& name) {
-  return CurrentHost().MayFollowLink(directory, name);
+  return System().MayFollowLink(directory, name);
 }
 
 HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory) {
-  return CurrentHost().ReadDirectory(directory);
+  return System().ReadDirectory(directory);
 }
 
-void HostCloseDirectory(DirectoryHandle directory) { CurrentHost().CloseDirectory(directory); }
+void HostCloseDirectory(DirectoryHandle directory) { System().CloseDirectory(directory); }
 
 std::string HostJoinPath(const std::string& directory, std::string_view name) {
   if (directory == ".") return std::string(name);

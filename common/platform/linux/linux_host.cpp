@@ -30,6 +30,13 @@
 #include "common/platform/linux/terminfo.h"
 
 namespace platform {
+
+using posix::EntryFacts;
+using posix::EntryName;
+using posix::HostHandle;
+using posix::kEndOfKeyInput;
+using posix::kNoKeyByte;
+
 namespace {
 
 // errno of a failed call as the DOS error code; writing picks the code of an unknown failure.
@@ -462,9 +469,9 @@ ssize_t GetAttributeAt(const EntryName& entry, const char* name, char* buffer, s
   return again;
 }
 
-class RealHost final : public Host {
+class LinuxSystem final : public posix::SystemCalls {
  public:
-  RealHost(int argc, char** argv) {
+  LinuxSystem(int argc, char** argv) {
     OpenClosedStandardHandles();
     // A write past the file size limit then fails with EFBIG and is reported, instead of killing.
     (void)signal(SIGXFSZ, SIG_IGN);  // It cannot fail for a valid signal number.
@@ -1165,11 +1172,13 @@ class RealHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeRealHost(int argc, char** argv) { return std::make_unique<RealHost>(argc, argv); }
+std::unique_ptr<posix::SystemCalls> posix::MakeLinuxSystem(int argc, char** argv) {
+  return std::make_unique<LinuxSystem>(argc, argv);
+}
 
-Host& NativeHost(int argc, char** argv) {
-  static RealHost host(argc, argv);
-  return host;
+void StartHost(int argc, char** argv) {
+  static LinuxSystem system(argc, argv);
+  posix::UseSystem(system);
 }
 
 }  // namespace platform

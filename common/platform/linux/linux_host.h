@@ -1,6 +1,6 @@
-// The Linux host: the system calls that the Linux policy beneath the DOS services is written on.
-// RealHost (linux_host.cpp) makes them on the running system, MemoryHost (memory_host.h) on a machine
-// held in memory, so that the same policy is tested in memory and in the contract tests on both.
+// The system calls that the DOS services on a POSIX system are written on. LinuxSystem
+// (linux_host.cpp) makes them on the running system, MemorySystem (memory_host.h) on a machine held in
+// memory, so that the same policy is tested in memory and in the contract tests on both.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,9 @@
 #include "common/platform/directory.h"
 #include "common/platform/host.h"
 
-namespace platform {
+namespace platform::posix {
 
-// Results of Host::ReadKeyByte besides a byte value.
+// Results of SystemCalls::ReadKeyByte besides a byte value.
 inline constexpr int kNoKeyByte = -1;      // nothing arrived within the timeout
 inline constexpr int kEndOfKeyInput = -2;  // the keyboard (standard input) is at its end
 
@@ -57,9 +57,9 @@ using HostHandle = int;
 
 // Every file operation gives a HostResult, whose failure is a DOS error code (2 file not found, 3 path
 // not found, 5 access denied, 100 read error, 101 write error, 150 write-protected ...).
-class Host {
+class SystemCalls {
  public:
-  virtual ~Host() = default;
+  virtual ~SystemCalls() = default;
 
   // Console device and standard output.
   virtual ConsoleFacts Console() = 0;
@@ -182,8 +182,12 @@ class Host {
   virtual HostResult<> ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) = 0;
 };
 
-// A host on the running system, made afresh as NativeHost makes its own: for the contract tests, which
-// also make one in a child process on a pseudo-terminal.
-std::unique_ptr<Host> MakeRealHost(int argc, char** argv);
+// The system calls in use: the running system's once StartHost has run, or a test's machine.
+SystemCalls& System();
+void UseSystem(SystemCalls& system);
 
-}  // namespace platform
+// The running system's calls, made afresh as StartHost makes its own: for the contract tests, which
+// also make them in a child process on a pseudo-terminal.
+std::unique_ptr<SystemCalls> MakeLinuxSystem(int argc, char** argv);
+
+}  // namespace platform::posix

@@ -5,6 +5,13 @@
 #include "common/platform/platform.h"
 
 namespace platform {
+
+using posix::EntryFacts;
+using posix::EntryName;
+using posix::HostHandle;
+using posix::kEndOfKeyInput;
+using posix::kNoKeyByte;
+
 namespace {
 
 std::string Parent(const std::string& absolute) {
@@ -18,14 +25,14 @@ std::string Join(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
-MemoryHost::MemoryHost() {
+MemorySystem::MemorySystem() {
   nodes["/"].isDirectory = true;
   nodes["/"].mode = 0755;
   nodes["/"].inode = nextInode_++;
   clock = {2004, 5, 8, 6, 9, 5, 3, 7};
 }
 
-void MemoryHost::AddDirectory(const std::string& path) {
+void MemorySystem::AddDirectory(const std::string& path) {
   const std::string absolute = Absolute(path);
   if (absolute != "/") AddDirectory(Parent(absolute));
   Node& node = nodes[absolute];
@@ -34,7 +41,7 @@ void MemoryHost::AddDirectory(const std::string& path) {
   if (node.inode == 0) node.inode = nextInode_++;
 }
 
-void MemoryHost::AddFile(const std::string& path, const std::string& data, uint32_t mode) {
+void MemorySystem::AddFile(const std::string& path, const std::string& data, uint32_t mode) {
   const std::string absolute = Absolute(path);
   AddDirectory(Parent(absolute));
   Node& node = nodes[absolute];
@@ -44,7 +51,7 @@ void MemoryHost::AddFile(const std::string& path, const std::string& data, uint3
   node.inode = nextInode_++;
 }
 
-void MemoryHost::AddLink(const std::string& path, const std::string& target) {
+void MemorySystem::AddLink(const std::string& path, const std::string& target) {
   const std::string absolute = Absolute(path);
   AddDirectory(Parent(absolute));
   Node& node = nodes[absolute];
@@ -54,7 +61,7 @@ void MemoryHost::AddLink(const std::string& path, const std::string& target) {
   node.inode = nextInode_++;
 }
 
-std::string MemoryHost::Absolute(const std::string& path) const {
+std::string MemorySystem::Absolute(const std::string& path) const {
   const std::string whole = !path.empty() && path[0] == '/' ? path : Join(currentDirectory, path);
   std::vector<std::string> parts;
   size_t at = 0;
@@ -73,7 +80,7 @@ std::string MemoryHost::Absolute(const std::string& path) const {
   return result.empty() ? "/" : result;
 }
 
-std::string MemoryHost::FollowLinks(const std::string& absolute, int depth) const {
+std::string MemorySystem::FollowLinks(const std::string& absolute, int depth) const {
   if (depth > 16 || absolute == "/") return absolute;
   const std::string parent = FollowLinks(Parent(absolute), depth + 1);
   std::string here = Join(parent, absolute.substr(absolute.find_last_of('/') + 1));
@@ -83,28 +90,28 @@ std::string MemoryHost::FollowLinks(const std::string& absolute, int depth) cons
   return FollowLinks(target[0] == '/' ? Absolute(target) : Absolute(Join(parent, target)), depth + 1);
 }
 
-MemoryHost::Node* MemoryHost::Find(const std::string& path) {
+MemorySystem::Node* MemorySystem::Find(const std::string& path) {
   auto found = nodes.find(FollowLinks(Absolute(path), 0));
   return found == nodes.end() ? nullptr : &found->second;
 }
 
-int MemoryHost::MissingError(const std::string& absolute) const {
+int MemorySystem::MissingError(const std::string& absolute) const {
   auto parent = nodes.find(FollowLinks(Parent(absolute), 0));
   return parent != nodes.end() && parent->second.isDirectory ? 2 : 3;
 }
 
-bool MemoryHost::WriteConsole(std::string_view bytes) {
+bool MemorySystem::WriteConsole(std::string_view bytes) {
   console.append(bytes);
   return true;
 }
 
-bool MemoryHost::WriteStandardOutput(std::string_view bytes) {
+bool MemorySystem::WriteStandardOutput(std::string_view bytes) {
   if (standardOutputFails) return false;
   standardOutput.append(bytes);
   return true;
 }
 
-int MemoryHost::ReadKeyByte(int timeoutMilliseconds) {
+int MemorySystem::ReadKeyByte(int timeoutMilliseconds) {
   if (!keyBytes.empty()) {
     const int byte = keyBytes.front();
     keyBytes.pop_front();
@@ -115,9 +122,9 @@ int MemoryHost::ReadKeyByte(int timeoutMilliseconds) {
   return kNoKeyByte;
 }
 
-void MemoryHost::Sound(int hertz) { events.push_back(hertz > 0 ? "tone " + std::to_string(hertz) : "silence"); }
-void MemoryHost::Sleep(int milliseconds) { events.push_back("pause " + std::to_string(milliseconds)); }
-ClockReading MemoryHost::ReadClock() {
+void MemorySystem::Sound(int hertz) { events.push_back(hertz > 0 ? "tone " + std::to_string(hertz) : "silence"); }
+void MemorySystem::Sleep(int milliseconds) { events.push_back("pause " + std::to_string(milliseconds)); }
+ClockReading MemorySystem::ReadClock() {
   ++clockReadings;
   if (laterClockReadings.empty()) return clock;
   const ClockReading next = laterClockReadings.front();
@@ -125,9 +132,9 @@ ClockReading MemoryHost::ReadClock() {
   return next;
 }
 
-void MemoryHost::Exit(int code) { throw ProgramExit{code}; }
+void MemorySystem::Exit(int code) { throw ProgramExit{code}; }
 
-EntryFacts MemoryHost::Inspect(const EntryName& entry) {
+EntryFacts MemorySystem::Inspect(const EntryName& entry) {
   EntryFacts facts = InspectNow(entry);
   auto racing = linksMadeAfterLookup.find(AbsoluteOf(entry));
   if (!facts.exists && racing != linksMadeAfterLookup.end()) {
@@ -137,14 +144,14 @@ EntryFacts MemoryHost::Inspect(const EntryName& entry) {
   return facts;
 }
 
-std::string MemoryHost::AbsoluteOf(const EntryName& entry) const {
+std::string MemorySystem::AbsoluteOf(const EntryName& entry) const {
   if (entry.directory == kNoDirectory) return Absolute(entry.name);
   auto directory = openDirectories.find(entry.directory);
   // A handle that is not open names nothing: no node has a line end in its name.
   return directory == openDirectories.end() ? "/\n" : Absolute(Join(directory->second, entry.name));
 }
 
-EntryFacts MemoryHost::InspectNow(const EntryName& entry) {
+EntryFacts MemorySystem::InspectNow(const EntryName& entry) {
   EntryFacts facts;
   const std::string absolute = AbsoluteOf(entry);
   auto own = nodes.find(Join(FollowLinks(Parent(absolute), 0), absolute.substr(absolute.find_last_of('/') + 1)));
@@ -175,7 +182,7 @@ EntryFacts MemoryHost::InspectNow(const EntryName& entry) {
   return facts;
 }
 
-MemoryHost::Node* MemoryHost::EntryNode(const EntryName& entry, int& error) {
+MemorySystem::Node* MemorySystem::EntryNode(const EntryName& entry, int& error) {
   const std::string absolute = AbsoluteOf(entry);
   Node* node = nullptr;
   if (entry.followLink) {
@@ -188,7 +195,7 @@ MemoryHost::Node* MemoryHost::EntryNode(const EntryName& entry, int& error) {
   return error == 0 ? node : nullptr;
 }
 
-HostResult<DirectoryHandle> MemoryHost::OpenDirectory(const EntryName& entry) {
+HostResult<DirectoryHandle> MemorySystem::OpenDirectory(const EntryName& entry) {
   int error = 0;
   Node* node = EntryNode(entry, error);
   if (node == nullptr) return HostFailure<DirectoryHandle>(error == 2 ? 3 : error, 3);
@@ -202,7 +209,7 @@ HostResult<DirectoryHandle> MemoryHost::OpenDirectory(const EntryName& entry) {
   return {handle};
 }
 
-HostResult<std::vector<DirectoryEntry>> MemoryHost::ReadDirectory(DirectoryHandle directory) {
+HostResult<std::vector<DirectoryEntry>> MemorySystem::ReadDirectory(DirectoryHandle directory) {
   auto open = openDirectories.find(directory);
   if (open == openDirectories.end()) return HostFailure<std::vector<DirectoryEntry>>(6, 6);
   HostResult<std::vector<std::string>> names = ListDirectory(open->second);
@@ -224,7 +231,7 @@ HostResult<std::vector<DirectoryEntry>> MemoryHost::ReadDirectory(DirectoryHandl
   return result;
 }
 
-HostResult<std::vector<std::string>> MemoryHost::ListDirectory(const std::string& path) {
+HostResult<std::vector<std::string>> MemorySystem::ListDirectory(const std::string& path) {
   ++listings;
   const Node* directory = Find(path);
   if (directory == nullptr || !directory->isDirectory) return HostFailure<std::vector<std::string>>(3, 3);
@@ -237,7 +244,7 @@ HostResult<std::vector<std::string>> MemoryHost::ListDirectory(const std::string
   return result;
 }
 
-HostResult<HostHandle> MemoryHost::OpenFile(const std::string& path, bool forWriting, bool forReading) {
+HostResult<HostHandle> MemorySystem::OpenFile(const std::string& path, bool forWriting, bool forReading) {
   const Node* node = Find(path);
   if (node == nullptr) return HostFailure<HostHandle>(MissingError(Absolute(path)), 2);
   if (node->isDirectory || (forWriting && (node->mode & 0222) == 0)) return HostFailure<HostHandle>(5, 5);
@@ -248,7 +255,7 @@ HostResult<HostHandle> MemoryHost::OpenFile(const std::string& path, bool forWri
   return {handle};
 }
 
-HostResult<HostHandle> MemoryHost::CreateFile(const std::string& path, uint32_t mode) {
+HostResult<HostHandle> MemorySystem::CreateFile(const std::string& path, uint32_t mode) {
   const std::string absolute = FollowLinks(Absolute(path), 0);
   auto parent = nodes.find(Parent(absolute));
   if (parent == nodes.end() || !parent->second.isDirectory) return HostFailure<HostHandle>(3, 3);
@@ -269,12 +276,12 @@ HostResult<HostHandle> MemoryHost::CreateFile(const std::string& path, uint32_t 
   return {handle};
 }
 
-HostResult<HostHandle> MemoryHost::CreateNewFile(const std::string& path, uint32_t mode) {
+HostResult<HostHandle> MemorySystem::CreateNewFile(const std::string& path, uint32_t mode) {
   if (nodes.contains(Absolute(path))) return HostFailure<HostHandle>(80, 80);
   return CreateFile(path, mode);
 }
 
-HostResult<int64_t> MemoryHost::ReadFile(HostHandle file, void* buffer, int64_t count) {
+HostResult<int64_t> MemorySystem::ReadFile(HostHandle file, void* buffer, int64_t count) {
   ++reads;
   auto open = openFiles.find(file);
   if (open == openFiles.end() || !open->second.readable) return HostFailure<int64_t>(6, 6);
@@ -289,7 +296,7 @@ HostResult<int64_t> MemoryHost::ReadFile(HostHandle file, void* buffer, int64_t 
   return {got};
 }
 
-HostResult<> MemoryHost::WriteFile(HostHandle file, const void* buffer, int64_t count) {
+HostResult<> MemorySystem::WriteFile(HostHandle file, const void* buffer, int64_t count) {
   auto open = openFiles.find(file);
   if (open == openFiles.end() || !open->second.writable) return HostFailure(6, 6);
   int64_t allowed = count;
@@ -304,7 +311,7 @@ HostResult<> MemoryHost::WriteFile(HostHandle file, const void* buffer, int64_t 
   return {};
 }
 
-HostResult<> MemoryHost::SeekFile(HostHandle file, int64_t position) {
+HostResult<> MemorySystem::SeekFile(HostHandle file, int64_t position) {
   ++seeks;
   auto open = openFiles.find(file);
   if (open == openFiles.end() || position < 0) return HostFailure(6, 6);
@@ -312,19 +319,19 @@ HostResult<> MemoryHost::SeekFile(HostHandle file, int64_t position) {
   return {};
 }
 
-HostResult<int64_t> MemoryHost::FileSize(HostHandle file) {
+HostResult<int64_t> MemorySystem::FileSize(HostHandle file) {
   auto open = openFiles.find(file);
   if (open == openFiles.end()) return HostFailure<int64_t>(6, 6);
   const Node& node = nodes[open->second.path];
   return {node.statedSize >= 0 ? node.statedSize : static_cast<int64_t>(node.data.size())};
 }
 
-HostResult<> MemoryHost::CloseFile(HostHandle file) {
+HostResult<> MemorySystem::CloseFile(HostHandle file) {
   if (openFiles.erase(file) == 0) return HostFailure(6, 6);
   return {};
 }
 
-HostResult<> MemoryHost::RenameFile(const std::string& from, const std::string& to) {
+HostResult<> MemorySystem::RenameFile(const std::string& from, const std::string& to) {
   auto replaced = nodes.find(Absolute(to));
   if (replaced != nodes.end() && replaced->second.renameFailure) return HostFailure(replaced->second.renameFailure, 5);
   auto source = nodes.find(Absolute(from));
@@ -335,13 +342,13 @@ HostResult<> MemoryHost::RenameFile(const std::string& from, const std::string& 
   return {};
 }
 
-std::string MemoryHost::ReadLink(const std::string& path) {
+std::string MemorySystem::ReadLink(const std::string& path) {
   auto found = nodes.find(
       Join(FollowLinks(Parent(Absolute(path)), 0), Absolute(path).substr(Absolute(path).find_last_of('/') + 1)));
   return found == nodes.end() ? std::string() : found->second.linkTarget;
 }
 
-HostResult<> MemoryHost::ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) {
+HostResult<> MemorySystem::ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) {
   auto open = openFiles.find(file);
   if (open == openFiles.end()) return HostFailure(6, 6);
   if (ownerChangeRefused) return HostFailure(5, 5);
@@ -351,14 +358,14 @@ HostResult<> MemoryHost::ChangeOwner(HostHandle file, uint32_t owner, uint32_t g
   return {};
 }
 
-HostResult<> MemoryHost::ChangeFileMode(HostHandle file, uint32_t mode) {
+HostResult<> MemorySystem::ChangeFileMode(HostHandle file, uint32_t mode) {
   auto open = openFiles.find(file);
   if (open == openFiles.end()) return HostFailure(6, 6);
   nodes[open->second.path].mode = mode & 07777;
   return {};
 }
 
-HostResult<> MemoryHost::WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) {
+HostResult<> MemorySystem::WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) {
   auto open = openFiles.find(file);
   if (open == openFiles.end()) return HostFailure(6, 6);
   if (!extendedAttributesSupported) return HostFailure(5, 5);
@@ -366,28 +373,28 @@ HostResult<> MemoryHost::WriteFileAttribute(HostHandle file, const std::string& 
   return {};
 }
 
-HostResult<> MemoryHost::SyncFile(HostHandle file) {
+HostResult<> MemorySystem::SyncFile(HostHandle file) {
   auto open = openFiles.find(file);
   if (open == openFiles.end()) return HostFailure(6, 6);
   ++nodes[open->second.path].syncs;
   return {};
 }
 
-HostResult<> MemoryHost::SyncDirectory(const std::string& path) {
+HostResult<> MemorySystem::SyncDirectory(const std::string& path) {
   Node* node = Find(path.empty() ? "." : path);
   if (node == nullptr || !node->isDirectory) return HostFailure(3, 3);
   ++node->syncs;
   return {};
 }
 
-HostResult<> MemoryHost::TruncateFile(HostHandle file, int64_t length) {
+HostResult<> MemorySystem::TruncateFile(HostHandle file, int64_t length) {
   auto open = openFiles.find(file);
   if (open == openFiles.end() || !open->second.writable) return HostFailure(6, 6);
   nodes[open->second.path].data.resize(static_cast<size_t>(length));
   return {};
 }
 
-HostResult<> MemoryHost::ReserveFile(HostHandle file, int64_t length) {
+HostResult<> MemorySystem::ReserveFile(HostHandle file, int64_t length) {
   auto open = openFiles.find(file);
   if (open == openFiles.end()) return HostFailure(6, 6);
   const int64_t needed = length - static_cast<int64_t>(nodes[open->second.path].data.size());
@@ -395,12 +402,12 @@ HostResult<> MemoryHost::ReserveFile(HostHandle file, int64_t length) {
   return {};
 }
 
-HostResult<> MemoryHost::RemoveFile(const std::string& path) {
+HostResult<> MemorySystem::RemoveFile(const std::string& path) {
   if (nodes.erase(Absolute(path)) == 0) return HostFailure(MissingError(Absolute(path)), 2);
   return {};
 }
 
-HostResult<> MemoryHost::ChangeMode(const EntryName& entry, uint32_t mode) {
+HostResult<> MemorySystem::ChangeMode(const EntryName& entry, uint32_t mode) {
   int error = 0;
   Node* node = EntryNode(entry, error);
   if (node == nullptr) return HostFailure(error, 2);
@@ -409,13 +416,13 @@ HostResult<> MemoryHost::ChangeMode(const EntryName& entry, uint32_t mode) {
   return {};
 }
 
-MemoryHost::Node* MemoryHost::AttributeNode(const EntryName& entry, int& error) {
+MemorySystem::Node* MemorySystem::AttributeNode(const EntryName& entry, int& error) {
   Node* node = EntryNode(entry, error);
   if (node != nullptr && !extendedAttributesSupported) error = 5;
   return error == 0 ? node : nullptr;
 }
 
-HostResult<std::optional<std::string>> MemoryHost::ReadExtendedAttribute(const EntryName& entry,
+HostResult<std::optional<std::string>> MemorySystem::ReadExtendedAttribute(const EntryName& entry,
                                                                          const std::string& name) {
   int error = 0;
   Node* node = AttributeNode(entry, error);
@@ -428,7 +435,7 @@ HostResult<std::optional<std::string>> MemoryHost::ReadExtendedAttribute(const E
   return {found->second};
 }
 
-HostResult<std::vector<std::string>> MemoryHost::ListExtendedAttributes(const std::string& path) {
+HostResult<std::vector<std::string>> MemorySystem::ListExtendedAttributes(const std::string& path) {
   int error = 0;
   Node* node = AttributeNode(EntryName(path), error);
   if (node == nullptr && error == 5 && !extendedAttributesSupported) return {};
@@ -438,7 +445,7 @@ HostResult<std::vector<std::string>> MemoryHost::ListExtendedAttributes(const st
   return names;
 }
 
-HostResult<> MemoryHost::WriteExtendedAttribute(const EntryName& entry, const std::string& name,
+HostResult<> MemorySystem::WriteExtendedAttribute(const EntryName& entry, const std::string& name,
                                                 const std::string& value) {
   int error = 0;
   Node* node = AttributeNode(entry, error);
@@ -448,7 +455,7 @@ HostResult<> MemoryHost::WriteExtendedAttribute(const EntryName& entry, const st
   return {};
 }
 
-HostResult<> MemoryHost::RemoveExtendedAttribute(const EntryName& entry, const std::string& name) {
+HostResult<> MemorySystem::RemoveExtendedAttribute(const EntryName& entry, const std::string& name) {
   int error = 0;
   Node* node = AttributeNode(entry, error);
   if (node == nullptr) return HostFailure(error, 2);
@@ -457,7 +464,7 @@ HostResult<> MemoryHost::RemoveExtendedAttribute(const EntryName& entry, const s
   return {};
 }
 
-HostResult<> MemoryHost::ChangeWouldFail(const EntryName& entry, const EntryFacts& /*facts*/) {
+HostResult<> MemorySystem::ChangeWouldFail(const EntryName& entry, const EntryFacts& /*facts*/) {
   int error = 0;
   Node* node = EntryNode(entry, error);
   if (node == nullptr) return HostFailure(error, 2);
@@ -465,8 +472,13 @@ HostResult<> MemoryHost::ChangeWouldFail(const EntryName& entry, const EntryFact
   return {};
 }
 
-int RunProgramInMemory(MemoryHost& host, const std::function<void()>& body) {
-  UseHost(host);
+void InstallSystem(posix::SystemCalls& system) {
+  posix::UseSystem(system);
+  ForgetConsole();
+}
+
+int RunProgramInMemory(MemorySystem& host, const std::function<void()>& body) {
+  InstallSystem(host);
   StartConsole();
   try {
     body();

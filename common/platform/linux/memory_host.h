@@ -1,4 +1,4 @@
-// A host held wholly in memory, for the in-process tests: a console that records its bytes, scripted
+// A machine held wholly in memory, for the in-process tests: a console that records its bytes, scripted
 // keys, a clock that stands still, a recorded speaker, and a small file tree.
 #pragma once
 
@@ -14,13 +14,17 @@
 
 namespace platform {
 
-// Thrown by MemoryHost::Exit, so a test sees where and with which code a program ended.
+// Thrown by MemorySystem::Exit, so a test sees where and with which code a program ended.
 struct ProgramExit {
   int code;
 };
 
-class MemoryHost final : public Host {
+class MemorySystem final : public posix::SystemCalls {
  public:
+  using EntryFacts = posix::EntryFacts;
+  using EntryName = posix::EntryName;
+  using HostHandle = posix::HostHandle;
+
   struct Node {
     bool isDirectory = false;
     std::string data;
@@ -42,7 +46,7 @@ class MemoryHost final : public Host {
     size_t listedBeforeFailure = 0;
   };
 
-  MemoryHost();
+  MemorySystem();
 
   ConsoleFacts facts;             // a transcript of 80 x 25 unless a test says otherwise
   ConsoleChanges consoleChanges;  // given once, to the next TakeConsoleChanges
@@ -147,8 +151,11 @@ class MemoryHost final : public Host {
   HostHandle nextHandle_ = 3;
 };
 
+// Puts system in place of the host for an in-process test, with the console's state dropped.
+void InstallSystem(posix::SystemCalls& system);
+
 // Installs host, starts the console and runs body as a program; the exit code it ended with
 // (body returning without exiting counts as ExitWithCode(0)).
-int RunProgramInMemory(MemoryHost& host, const std::function<void()>& body);
+int RunProgramInMemory(MemorySystem& host, const std::function<void()>& body);
 
 }  // namespace platform

@@ -18,6 +18,13 @@
 #include "common/platform/linux/linux_host.h"
 
 namespace platform {
+
+using posix::EntryFacts;
+using posix::EntryName;
+using posix::HostHandle;
+using posix::System;
+using posix::SystemCalls;
+
 namespace {
 
 constexpr int kMostLinks = 40;
@@ -35,8 +42,8 @@ std::string DirectoryOf(const std::string& path) {
 // effect when it ends.
 class SignalsHeld {
  public:
-  SignalsHeld() { CurrentHost().HoldEndingSignals(true); }
-  ~SignalsHeld() { CurrentHost().HoldEndingSignals(false); }
+  SignalsHeld() { System().HoldEndingSignals(true); }
+  ~SignalsHeld() { System().HoldEndingSignals(false); }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
@@ -45,17 +52,17 @@ class SignalsHeld {
 // the link at path: in a sticky folder that everyone may write, only a link of the user's own or of the
 // folder's owner is followed, since anyone else may have planted it there.
 HostResult<> MayFollow(const std::string& path) {
-  Host& host = CurrentHost();
+  SystemCalls& system = System();
   const std::string directory = DirectoryOf(path);
-  const EntryFacts folder = host.Inspect(directory.empty() ? "." : directory);
+  const EntryFacts folder = system.Inspect(directory.empty() ? "." : directory);
   if (!folder.exists) return HostFailure(folder.lookupError, kPathNotFound);
   constexpr uint32_t kSticky = 01000, kOthersWrite = 0002;
   if ((folder.mode & (kSticky | kOthersWrite)) != (kSticky | kOthersWrite)) return {};
   EntryName link(path);
   link.followLink = false;
-  const EntryFacts own = host.Inspect(link);
+  const EntryFacts own = system.Inspect(link);
   if (!own.exists) return HostFailure(own.lookupError, kFileNotFound);
-  if (own.owner == host.EffectiveUser() || own.owner == folder.owner) return {};
+  if (own.owner == system.EffectiveUser() || own.owner == folder.owner) return {};
   return HostFailure(kAccessDenied, kAccessDenied);
 }
 
@@ -64,7 +71,7 @@ HostResult<> MayFollow(const std::string& path) {
 HostResult<std::string> FinalTarget(const std::string& path) {
   std::string target = path;
   for (int link = 0; link <= kMostLinks; ++link) {
-    const std::string held = CurrentHost().ReadLink(target);
+    const std::string held = System().ReadLink(target);
     if (held.empty()) return {target};
     if (const HostResult<> allowed = MayFollow(target); allowed.Failed())
       return HostFailure<std::string>(allowed.error, kAccessDenied);
@@ -86,16 +93,16 @@ std::string InCase(std::string name, bool upper) {
 // lower-case spellings are tried, and where neither is there no file is made, so that the directory
 // never comes to hold two such names.
 HostResult<std::string> NameToMake(const std::string& target) {
-  Host& host = CurrentHost();
+  SystemCalls& system = System();
   const std::string directory = DirectoryOf(target);
-  const HostResult<std::vector<std::string>> listed = host.ListDirectory(directory.empty() ? "." : directory);
+  const HostResult<std::vector<std::string>> listed = system.ListDirectory(directory.empty() ? "." : directory);
   if (!listed.Failed() || listed.error == kFileNotFound || listed.error == kPathNotFound) return {target};
   if (listed.error != kAccessDenied) return HostFailure<std::string>(listed.error, kDiskReadError);
   const std::string name = target.substr(directory.size());
   for (bool upper : {true, false}) {
     const std::string spelled = directory + InCase(name, upper);
     if (spelled == target) continue;
-    const EntryFacts facts = host.Inspect(spelled);
+    const EntryFacts facts = system.Inspect(spelled);
     if (facts.exists) return {spelled};
     if (facts.lookupError != 0) return HostFailure<std::string>(facts.lookupError, kDiskReadError);
   }
@@ -106,21 +113,21 @@ HostResult<std::string> NameToMake(const std::string& target) {
 // other run, and no file a killed run left, is ever tried or touched.
 std::string RunOwnName(const std::string& target) {
   const std::string directory = DirectoryOf(target);
-  return directory + "." + target.substr(directory.size()) + "." + CurrentHost().RunOwnText();
+  return directory + "." + target.substr(directory.size()) + "." + System().RunOwnText();
 }
 
 // Writes the old file in place: a failure before the first byte is written leaves it whole.
 HostResult<ReplaceStage> WriteInPlace(const std::string& target, std::string_view contents) {
-  Host& host = CurrentHost();
+  SystemCalls& system = System();
   const HostResult<FileHandle> opened = HostOpenFile(target, false, true);
   if (opened.Failed()) return {ReplaceStage::Preparing, opened.error};
   const auto handle = static_cast<HostHandle>(opened.value);
   const auto length = static_cast<int64_t>(contents.size());
-  HostResult<> step = host.ReserveFile(handle, length);
+  HostResult<> step = system.ReserveFile(handle, length);
   bool done = !step.Failed() && HostSeekFile(opened.value, 0).error == 0 &&
               HostWriteFile(opened.value, contents.data(), length).error == 0;
-  if (done) step = host.TruncateFile(handle, length);
-  if (done && !step.Failed()) step = host.SyncFile(handle);
+  if (done) step = system.TruncateFile(handle, length);
+  if (done && !step.Failed()) step = system.SyncFile(handle);
   done = done && !step.Failed();
   const HostResult<> closed = HostCloseFile(opened.value);
   if (!done) return {ReplaceStage::Writing, step.error != 0 ? step.error : kDiskWriteError};
@@ -130,7 +137,7 @@ HostResult<ReplaceStage> WriteInPlace(const std::string& target, std::string_vie
 // Whether the file carries extended attributes besides its DOS attributes (an access list, a security
 // label, other programs' values), which a fresh file would not have.
 bool CarriesOtherAttributes(const std::string& target) {
-  const HostResult<std::vector<std::string>> names = CurrentHost().ListExtendedAttributes(target);
+  const HostResult<std::vector<std::string>> names = System().ListExtendedAttributes(target);
   if (names.Failed()) return true;
   for (const std::string& name : names.value)
     if (name != kAttributeName) return true;
@@ -156,54 +163,54 @@ struct Attempt {
 
 // The fresh file given what the user sees of the old one, through its descriptor.
 bool GiveIdentity(HostHandle file, const Identity& identity) {
-  Host& host = CurrentHost();
+  SystemCalls& system = System();
   // The owner first: changing it clears set-id bits, which the mode then puts back for the same owner.
-  if (identity.keepOwner && host.ChangeOwner(file, identity.owner, identity.group).Failed()) return false;
-  if (host.ChangeFileMode(file, identity.mode).Failed()) return false;
-  return !identity.attributes || !host.WriteFileAttribute(file, kAttributeName, *identity.attributes).Failed();
+  if (identity.keepOwner && system.ChangeOwner(file, identity.owner, identity.group).Failed()) return false;
+  if (system.ChangeFileMode(file, identity.mode).Failed()) return false;
+  return !identity.attributes || !system.WriteFileAttribute(file, kAttributeName, *identity.attributes).Failed();
 }
 
 // A fresh copy of contents put in the target's place, made unnamed or under a name of the run's own.
 Attempt ReplaceByCopy(const std::string& target, std::string_view contents, const Identity& identity, bool unnamed) {
-  Host& host = CurrentHost();
+  SystemCalls& system = System();
   std::string temporary;
   HostResult<HostHandle> created;
   if (unnamed) {
-    created = host.CreateUnnamedFile(DirectoryOf(target), kOwnerOnly);
+    created = system.CreateUnnamedFile(DirectoryOf(target), kOwnerOnly);
     if (created.Failed()) return {Outcome::Unavailable};
   } else {
     for (int tries = 0; tries < kMostNameTries; ++tries) {
       temporary = RunOwnName(target);
-      created = host.CreateNewFile(temporary, kOwnerOnly);
+      created = system.CreateNewFile(temporary, kOwnerOnly);
       if (created.error != kNameTaken) break;
     }
     if (created.Failed()) return {Outcome::CannotKeep, created.error};
   }
   const HostHandle file = created.value;
   const auto abandon = [&](Outcome outcome, int error) {
-    host.CloseFile(file);
-    if (!temporary.empty()) host.RemoveFile(temporary);
+    system.CloseFile(file);
+    if (!temporary.empty()) system.RemoveFile(temporary);
     return Attempt{outcome, error};
   };
-  const HostResult<> written = host.WriteFile(file, contents.data(), static_cast<int64_t>(contents.size()));
+  const HostResult<> written = system.WriteFile(file, contents.data(), static_cast<int64_t>(contents.size()));
   // No room for a second copy: the old file's own room takes the new contents.
   const bool roomOfTheOld = identity.keepOwner && written.error == kDiskWriteError;
   if (written.Failed()) return abandon(roomOfTheOld ? Outcome::CannotKeep : Outcome::Failed, written.error);
   if (!GiveIdentity(file, identity)) return abandon(Outcome::CannotKeep, kAccessDenied);
-  const HostResult<> synced = host.SyncFile(file);
+  const HostResult<> synced = system.SyncFile(file);
   if (synced.Failed()) return abandon(Outcome::Failed, synced.error);
   if (unnamed) {
     HostResult<> linked = HostFailure(kNameTaken, kNameTaken);
     for (int tries = 0; tries < kMostNameTries && linked.error == kNameTaken; ++tries) {
       temporary = RunOwnName(target);
-      linked = host.LinkFile(file, temporary);
+      linked = system.LinkFile(file, temporary);
     }
     if (linked.Failed()) {
       temporary.clear();
       return abandon(Outcome::Unavailable, linked.error);
     }
   }
-  const HostResult<> renamed = host.RenameFile(temporary, target);
+  const HostResult<> renamed = system.RenameFile(temporary, target);
   if (renamed.Failed()) {
     // A bind-mounted file cannot be renamed over (EBUSY).
     return abandon(renamed.error == kAccessDenied ? Outcome::CannotKeep : Outcome::Failed, renamed.error);
@@ -211,20 +218,20 @@ Attempt ReplaceByCopy(const std::string& target, std::string_view contents, cons
   // The rename reaches the disk with the directory: until that is done, a crash may bring back the old
   // file, so a failure of it is a failure of the write. A directory that may be searched but not read
   // cannot be opened to be flushed: its whole file system is.
-  HostResult<> directorySynced = host.SyncDirectory(DirectoryOf(target));
-  if (directorySynced.error == kAccessDenied) directorySynced = host.SyncFileSystem(file);
-  const HostResult<> closed = host.CloseFile(file);
+  HostResult<> directorySynced = system.SyncDirectory(DirectoryOf(target));
+  if (directorySynced.error == kAccessDenied) directorySynced = system.SyncFileSystem(file);
+  const HostResult<> closed = system.CloseFile(file);
   if (directorySynced.Failed()) return {Outcome::Failed, directorySynced.error};
   if (closed.Failed()) return {Outcome::Failed, closed.error};
   return {Outcome::Done};
 }
 
 HostResult<ReplaceStage> Replace(const std::string& hostPath, std::string_view contents) {
-  Host& host = CurrentHost();
+  SystemCalls& system = System();
   const HostResult<std::string> followed = FinalTarget(hostPath);
   if (followed.Failed()) return {ReplaceStage::Preparing, followed.error};
   std::string target = followed.value;
-  EntryFacts old = host.Inspect(EntryName(target));
+  EntryFacts old = system.Inspect(EntryName(target));
   // A look that failed (a read error, no memory) tells nothing: the file may well be there.
   if (!old.exists && old.lookupError != 0) return {ReplaceStage::Preparing, old.lookupError};
   if (!old.exists) {
@@ -232,7 +239,7 @@ HostResult<ReplaceStage> Replace(const std::string& hostPath, std::string_view c
     if (spelled.Failed()) return {ReplaceStage::Preparing, spelled.error};
     if (spelled.value != target) {
       target = spelled.value;
-      old = host.Inspect(EntryName(target));
+      old = system.Inspect(EntryName(target));
       if (!old.exists) return {ReplaceStage::Preparing, old.lookupError != 0 ? old.lookupError : kAccessDenied};
     }
   }
@@ -247,11 +254,11 @@ HostResult<ReplaceStage> Replace(const std::string& hostPath, std::string_view c
     HostCloseFile(probe.value);
     // A rename would part the hard links from the new contents, and lose what only the old file has.
     if (old.links > 1 || CarriesOtherAttributes(target)) return WriteInPlace(target, contents);
-    const HostResult<std::optional<std::string>> stored = host.ReadExtendedAttribute(EntryName(target), kAttributeName);
+    const HostResult<std::optional<std::string>> stored = system.ReadExtendedAttribute(EntryName(target), kAttributeName);
     if (stored.Failed()) return WriteInPlace(target, contents);
     identity = {true, old.owner, old.group, old.mode, stored.value};
   } else {
-    identity.mode = kNewFileMode & ~host.FileCreationMask();
+    identity.mode = kNewFileMode & ~system.FileCreationMask();
   }
   Attempt attempt{Outcome::Unavailable};
   for (bool unnamed : {true, false}) {

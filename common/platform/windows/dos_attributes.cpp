@@ -45,7 +45,7 @@ int ReadAttributes(const std::string& path, bool followLink, EntryAttributes& re
     return read.error;
   }
   read.attributes = static_cast<uint16_t>(facts.dwFileAttributes & kDosBits);
-  read.hostState = facts.dwFileAttributes;
+  read.state.fileAttributes = facts.dwFileAttributes;
   read.volume = facts.dwVolumeSerialNumber;
   read.fileIndex = static_cast<uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow;
   return 0;
@@ -77,9 +77,9 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
   } else if (GetVolumeInformationByHandleW(entry, nullptr, 0, nullptr, nullptr, &volumeFlags, nullptr, 0) &&
              (volumeFlags & FILE_READ_ONLY_VOLUME)) {
     error = kWriteProtected;
-  } else if ((attributes & kSettableBits) != (read.hostState & kSettableBits)) {
+  } else if ((attributes & kSettableBits) != (read.state.fileAttributes & kSettableBits)) {
     FILE_BASIC_INFO basic{};  // times of 0 are left as they are
-    const DWORD wanted = (read.hostState & kKeptBits) | (attributes & kSettableBits);
+    const DWORD wanted = (read.state.fileAttributes & kKeptBits) | (attributes & kSettableBits);
     // An attribute word of 0 would mean "leave as it is": no bits at all is "normal".
     basic.FileAttributes = wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic)) {

@@ -198,9 +198,9 @@ bool IsModifierKey(WORD key) {
 }  // namespace
 
 // The running process as the suite sees it: its console, standard handles, keyboard and open files.
-class Host {
+class WindowsHost {
  public:
-  Host() {
+  WindowsHost() {
     for (const std::wstring& word : CommandLineWords(GetCommandLineW())) arguments.push_back(Narrow(word));
     standardInput = GetStdHandle(STD_INPUT_HANDLE);
     standardOutput = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -270,7 +270,7 @@ class Host {
   // and none begins after it, so nothing hides the cursor again before the process ends.
   static BOOL WINAPI OnConsoleBreak(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    Host* host = consoleHost;
+    WindowsHost* host = consoleHost;
     if (host == nullptr) return FALSE;
     host->drawing.lock();
     host->PutConsoleBack();
@@ -515,7 +515,7 @@ class Host {
   int cursorRow = 0;
   // Held while the console is drawn on, and by a Ctrl-C that puts it back.
   std::mutex drawing;
-  static inline Host* consoleHost = nullptr;
+  static inline WindowsHost* consoleHost = nullptr;
   bool keyboardRaw = false;
   struct {
     std::mutex lock;
@@ -529,15 +529,24 @@ class Host {
   std::vector<HANDLE> files;
 };
 
-Host& NativeHost(int, char**) {
-  static Host host;
-  return host;
+namespace {
+
+WindowsHost* runningHost = nullptr;
+
+WindowsHost& RunningHost() { return *runningHost; }
+
+}  // namespace
+
+// The command line is read as Windows gives it, in UTF-16, not from argv.
+void StartHost(int /*argc*/, char** /*argv*/) {
+  static WindowsHost host;
+  runningHost = &host;
 }
 
-ConsoleFacts HostConsole() { return CurrentHost().facts; }
+ConsoleFacts HostConsole() { return RunningHost().facts; }
 
 HostResult<> HostShowScreen(std::string_view bytes) {
-  Host& host = CurrentHost();
+  WindowsHost& host = RunningHost();
   bool shown = true;
   if (host.console) {
     shown = host.Draw(std::string(bytes));
@@ -559,7 +568,7 @@ HostResult<> HostShowScreen(std::string_view bytes) {
 // A reader that went away (a pipe to a program that stopped reading) ends the program quietly, as it
 // ends a filter on Linux, but with the code of a failed write, so that a script can tell.
 HostResult<> HostWriteStandardOutput(std::string_view bytes) {
-  if (WriteAll(CurrentHost().standardOutput, bytes.data(), bytes.size())) return {};
+  if (WriteAll(RunningHost().standardOutput, bytes.data(), bytes.size())) return {};
   const DWORD error = GetLastError();
   if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
     HostExit(kDiskWriteError);
@@ -571,7 +580,7 @@ HostResult<> HostWriteStandardOutput(std::string_view bytes) {
 // continued.
 ConsoleChanges HostConsoleChanges() {
   ConsoleChanges changes;
-  changes.resized = changes.resumed = CurrentHost().FollowWindow();
+  changes.resized = changes.resumed = RunningHost().FollowWindow();
   return changes;
 }
 
@@ -579,7 +588,7 @@ int HostKeysWaiting() {
   // Every key is at least one console event or one byte; a pipe whose bytes have not all arrived
   // yet is taken as a full one.
   constexpr int kUnknown = 4096, kMost = 64 * 1024;
-  Host& host = CurrentHost();
+  WindowsHost& host = RunningHost();
   if (host.console) {
     DWORD events = 0;
     if (!GetNumberOfConsoleInputEvents(host.consoleInput, &events)) return kUnknown;
@@ -591,20 +600,20 @@ int HostKeysWaiting() {
 }
 
 KeyCodes HostReadKey(int timeoutMilliseconds) {
-  Host& host = CurrentHost();
+  WindowsHost& host = RunningHost();
   return host.console ? host.ReadConsoleKey(timeoutMilliseconds) : host.ReadInputKey(timeoutMilliseconds);
 }
 
 // The speaker has no on and off on Windows, only a tone of a length: a tone asked for sounds during
 // the pause that follows it. A transcript has no sound.
 void HostSound(int hertz) {
-  Host& host = CurrentHost();
+  WindowsHost& host = RunningHost();
   host.toneHertz = host.console && hertz >= 37 && hertz <= 32767 ? hertz : 0;
 }
 
 void HostSleep(int milliseconds) {
   if (milliseconds <= 0) return;
-  const int hertz = CurrentHost().toneHertz;
+  const int hertz = RunningHost().toneHertz;
   const ULONGLONG start = GetTickCount64();
   if (hertz != 0) Beep(static_cast<DWORD>(hertz), static_cast<DWORD>(milliseconds));
   // Beep may return at once (no speaker, or Wine); the pause lasts all the same.
@@ -628,10 +637,10 @@ ClockReading HostClock() {
   return r;
 }
 
-const std::vector<std::string>& HostArguments() { return CurrentHost().arguments; }
+const std::vector<std::string>& HostArguments() { return RunningHost().arguments; }
 
 void HostExit(int code) {
-  Host& host = CurrentHost();
+  WindowsHost& host = RunningHost();
   {
     std::lock_guard<std::mutex> held(host.drawing);
     host.PutConsoleBack();
@@ -655,26 +664,26 @@ void HostExit(int code) {
 
 HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing) {
   const DWORD access = (reading ? GENERIC_READ : 0) | (writing ? GENERIC_WRITE : 0);
-  return CurrentHost().Keep(
+  return RunningHost().Keep(
       CreateFileW(ApiPath(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
       kFileNotFound);
 }
 
 HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing) {
   const HostResult<FileHandle> opened = HostOpenFile(path, reading, writing);
-  if (opened.Failed() || GetFileType(CurrentHost().File(opened.value)) == FILE_TYPE_DISK) return opened;
+  if (opened.Failed() || GetFileType(RunningHost().File(opened.value)) == FILE_TYPE_DISK) return opened;
   HostCloseFile(opened.value);
   return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
 }
 
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
-  return CurrentHost().Keep(CreateFileW(ApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+  return RunningHost().Keep(CreateFileW(ApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                         mustBeNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
                             kDiskWriteError);
 }
 
 HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
-  HANDLE handle = CurrentHost().File(file);
+  HANDLE handle = RunningHost().File(file);
   if (handle == INVALID_HANDLE_VALUE) return HostFailure<int64_t>(kInvalidHandle, kInvalidHandle);
   int64_t total = 0;
   auto* bytes = static_cast<char*>(buffer);
@@ -695,7 +704,7 @@ HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
 HostResult<InPlaceBytes> HostReadFileInPlace(FileHandle /*file*/, int64_t /*count*/) { return {}; }
 
 HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count) {
-  HANDLE handle = CurrentHost().File(file);
+  HANDLE handle = RunningHost().File(file);
   if (handle == INVALID_HANDLE_VALUE) return HostFailure(kInvalidHandle, kInvalidHandle);
   if (!WriteAll(handle, buffer, static_cast<size_t>(count))) return HostFailure(WriteFailure(), kDiskWriteError);
   return {};
@@ -704,19 +713,19 @@ HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count) {
 HostResult<> HostSeekFile(FileHandle file, int64_t position) {
   LARGE_INTEGER to{};
   to.QuadPart = position;
-  if (!SetFilePointerEx(CurrentHost().File(file), to, nullptr, FILE_BEGIN))
+  if (!SetFilePointerEx(RunningHost().File(file), to, nullptr, FILE_BEGIN))
     return HostFailure(ReadFailure(), kDiskReadError);
   return {};
 }
 
 HostResult<int64_t> HostFileSize(FileHandle file) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(CurrentHost().File(file), &size)) return HostFailure<int64_t>(ReadFailure(), kDiskReadError);
+  if (!GetFileSizeEx(RunningHost().File(file), &size)) return HostFailure<int64_t>(ReadFailure(), kDiskReadError);
   return {size.QuadPart};
 }
 
 HostResult<> HostCloseFile(FileHandle file) {
-  Host& host = CurrentHost();
+  WindowsHost& host = RunningHost();
   HANDLE handle = host.File(file);
   if (handle == INVALID_HANDLE_VALUE) return HostFailure(kInvalidHandle, kInvalidHandle);
   host.files[static_cast<size_t>(file)] = INVALID_HANDLE_VALUE;
