@@ -13,8 +13,8 @@
 
 #include "common/io_error_text.h"
 #include "common/platform/code_page.h"
-#include "common/platform/host.h"
 #include "common/platform/files.h"
+#include "common/platform/host.h"
 #include "common/platform/platform.h"
 #include "common/program_frame.h"
 

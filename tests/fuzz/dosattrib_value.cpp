@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/platform/directory.h"
-#include "common/platform/linux/dos_attribute_value.h"
+#include "common/platform/posix/dos_attribute_value.h"
 #include "fuzz/fuzz_run.h"
 
 namespace {

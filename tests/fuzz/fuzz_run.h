@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/platform/host.h"
 #include "common/platform/files.h"
-#include "common/platform/linux/memory_host.h"
+#include "common/platform/host.h"
 #include "common/platform/platform.h"
 #include "common/program_frame.h"
+#include "support/memory_system.h"
 
 namespace fuzz {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/host.h"
 #include "common/platform/files.h"
+#include "common/platform/host.h"
 #include "unit/screen_fixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/platform/linux/memory_host.h"
 #include "common/platform/platform.h"
+#include "support/memory_system.h"
 
 namespace {
 

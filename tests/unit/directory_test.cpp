@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/linux/memory_host.h"
+#include "support/memory_system.h"
 
 namespace {
 

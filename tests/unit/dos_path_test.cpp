@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/platform/linux/memory_host.h"
+#include "support/memory_system.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "common/io_error_text.h"
 #include "common/platform/host.h"
-#include "common/platform/linux/memory_host.h"
 #include "ebctext/ebcdic_table.h"
+#include "support/memory_system.h"
 
 namespace {
 

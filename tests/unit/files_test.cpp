@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/platform/host.h"
-#include "common/platform/linux/memory_host.h"
 #include "common/platform/platform.h"
+#include "support/memory_system.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The contract of the Linux host's system calls, run against MemorySystem and against the running system
+// The contract of posix::SystemCalls, run against MemorySystem and against the running system
 // (a temporary folder, a pseudo-terminal, a pipe as standard input), so that what the in-memory host
 // promises the unit tests is what Linux does.
 #include <fcntl.h>
@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "common/platform/host.h"
-#include "common/platform/linux/linux_host.h"
-#include "common/platform/linux/memory_host.h"
+#include "common/platform/posix/system_calls.h"
+#include "support/memory_system.h"
 
 namespace {
 
@@ -147,7 +147,8 @@ class HostContract : public testing::TestWithParam<HostKind> {
   // What the keyboard gives for typed: on a terminal, or standard input ending after it.
   std::string Keys(bool onTerminal, const std::string& typed, int count) {
     if (GetParam() == HostKind::Real)
-      return RunOnRealHost(onTerminal, typed, [count](platform::posix::SystemCalls& host) { return ReadKeys(host, count, 100); });
+      return RunOnRealHost(onTerminal, typed,
+                           [count](platform::posix::SystemCalls& host) { return ReadKeys(host, count, 100); });
     memory_.facts.isTerminal = onTerminal;
     memory_.keyboardEnds = !onTerminal;
     for (char c : typed) memory_.keyBytes.push_back(static_cast<unsigned char>(c));

@@ -7,8 +7,8 @@
 #include <map>
 
 #include "common/platform/host.h"
-#include "common/platform/linux/memory_host.h"
 #include "common/platform/platform.h"
+#include "support/memory_system.h"
 
 namespace {
 

@@ -318,7 +318,8 @@ class LargeFileHost final : public platform::posix::SystemCalls {
                                                 const std::string&) override {
     return Refused();
   }
-  platform::HostResult<> ChangeWouldFail(const platform::posix::EntryName&, const platform::posix::EntryFacts&) override {
+  platform::HostResult<> ChangeWouldFail(const platform::posix::EntryName&,
+                                         const platform::posix::EntryFacts&) override {
     return Refused();
   }
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "common/platform/code_page.h"
-#include "common/platform/linux/memory_host.h"
 #include "common/platform/platform.h"
 #include "common/program_frame.h"
 #include "common/text_screen.h"
+#include "support/memory_system.h"
 
 namespace test_support {
 

@@ -1,7 +1,7 @@
 // The colour count read from compiled terminfo entries in both formats: present, absent, cancelled,
 // and entries cut short or not terminfo at all; and whether an entry describes a terminal that can
 // move its cursor and erase.
-#include "common/platform/linux/terminfo.h"
+#include "common/platform/posix/terminfo.h"
 
 #include <gtest/gtest.h>
 

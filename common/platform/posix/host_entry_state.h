@@ -8,8 +8,8 @@
 namespace platform {
 
 struct HostEntryState {
-  uint32_t mode = 0;        // the permission bits (07777)
-  uint8_t storedBits = 0;   // the DOS bits its user.DOSATTRIB holds, or an entry's defaults without one
+  uint32_t mode = 0;       // the permission bits (07777)
+  uint8_t storedBits = 0;  // the DOS bits its user.DOSATTRIB holds, or an entry's defaults without one
   uint32_t owner = 0;
   bool isDirectory = false;
   bool isSpecial = false;    // a FIFO, socket or device

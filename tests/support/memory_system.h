@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/platform/linux/linux_host.h"
+#include "common/platform/posix/system_calls.h"
 
 namespace platform {
 

@@ -7,18 +7,18 @@
 
 #include "common/platform/directory.h"
 #include "common/platform/host.h"
-#include "common/platform/linux/dos_attributes.h"
-#include "common/platform/linux/key_decoder.h"
-#include "common/platform/linux/linux_host.h"
+#include "common/platform/posix/dos_attributes.h"
+#include "common/platform/posix/key_decoder.h"
+#include "common/platform/posix/system_calls.h"
 
 namespace platform {
 
 using posix::EntryName;
 using posix::HostHandle;
-using posix::System;
-using posix::SystemCalls;
 using posix::kEndOfKeyInput;
 using posix::kNoKeyByte;
+using posix::System;
+using posix::SystemCalls;
 
 namespace {
 
@@ -155,9 +155,7 @@ HostResult<int64_t> HostFileSize(FileHandle file) { return System().FileSize(sta
 
 HostResult<> HostCloseFile(FileHandle file) { return System().CloseFile(static_cast<HostHandle>(file)); }
 
-HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) {
-  return System().ListDirectory(path);
-}
+HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) { return System().ListDirectory(path); }
 
 HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath) {
   return System().OpenDirectory(EntryName(hostPath));

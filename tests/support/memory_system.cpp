@@ -1,4 +1,4 @@
-#include "common/platform/linux/memory_host.h"
+#include "support/memory_system.h"
 
 #include <algorithm>
 
@@ -423,7 +423,7 @@ MemorySystem::Node* MemorySystem::AttributeNode(const EntryName& entry, int& err
 }
 
 HostResult<std::optional<std::string>> MemorySystem::ReadExtendedAttribute(const EntryName& entry,
-                                                                         const std::string& name) {
+                                                                           const std::string& name) {
   int error = 0;
   Node* node = AttributeNode(entry, error);
   // A file system without user attributes holds no value.
@@ -446,7 +446,7 @@ HostResult<std::vector<std::string>> MemorySystem::ListExtendedAttributes(const 
 }
 
 HostResult<> MemorySystem::WriteExtendedAttribute(const EntryName& entry, const std::string& name,
-                                                const std::string& value) {
+                                                  const std::string& value) {
   int error = 0;
   Node* node = AttributeNode(entry, error);
   if (node == nullptr) return HostFailure(error, 2);

@@ -3,14 +3,14 @@
 // text form, or in the binary form that Samba writes, which is kept), and read-only of a file also as
 // the absence of every write permission bit. What the entry holds is read once, and a set compares
 // with that reading.
-#include "common/platform/linux/dos_attributes.h"
+#include "common/platform/posix/dos_attributes.h"
 
 #include <optional>
 #include <utility>
 
 #include "common/platform/directory.h"
-#include "common/platform/linux/dos_attribute_value.h"
-#include "common/platform/linux/linux_host.h"
+#include "common/platform/posix/dos_attribute_value.h"
+#include "common/platform/posix/system_calls.h"
 
 namespace platform {
 

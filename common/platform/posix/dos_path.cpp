@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/platform/linux/linux_host.h"
+#include "common/platform/posix/system_calls.h"
 
 namespace platform {
 

@@ -15,7 +15,7 @@
 
 #include "common/platform/files.h"
 #include "common/platform/host.h"
-#include "common/platform/linux/linux_host.h"
+#include "common/platform/posix/system_calls.h"
 
 namespace platform {
 
@@ -254,7 +254,8 @@ HostResult<ReplaceStage> Replace(const std::string& hostPath, std::string_view c
     HostCloseFile(probe.value);
     // A rename would part the hard links from the new contents, and lose what only the old file has.
     if (old.links > 1 || CarriesOtherAttributes(target)) return WriteInPlace(target, contents);
-    const HostResult<std::optional<std::string>> stored = system.ReadExtendedAttribute(EntryName(target), kAttributeName);
+    const HostResult<std::optional<std::string>> stored =
+        system.ReadExtendedAttribute(EntryName(target), kAttributeName);
     if (stored.Failed()) return WriteInPlace(target, contents);
     identity = {true, old.owner, old.group, old.mode, stored.value};
   } else {

@@ -1,6 +1,7 @@
-// The system calls that the DOS services on a POSIX system are written on. LinuxSystem
-// (linux_host.cpp) makes them on the running system, MemorySystem (memory_host.h) on a machine held in
-// memory, so that the same policy is tested in memory and in the contract tests on both.
+// The system calls that the DOS services on a POSIX system (this folder) are written on.
+// linux_host::LinuxSystem (linux/linux_system.h) makes them on the running system, and the tests'
+// MemorySystem (tests/support/memory_system.h) on a machine held in memory, so that the same policy
+// is tested in memory and in the contract tests on both.
 #pragma once
 
 #include <cstdint>
