@@ -1,20 +1,16 @@
-// The host calls of the DOS services on Linux, made on the Linux host in use: the terminal's escape
-// sequences turned into PC key codes, files whose DOS read-only attribute refuses writing, and '/' as
-// the separator of composed paths.
+// The console, keyboard, speaker, clock, command line and exit of the DOS services on a POSIX
+// system, made on the system calls in use: the terminal's escape sequences turned into PC key codes.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "common/platform/directory.h"
 #include "common/platform/host.h"
-#include "common/platform/posix/dos_attributes.h"
 #include "common/platform/posix/key_decoder.h"
 #include "common/platform/posix/system_calls.h"
 
 namespace platform {
 
-using posix::EntryName;
-using posix::HostHandle;
 using posix::kEndOfKeyInput;
 using posix::kNoKeyByte;
 using posix::System;
@@ -22,29 +18,13 @@ using posix::SystemCalls;
 
 namespace {
 
-constexpr uint32_t kNewFileMode = 0666;  // less the creation mask
 // How long the rest of a key's escape sequence may take to arrive after its ESC.
 constexpr int kSequenceFollowMilliseconds = 30;
 // Longer than any sequence a terminal sends for a key or a report; the rest of one longer still is
 // read as keys.
 constexpr size_t kLongestSequence = 64;
 
-// The DOS read-only attribute refuses writing to everyone, the superuser included.
-bool HasReadOnlyAttribute(const std::string& path) { return FileIsReadOnly(path); }
-
 }  // namespace
-
-namespace posix {
-namespace {
-
-SystemCalls* systemInUse = nullptr;
-
-}  // namespace
-
-SystemCalls& System() { return *systemInUse; }
-void UseSystem(SystemCalls& system) { systemInUse = &system; }
-
-}  // namespace posix
 
 ConsoleFacts HostConsole() { return System().Console(); }
 ConsoleChanges HostConsoleChanges() { return System().TakeConsoleChanges(); }
@@ -111,97 +91,6 @@ const std::vector<std::string>& HostArguments() { return System().Arguments(); }
 void HostExit(int code) {
   System().Exit(code);
   std::abort();  // a host's Exit never returns
-}
-
-// A result of the Linux host with its handle widened to the seam's.
-HostResult<FileHandle> AsFileHandle(const HostResult<HostHandle>& opened) {
-  if (opened.Failed()) return HostFailure<FileHandle>(opened.error, opened.error);
-  return {opened.value};
-}
-
-HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing) {
-  if (writing && HasReadOnlyAttribute(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
-  return AsFileHandle(System().OpenFile(path, writing, reading));
-}
-
-HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing) {
-  if (writing && HasReadOnlyAttribute(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
-  return AsFileHandle(System().OpenRegularFile(path, writing, reading));
-}
-
-HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
-  if (HasReadOnlyAttribute(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
-  SystemCalls& system = System();
-  return AsFileHandle(mustBeNew ? system.CreateNewFile(path, kNewFileMode) : system.CreateFile(path, kNewFileMode));
-}
-
-HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
-  return System().ReadFile(static_cast<HostHandle>(file), buffer, count);
-}
-
-HostResult<InPlaceBytes> HostReadFileInPlace(FileHandle file, int64_t count) {
-  return System().ReadFileInPlace(static_cast<HostHandle>(file), count);
-}
-
-HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count) {
-  return System().WriteFile(static_cast<HostHandle>(file), buffer, count);
-}
-
-HostResult<> HostSeekFile(FileHandle file, int64_t position) {
-  return System().SeekFile(static_cast<HostHandle>(file), position);
-}
-
-HostResult<int64_t> HostFileSize(FileHandle file) { return System().FileSize(static_cast<HostHandle>(file)); }
-
-HostResult<> HostCloseFile(FileHandle file) { return System().CloseFile(static_cast<HostHandle>(file)); }
-
-HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) { return System().ListDirectory(path); }
-
-HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath) {
-  return System().OpenDirectory(EntryName(hostPath));
-}
-
-HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found) {
-  EntryName entry;
-  entry.directory = found.directory;
-  entry.name = found.directory == kNoDirectory ? found.hostPath : found.name;
-  entry.followLink = false;
-  entry.device = found.volume;
-  entry.inode = found.fileIndex;
-  return System().OpenDirectory(entry);
-}
-
-HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const EntryAttributes& found) {
-  // ".." leads wherever the directory below has been moved: only a known identity makes it safe.
-  if (found.fileIndex == 0) return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
-  EntryName entry;
-  entry.directory = below;
-  entry.name = "..";
-  entry.followLink = false;
-  entry.device = found.volume;
-  entry.inode = found.fileIndex;
-  return System().OpenDirectory(entry);
-}
-
-bool HostMayFollowLink(DirectoryHandle directory, const std::string& name) {
-  return System().MayFollowLink(directory, name);
-}
-
-HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory) {
-  return System().ReadDirectory(directory);
-}
-
-void HostCloseDirectory(DirectoryHandle directory) { System().CloseDirectory(directory); }
-
-std::string HostJoinPath(const std::string& directory, std::string_view name) {
-  if (directory == ".") return std::string(name);
-  // Made once at its whole length: a walk joins a path for every entry.
-  std::string joined;
-  joined.reserve(directory.size() + 1 + name.size());
-  joined += directory;
-  if (joined.empty() || joined.back() != '/') joined += '/';
-  joined += name;
-  return joined;
 }
 
 }  // namespace platform
