@@ -64,6 +64,7 @@ class MemorySystem final : public posix::SystemCalls {
   std::map<std::string, Node> nodes;  // by absolute path; "/" always exists
   std::string currentDirectory = "/";
   uint32_t creationMask = 022;
+  std::map<std::string, std::string> environment;  // the variables that are set
   bool extendedAttributesSupported = true;
   int64_t spaceLeft = -1;  // bytes that writes may still add; -1 without limit
   // Symbolic links (path to target) that another user makes just after a lookup finds the path free.
@@ -115,6 +116,11 @@ class MemorySystem final : public posix::SystemCalls {
   HostResult<> WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) override;
   HostResult<> ChangeMode(const EntryName& entry, uint32_t mode) override;
   uint32_t FileCreationMask() override { return creationMask; }
+  std::optional<std::string> EnvironmentVariable(const std::string& name) override {
+    const auto found = environment.find(name);
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
+  }
   HostResult<std::optional<std::string>> ReadExtendedAttribute(const EntryName& entry,
                                                                const std::string& name) override;
   HostResult<std::vector<std::string>> ListExtendedAttributes(const std::string& path) override;

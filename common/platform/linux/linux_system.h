@@ -68,6 +68,7 @@ class LinuxSystem final : public posix::SystemCalls {
   void HoldEndingSignals(bool hold) override;
   std::string RunOwnText() override;
   uint32_t EffectiveUser() override;
+  std::optional<std::string> EnvironmentVariable(const std::string& name) override;
   HostResult<HostHandle> CreateUnnamedFile(const std::string& directory, uint32_t mode) override;
   HostResult<> LinkFile(HostHandle file, const std::string& path) override;
   HostResult<> SyncFileSystem(HostHandle file) override;

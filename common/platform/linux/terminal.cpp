@@ -16,66 +16,9 @@
 
 #include "common/platform/linux/linux_system.h"
 #include "common/platform/linux/signals.h"
-#include "common/platform/posix/terminfo.h"
+#include "common/platform/posix/terminal_facts.h"
 
 namespace platform::linux_host {
-
-namespace {
-
-// The directories a terminal description is looked for in, as the terminal library searches them:
-// TERMINFO, ~/.terminfo, then TERMINFO_DIRS (an empty entry standing for the system's own), or the
-// system's own when it is not set.
-std::vector<std::string> TerminfoDirectories() {
-  static const std::vector<std::string> system = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo",
-                                                  "/usr/lib/terminfo"};
-  std::vector<std::string> directories;
-  if (const char* own = std::getenv("TERMINFO"); own != nullptr && *own != '\0') directories.push_back(own);
-  if (const char* home = std::getenv("HOME")) directories.push_back(std::string(home) + "/.terminfo");
-  const char* list = std::getenv("TERMINFO_DIRS");
-  if (list == nullptr) {
-    directories.insert(directories.end(), system.begin(), system.end());
-    return directories;
-  }
-  for (std::string_view rest = list;;) {
-    const size_t colon = rest.find(':');
-    const std::string_view entry = rest.substr(0, colon);
-    if (entry.empty())
-      directories.insert(directories.end(), system.begin(), system.end());
-    else
-      directories.emplace_back(entry);
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return directories;
-}
-
-// A compiled terminfo entry is never larger than this.
-constexpr int64_t kTerminfoLimit = int64_t{32} * 1024;
-
-// The compiled terminfo entry of a terminal type; nullopt when none is found. The description is
-// outside input: only a regular file is read, opened without waiting (a FIFO there never blocks),
-// and no more of it than an entry can hold; anything else found there gives no bytes.
-std::optional<std::string> TerminfoEntry(const char* term) {
-  if (term == nullptr || *term == '\0' || std::strchr(term, '/') != nullptr) return std::nullopt;
-  for (const std::string& directory : TerminfoDirectories()) {
-    const std::string path = directory + "/" + term[0] + "/" + term;
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat facts {};
-    std::string data;
-    int error = 0;
-    if (fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size <= kTerminfoLimit) {
-      data.resize(kTerminfoLimit + 1);
-      const int64_t got = ReadAll(fd, -1, data.data(), kTerminfoLimit + 1, error);
-      data.resize(got > 0 && got <= kTerminfoLimit ? static_cast<size_t>(got) : 0);
-    }
-    close(fd);
-    return data;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 ConsoleFacts LinuxSystem::Console() { return facts_; }
 
@@ -199,26 +142,18 @@ void LinuxSystem::FindFacts() {
   ReadTerminalSize();
   int keyboardType = 0;
   facts_.isMachineDisplay = ioctl(terminalFd, KDGKBTYPE, &keyboardType) == 0;
-  const char* term = std::getenv("TERM");
-  const std::optional<std::string> entry = TerminfoEntry(term);
-  // A terminal that cannot move its cursor is sent plain lines; a type without any description
-  // found is taken as the ANSI terminal nearly every terminal is.
-  const bool dumb = term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
-  facts_.plainText = dumb || (entry && TerminfoEntryIsPlain(*entry));
+  posix::DecideTerminal(*this, facts_);
   terminalPlain = facts_.plainText ? 1 : 0;
-  // The convention of NO_COLOR: set and not empty.
-  const char* noColour = std::getenv("NO_COLOR");
-  facts_.noColour = (noColour != nullptr && *noColour != '\0') || facts_.plainText;
-  int colours = entry ? ColoursInTerminfoEntry(*entry) : -1;
-  if (colours < 0) colours = facts_.isMachineDisplay ? 8 : 0;
-  const char* colourTerm = std::getenv("COLORTERM");
-  if (colourTerm != nullptr && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0))
-    colours = std::max(colours, 1 << 24);
-  facts_.colours = colours;
   // A descriptor opened on /dev/tty stats as /dev/tty itself, so device numbers prove nothing: fd 1 is
   // the console when it is a terminal whose session is this process's, its controlling terminal.
   const pid_t session = getsid(0);
   facts_.standardOutputIsConsole = isatty(1) && session > 0 && tcgetsid(1) == session;
+}
+
+std::optional<std::string> LinuxSystem::EnvironmentVariable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
 }  // namespace platform::linux_host

@@ -140,6 +140,8 @@ class SystemCalls {
     static uint64_t calls = 0;
     return std::to_string(++calls);
   }
+  // The value of an environment variable; none when it is not set.
+  virtual std::optional<std::string> EnvironmentVariable(const std::string& /*name*/) { return std::nullopt; }
   // The user the program acts as (its effective user id).
   virtual uint32_t EffectiveUser() { return 0; }
   // A file with no name yet in directory, open for reading and writing, with mode (O_TMPFILE), which
