@@ -55,10 +55,10 @@ void WriteVpInf(const std::string& outputName) {
   int error = resolved.error;
   platform::ReplaceStage stage = platform::ReplaceStage::Preparing;
   if (error == 0) {
-    const platform::HostResult<platform::ReplaceStage> replaced =
+    const platform::ReplaceResult replaced =
         platform::ReplaceFile(resolved.path, std::string_view(reinterpret_cast<const char*>(VpInfRecord), kRecordSize));
-    error = replaced.error;
-    stage = replaced.value;
+    error = replaced.result.Error();
+    stage = replaced.stage;
   }
   if (error == 0) return;
   if (stage == platform::ReplaceStage::Writing) platform::IoCheckStop(error);

@@ -95,19 +95,22 @@ namespace {
 // Takes the directory that opened gives, reads it and keeps its names that match the pattern, in
 // byte order with "." and ".." first; then finds the first entry.
 int StartSearch(EntrySearch& search, const HostResult<DirectoryHandle>& opened, std::string_view namePattern) {
-  if (opened.Failed()) return opened.error == kFileNotFound ? kPathNotFound : opened.error;
-  search.directory = opened.value;
+  if (opened.Failed()) return opened.Error() == kFileNotFound ? kPathNotFound : opened.Error();
+  search.directory = opened.Value();
   // A name that exists exactly as typed is looked up, not listed: a directory that may be searched
   // but not read holds it too.
   if (search.exactName && !namePattern.empty() && namePattern != "." && namePattern != "..") {
     search.names.push_back({std::string(namePattern), EntryType::Unknown});
     return FindNextEntry(search);
   }
-  HostResult<std::vector<DirectoryEntry>> listed = HostReadDirectory(search.directory);
-  search.listingError = listed.error;
+  HostResult<DirectoryListing> listed = HostReadDirectory(search.directory);
+  if (listed.Failed()) {
+    search.listingError = listed.Error();
+    return listed.Error();
+  }
   // A listing that failed part-way still gives what it read.
-  if (listed.Failed() && listed.value.empty()) return listed.error;
-  std::vector<DirectoryEntry>& entries = listed.value;
+  search.listingError = listed.Value().stoppedBy;
+  std::vector<DirectoryEntry>& entries = listed.Value().entries;
   std::sort(entries.begin(), entries.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
   const auto matches = [&](std::string_view name) {
@@ -233,9 +236,9 @@ int EntryWalk::Reopen(size_t at) {
     const HostResult<DirectoryHandle> opened = HostOpenDirectoryBelow(levels_[level - 1].entry.current);
     // The levels opened only on the way are let go again.
     if (level > from) LetGo(level - 1);
-    if (opened.Failed()) return opened.error;
-    levels_[level].directory = opened.value;
-    levels_[level].entry.current.directory = opened.value;
+    if (opened.Failed()) return opened.Error();
+    levels_[level].directory = opened.Value();
+    levels_[level].entry.current.directory = opened.Value();
   }
   return 0;
 }
@@ -248,14 +251,14 @@ int EntryWalk::Ascend() {
   // A level with nothing left to find needs no directory.
   if (level.next >= level.names.size()) return kNoMoreFiles;
   if (level.directory == kNoDirectory) {
-    HostResult<DirectoryHandle> opened{kNoDirectory, kPathNotFound};
+    HostResult<DirectoryHandle> opened = HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
     const EntryAttributes& found = levels_[levels_.size() - 2].entry.current;
     if (below.directory != kNoDirectory) opened = HostOpenDirectoryAbove(below.directory, found);
     // Moved away since, the level below no longer leads back: the way down from a level still open.
     int error = 0;
     if (!opened.Failed()) {
-      level.directory = opened.value;
-      level.entry.current.directory = opened.value;
+      level.directory = opened.Value();
+      level.entry.current.directory = opened.Value();
     } else {
       error = Reopen(levels_.size() - 1);
     }

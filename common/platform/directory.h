@@ -20,9 +20,6 @@ inline constexpr uint8_t kVolumeLabelAttribute = 0x08;
 inline constexpr uint8_t kDirectoryAttribute = 0x10;
 inline constexpr uint8_t kArchiveAttribute = 0x20;
 
-// DOS error codes of a search.
-inline constexpr int kNoMoreFiles = 18;
-
 // One entry that a search found.
 struct FoundEntry {
   std::string name;        // whole, as the host spells it

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host_entry_state.h"
@@ -45,12 +47,15 @@ struct ConsoleFacts {
   bool standardOutputIsTerminal = false;
 };
 
-// The DOS error codes that host calls report.
+// The DOS error codes that the calls below the programs report: the one table that names them.
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;
+inline constexpr int kNotEnoughMemory = 8;
 inline constexpr int kInvalidDrive = 15;
+inline constexpr int kNoMoreFiles = 18;
 inline constexpr int kNameTaken = 80;
 inline constexpr int kDiskReadError = 100;
 inline constexpr int kDiskWriteError = 101;
@@ -59,18 +64,45 @@ inline constexpr int kWriteProtected = 150;
 // The value of a call that succeeds with nothing to give.
 struct NoValue {};
 
-// The result of a host call: its value, or the DOS error code of its failure. A failure always
-// carries a code: HostFailure takes the call's own code for a failure the host could not name.
-template <typename Value = NoValue>
-struct HostResult {
-  Value value{};
-  int error = 0;  // 0, or the DOS error code
-  bool Failed() const { return error != 0; }
+// The result of a call that can fail: its value, or the DOS error code of its failure. A failure
+// always carries a code (HostFailure takes the call's own code for a failure the host could not
+// name), and its value cannot be read: Value() on a failure ends the program, as a fault of the code.
+template <typename T = NoValue>
+class [[nodiscard]] HostResult {
+ public:
+  HostResult() = default;
+  // Not explicit, so that a call returns its value as `return {value};`.
+  HostResult(T value) : value_(std::move(value)) {}
+  static HostResult Failure(int error) {
+    HostResult failed;
+    failed.error_ = error;
+    return failed;
+  }
+
+  bool Failed() const { return error_ != 0; }
+  // 0, or the DOS error code.
+  int Error() const { return error_; }
+  const T& Value() const& {
+    if (error_ != 0) std::abort();
+    return value_;
+  }
+  T& Value() & {
+    if (error_ != 0) std::abort();
+    return value_;
+  }
+  T&& Value() && {
+    if (error_ != 0) std::abort();
+    return std::move(value_);
+  }
+
+ private:
+  T value_{};
+  int error_ = 0;
 };
 
-template <typename Value = NoValue>
-HostResult<Value> HostFailure(int error, int whenUnknown) {
-  return {Value{}, error != 0 ? error : whenUnknown};
+template <typename T = NoValue>
+HostResult<T> HostFailure(int error, int whenUnknown) {
+  return HostResult<T>::Failure(error != 0 ? error : whenUnknown);
 }
 
 // An open file of the host; -1 is no file.
@@ -152,9 +184,19 @@ std::string HostJoinPath(const std::string& directory, std::string_view name);
 // failure there leaves the old file whole.
 enum class ReplaceStage : uint8_t { Preparing, Writing };
 
-// Replaces the file at a host path with contents, whole, keeping it the same file to the user; the
-// error and the stage it came to (the stage is kept on failure too).
-HostResult<ReplaceStage> ReplaceFile(const std::string& hostPath, std::string_view contents);
+// What replacing a file came to: its result, and the stage it reached, which a failure keeps too.
+struct [[nodiscard]] ReplaceResult {
+  HostResult<> result;
+  ReplaceStage stage = ReplaceStage::Preparing;
+};
+
+// A replacement that reached stage: a success for an error of 0, else its failure.
+inline ReplaceResult ReplaceReached(ReplaceStage stage, int error) {
+  return {error != 0 ? HostResult<>::Failure(error) : HostResult<>{}, stage};
+}
+
+// Replaces the file at a host path with contents, whole, keeping it the same file to the user.
+ReplaceResult ReplaceFile(const std::string& hostPath, std::string_view contents);
 
 // --- DOS paths -------------------------------------------------------------------------------------
 // DOS path syntax on the host: '\' and '/' both separate, a drive letter names one of the host's
@@ -234,8 +276,13 @@ HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const 
 // is sticky and others may write it, and the link belongs neither to the user nor to the folder's owner.
 bool HostMayFollowLink(DirectoryHandle directory, const std::string& name);
 // The entries of an open directory, "." and ".." excluded, in no particular order. A listing that fails
-// part-way gives the entries read before the failure, with its error.
-HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory);
+// part-way gives the entries read before the failure, with its error in stoppedBy; one that read none
+// fails.
+struct DirectoryListing {
+  std::vector<DirectoryEntry> entries;
+  int stoppedBy = 0;  // 0, or the DOS error that ended the listing after entries
+};
+HostResult<DirectoryListing> HostReadDirectory(DirectoryHandle directory);
 void HostCloseDirectory(DirectoryHandle directory);
 
 }  // namespace platform

@@ -198,8 +198,8 @@ MemorySystem::Node* MemorySystem::EntryNode(const EntryName& entry, int& error) 
 HostResult<DirectoryHandle> MemorySystem::OpenDirectory(const EntryName& entry) {
   int error = 0;
   Node* node = EntryNode(entry, error);
-  if (node == nullptr) return HostFailure<DirectoryHandle>(error == 2 ? 3 : error, 3);
-  if (!node->isDirectory) return HostFailure<DirectoryHandle>(3, 3);
+  if (node == nullptr) return HostFailure<DirectoryHandle>(error == 2 ? 3 : error, kPathNotFound);
+  if (!node->isDirectory) return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
   const std::string absolute = AbsoluteOf(entry);
   const HostHandle handle = nextHandle_++;
   openDirectories[handle] =
@@ -209,24 +209,25 @@ HostResult<DirectoryHandle> MemorySystem::OpenDirectory(const EntryName& entry) 
   return {handle};
 }
 
-HostResult<std::vector<DirectoryEntry>> MemorySystem::ReadDirectory(DirectoryHandle directory) {
+HostResult<DirectoryListing> MemorySystem::ReadDirectory(DirectoryHandle directory) {
   auto open = openDirectories.find(directory);
-  if (open == openDirectories.end()) return HostFailure<std::vector<DirectoryEntry>>(6, 6);
+  if (open == openDirectories.end()) return HostFailure<DirectoryListing>(kInvalidHandle, kInvalidHandle);
   HostResult<std::vector<std::string>> names = ListDirectory(open->second);
-  if (names.Failed()) return HostFailure<std::vector<DirectoryEntry>>(names.error, 3);
-  HostResult<std::vector<DirectoryEntry>> result;
+  if (names.Failed()) return HostFailure<DirectoryListing>(names.Error(), kPathNotFound);
+  HostResult<DirectoryListing> result;
   const Node* listed = Find(open->second);
-  if (listed != nullptr && listed->listingFailure != 0 && names.value.size() > listed->listedBeforeFailure) {
-    names.value.resize(listed->listedBeforeFailure);
-    result.error = listed->listingFailure;
+  if (listed != nullptr && listed->listingFailure != 0 && names.Value().size() > listed->listedBeforeFailure) {
+    if (listed->listedBeforeFailure == 0) return HostFailure<DirectoryListing>(listed->listingFailure, kDiskReadError);
+    names.Value().resize(listed->listedBeforeFailure);
+    result.Value().stoppedBy = listed->listingFailure;
   }
-  for (std::string& name : names.value) {
+  for (std::string& name : names.Value()) {
     const Node& node = nodes[Join(open->second, name)];
     const EntryType type = !node.linkTarget.empty() ? EntryType::SymbolicLink
                            : node.isDirectory       ? EntryType::Directory
                            : node.isSpecial         ? EntryType::Special
                                                     : EntryType::File;
-    result.value.push_back({std::move(name), type});
+    result.Value().entries.push_back({std::move(name), type});
   }
   return result;
 }
@@ -234,22 +235,24 @@ HostResult<std::vector<DirectoryEntry>> MemorySystem::ReadDirectory(DirectoryHan
 HostResult<std::vector<std::string>> MemorySystem::ListDirectory(const std::string& path) {
   ++listings;
   const Node* directory = Find(path);
-  if (directory == nullptr || !directory->isDirectory) return HostFailure<std::vector<std::string>>(3, 3);
+  if (directory == nullptr || !directory->isDirectory)
+    return HostFailure<std::vector<std::string>>(kPathNotFound, kPathNotFound);
   HostResult<std::vector<std::string>> result;
   const std::string real = FollowLinks(Absolute(path), 0);
   const std::string prefix = real == "/" ? "/" : real + "/";
   for (auto it = nodes.lower_bound(prefix); it != nodes.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
     if (it->first.find('/', prefix.size()) == std::string::npos && it->first.size() > prefix.size())
-      result.value.push_back(it->first.substr(prefix.size()));
+      result.Value().push_back(it->first.substr(prefix.size()));
   return result;
 }
 
 HostResult<HostHandle> MemorySystem::OpenFile(const std::string& path, bool forWriting, bool forReading) {
   const Node* node = Find(path);
   if (node == nullptr) return HostFailure<HostHandle>(MissingError(Absolute(path)), 2);
-  if (node->isDirectory || (forWriting && (node->mode & 0222) == 0)) return HostFailure<HostHandle>(5, 5);
+  if (node->isDirectory || (forWriting && (node->mode & 0222) == 0))
+    return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
   // A file on a read-only medium opens for reading only.
-  if (forWriting && node->changeFailure == 150) return HostFailure<HostHandle>(150, 5);
+  if (forWriting && node->changeFailure == 150) return HostFailure<HostHandle>(kWriteProtected, kAccessDenied);
   const HostHandle handle = nextHandle_++;
   openFiles[handle] = {FollowLinks(Absolute(path), 0), 0, forReading, forWriting};
   return {handle};
@@ -258,14 +261,16 @@ HostResult<HostHandle> MemorySystem::OpenFile(const std::string& path, bool forW
 HostResult<HostHandle> MemorySystem::CreateFile(const std::string& path, uint32_t mode) {
   const std::string absolute = FollowLinks(Absolute(path), 0);
   auto parent = nodes.find(Parent(absolute));
-  if (parent == nodes.end() || !parent->second.isDirectory) return HostFailure<HostHandle>(3, 3);
+  if (parent == nodes.end() || !parent->second.isDirectory)
+    return HostFailure<HostHandle>(kPathNotFound, kPathNotFound);
   // A directory that cannot be changed takes no new file.
   if (parent->second.changeFailure && !nodes.contains(absolute))
-    return HostFailure<HostHandle>(parent->second.changeFailure, 5);
+    return HostFailure<HostHandle>(parent->second.changeFailure, kAccessDenied);
   auto existing = nodes.find(absolute);
   if (existing != nodes.end()) {
-    if (existing->second.isDirectory || (existing->second.mode & 0222) == 0) return HostFailure<HostHandle>(5, 5);
-    if (existing->second.changeFailure) return HostFailure<HostHandle>(existing->second.changeFailure, 5);
+    if (existing->second.isDirectory || (existing->second.mode & 0222) == 0)
+      return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
+    if (existing->second.changeFailure) return HostFailure<HostHandle>(existing->second.changeFailure, kAccessDenied);
     existing->second.data.clear();
   } else {
     nodes[absolute].mode = mode & ~creationMask;
@@ -277,20 +282,20 @@ HostResult<HostHandle> MemorySystem::CreateFile(const std::string& path, uint32_
 }
 
 HostResult<HostHandle> MemorySystem::CreateNewFile(const std::string& path, uint32_t mode) {
-  if (nodes.contains(Absolute(path))) return HostFailure<HostHandle>(80, 80);
+  if (nodes.contains(Absolute(path))) return HostFailure<HostHandle>(kNameTaken, kNameTaken);
   return CreateFile(path, mode);
 }
 
 HostResult<int64_t> MemorySystem::ReadFile(HostHandle file, void* buffer, int64_t count) {
   ++reads;
   auto open = openFiles.find(file);
-  if (open == openFiles.end() || !open->second.readable) return HostFailure<int64_t>(6, 6);
+  if (open == openFiles.end() || !open->second.readable) return HostFailure<int64_t>(kInvalidHandle, kInvalidHandle);
   const Node& node = nodes[open->second.path];
   const std::string& data = node.data;
   const int64_t available = std::max<int64_t>(0, static_cast<int64_t>(data.size()) - open->second.position);
   const int64_t got = std::min(count, available);
   if (node.unreadableAt >= open->second.position && node.unreadableAt < open->second.position + got)
-    return HostFailure<int64_t>(100, 100);
+    return HostFailure<int64_t>(kDiskReadError, kDiskReadError);
   if (got > 0) std::copy_n(data.data() + open->second.position, got, static_cast<char*>(buffer));
   open->second.position += got;
   return {got};
@@ -298,7 +303,7 @@ HostResult<int64_t> MemorySystem::ReadFile(HostHandle file, void* buffer, int64_
 
 HostResult<> MemorySystem::WriteFile(HostHandle file, const void* buffer, int64_t count) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end() || !open->second.writable) return HostFailure(6, 6);
+  if (open == openFiles.end() || !open->second.writable) return HostFailure(kInvalidHandle, kInvalidHandle);
   int64_t allowed = count;
   if (spaceLeft >= 0) allowed = std::min(count, spaceLeft);
   std::string& data = nodes[open->second.path].data;
@@ -307,33 +312,34 @@ HostResult<> MemorySystem::WriteFile(HostHandle file, const void* buffer, int64_
   std::copy_n(static_cast<const char*>(buffer), allowed, data.data() + position);
   open->second.position += allowed;
   if (spaceLeft >= 0) spaceLeft -= allowed;
-  if (allowed != count) return HostFailure(101, 101);
+  if (allowed != count) return HostFailure(kDiskWriteError, kDiskWriteError);
   return {};
 }
 
 HostResult<> MemorySystem::SeekFile(HostHandle file, int64_t position) {
   ++seeks;
   auto open = openFiles.find(file);
-  if (open == openFiles.end() || position < 0) return HostFailure(6, 6);
+  if (open == openFiles.end() || position < 0) return HostFailure(kInvalidHandle, kInvalidHandle);
   open->second.position = position;
   return {};
 }
 
 HostResult<int64_t> MemorySystem::FileSize(HostHandle file) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure<int64_t>(6, 6);
+  if (open == openFiles.end()) return HostFailure<int64_t>(kInvalidHandle, kInvalidHandle);
   const Node& node = nodes[open->second.path];
   return {node.statedSize >= 0 ? node.statedSize : static_cast<int64_t>(node.data.size())};
 }
 
 HostResult<> MemorySystem::CloseFile(HostHandle file) {
-  if (openFiles.erase(file) == 0) return HostFailure(6, 6);
+  if (openFiles.erase(file) == 0) return HostFailure(kInvalidHandle, kInvalidHandle);
   return {};
 }
 
 HostResult<> MemorySystem::RenameFile(const std::string& from, const std::string& to) {
   auto replaced = nodes.find(Absolute(to));
-  if (replaced != nodes.end() && replaced->second.renameFailure) return HostFailure(replaced->second.renameFailure, 5);
+  if (replaced != nodes.end() && replaced->second.renameFailure)
+    return HostFailure(replaced->second.renameFailure, kAccessDenied);
   auto source = nodes.find(Absolute(from));
   if (source == nodes.end()) return HostFailure(MissingError(Absolute(from)), 2);
   Node moved = source->second;
@@ -350,8 +356,8 @@ std::string MemorySystem::ReadLink(const std::string& path) {
 
 HostResult<> MemorySystem::ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure(6, 6);
-  if (ownerChangeRefused) return HostFailure(5, 5);
+  if (open == openFiles.end()) return HostFailure(kInvalidHandle, kInvalidHandle);
+  if (ownerChangeRefused) return HostFailure(kAccessDenied, kAccessDenied);
   Node& node = nodes[open->second.path];
   node.owner = owner;
   node.group = group;
@@ -360,45 +366,45 @@ HostResult<> MemorySystem::ChangeOwner(HostHandle file, uint32_t owner, uint32_t
 
 HostResult<> MemorySystem::ChangeFileMode(HostHandle file, uint32_t mode) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure(6, 6);
+  if (open == openFiles.end()) return HostFailure(kInvalidHandle, kInvalidHandle);
   nodes[open->second.path].mode = mode & 07777;
   return {};
 }
 
 HostResult<> MemorySystem::WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure(6, 6);
-  if (!extendedAttributesSupported) return HostFailure(5, 5);
+  if (open == openFiles.end()) return HostFailure(kInvalidHandle, kInvalidHandle);
+  if (!extendedAttributesSupported) return HostFailure(kAccessDenied, kAccessDenied);
   nodes[open->second.path].extendedAttributes[name] = value;
   return {};
 }
 
 HostResult<> MemorySystem::SyncFile(HostHandle file) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure(6, 6);
+  if (open == openFiles.end()) return HostFailure(kInvalidHandle, kInvalidHandle);
   ++nodes[open->second.path].syncs;
   return {};
 }
 
 HostResult<> MemorySystem::SyncDirectory(const std::string& path) {
   Node* node = Find(path.empty() ? "." : path);
-  if (node == nullptr || !node->isDirectory) return HostFailure(3, 3);
+  if (node == nullptr || !node->isDirectory) return HostFailure(kPathNotFound, kPathNotFound);
   ++node->syncs;
   return {};
 }
 
 HostResult<> MemorySystem::TruncateFile(HostHandle file, int64_t length) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end() || !open->second.writable) return HostFailure(6, 6);
+  if (open == openFiles.end() || !open->second.writable) return HostFailure(kInvalidHandle, kInvalidHandle);
   nodes[open->second.path].data.resize(static_cast<size_t>(length));
   return {};
 }
 
 HostResult<> MemorySystem::ReserveFile(HostHandle file, int64_t length) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure(6, 6);
+  if (open == openFiles.end()) return HostFailure(kInvalidHandle, kInvalidHandle);
   const int64_t needed = length - static_cast<int64_t>(nodes[open->second.path].data.size());
-  if (spaceLeft >= 0 && needed > spaceLeft) return HostFailure(101, 101);
+  if (spaceLeft >= 0 && needed > spaceLeft) return HostFailure(kDiskWriteError, kDiskWriteError);
   return {};
 }
 
@@ -410,8 +416,8 @@ HostResult<> MemorySystem::RemoveFile(const std::string& path) {
 HostResult<> MemorySystem::ChangeMode(const EntryName& entry, uint32_t mode) {
   int error = 0;
   Node* node = EntryNode(entry, error);
-  if (node == nullptr) return HostFailure(error, 2);
-  if (node->changeFailure) return HostFailure(node->changeFailure, 5);
+  if (node == nullptr) return HostFailure(error, kFileNotFound);
+  if (node->changeFailure) return HostFailure(node->changeFailure, kAccessDenied);
   node->mode = mode & 07777;
   return {};
 }
@@ -428,8 +434,8 @@ HostResult<std::optional<std::string>> MemorySystem::ReadExtendedAttribute(const
   Node* node = AttributeNode(entry, error);
   // A file system without user attributes holds no value.
   if (node == nullptr && error == 5 && !extendedAttributesSupported) return {};
-  if (node == nullptr) return HostFailure<std::optional<std::string>>(error, 2);
-  if (node->attributesUnreadable) return HostFailure<std::optional<std::string>>(5, 5);
+  if (node == nullptr) return HostFailure<std::optional<std::string>>(error, kFileNotFound);
+  if (node->attributesUnreadable) return HostFailure<std::optional<std::string>>(kAccessDenied, kAccessDenied);
   auto found = node->extendedAttributes.find(name);
   if (found == node->extendedAttributes.end()) return {};
   return {found->second};
@@ -439,9 +445,9 @@ HostResult<std::vector<std::string>> MemorySystem::ListExtendedAttributes(const 
   int error = 0;
   Node* node = AttributeNode(EntryName(path), error);
   if (node == nullptr && error == 5 && !extendedAttributesSupported) return {};
-  if (node == nullptr) return HostFailure<std::vector<std::string>>(error, 2);
+  if (node == nullptr) return HostFailure<std::vector<std::string>>(error, kFileNotFound);
   HostResult<std::vector<std::string>> names;
-  for (const auto& [name, value] : node->extendedAttributes) names.value.push_back(name);
+  for (const auto& [name, value] : node->extendedAttributes) names.Value().push_back(name);
   return names;
 }
 
@@ -449,8 +455,8 @@ HostResult<> MemorySystem::WriteExtendedAttribute(const EntryName& entry, const 
                                                   const std::string& value) {
   int error = 0;
   Node* node = AttributeNode(entry, error);
-  if (node == nullptr) return HostFailure(error, 2);
-  if (node->changeFailure) return HostFailure(node->changeFailure, 5);
+  if (node == nullptr) return HostFailure(error, kFileNotFound);
+  if (node->changeFailure) return HostFailure(node->changeFailure, kAccessDenied);
   node->extendedAttributes[name] = value;
   return {};
 }
@@ -458,8 +464,8 @@ HostResult<> MemorySystem::WriteExtendedAttribute(const EntryName& entry, const 
 HostResult<> MemorySystem::RemoveExtendedAttribute(const EntryName& entry, const std::string& name) {
   int error = 0;
   Node* node = AttributeNode(entry, error);
-  if (node == nullptr) return HostFailure(error, 2);
-  if (node->changeFailure) return HostFailure(node->changeFailure, 5);
+  if (node == nullptr) return HostFailure(error, kFileNotFound);
+  if (node->changeFailure) return HostFailure(node->changeFailure, kAccessDenied);
   node->extendedAttributes.erase(name);
   return {};
 }
@@ -467,8 +473,8 @@ HostResult<> MemorySystem::RemoveExtendedAttribute(const EntryName& entry, const
 HostResult<> MemorySystem::ChangeWouldFail(const EntryName& entry, const EntryFacts& /*facts*/) {
   int error = 0;
   Node* node = EntryNode(entry, error);
-  if (node == nullptr) return HostFailure(error, 2);
-  if (node->changeFailure) return HostFailure(node->changeFailure, 5);
+  if (node == nullptr) return HostFailure(error, kFileNotFound);
+  if (node->changeFailure) return HostFailure(node->changeFailure, kAccessDenied);
   return {};
 }
 

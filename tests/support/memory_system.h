@@ -93,7 +93,7 @@ class MemorySystem final : public posix::SystemCalls {
   EntryFacts Inspect(const EntryName& entry) override;
   HostResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
   HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) override;
-  HostResult<std::vector<DirectoryEntry>> ReadDirectory(DirectoryHandle directory) override;
+  HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) override;
   void CloseDirectory(DirectoryHandle directory) override { openDirectories.erase(directory); }
   std::string CurrentDirectory() override { return currentDirectory; }
   HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) override;

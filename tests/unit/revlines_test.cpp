@@ -301,8 +301,8 @@ class LargeFileHost final : public platform::posix::SystemCalls {
   platform::HostResult<platform::DirectoryHandle> OpenDirectory(const platform::posix::EntryName&) override {
     return platform::HostFailure<platform::DirectoryHandle>(5, 5);
   }
-  platform::HostResult<std::vector<platform::DirectoryEntry>> ReadDirectory(platform::DirectoryHandle) override {
-    return platform::HostFailure<std::vector<platform::DirectoryEntry>>(5, 5);
+  platform::HostResult<platform::DirectoryListing> ReadDirectory(platform::DirectoryHandle) override {
+    return platform::HostFailure<platform::DirectoryListing>(5, 5);
   }
   void CloseDirectory(platform::DirectoryHandle) override {}
   platform::HostResult<> ChangeMode(const platform::posix::EntryName&, uint32_t) override { return Refused(); }

@@ -114,7 +114,7 @@ PinnedEntry::PinnedEntry(const EntryName& entry) : entry_(entry) {
                                                            minor(facts.st_dev)) != entry.device)) {
     // Another file has taken the name since it was looked up: the one that was is not there.
     errno_ = ENOENT;
-    error_ = 2;
+    error_ = kFileNotFound;
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "common/platform/host.h"
+
 namespace platform::linux_host {
 
 int DosError(int error, const std::string& path, bool writing) {
@@ -13,30 +15,30 @@ int DosError(int error, const std::string& path, bool writing) {
       const size_t slash = path.find_last_of('/');
       const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
       struct stat facts {};
-      return stat(parent.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode) ? 2 : 3;
+      return stat(parent.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode) ? kFileNotFound : kPathNotFound;
     }
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return 3;
+    case ELOOP: return kPathNotFound;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE: return kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ETXTBSY:
-    case EBUSY: return 5;
-    case EBADF: return 6;
-    case ENOMEM: return 8;
-    case EROFS: return 150;
+    case EBUSY: return kAccessDenied;
+    case EBADF: return kInvalidHandle;
+    case ENOMEM: return kNotEnoughMemory;
+    case EROFS: return kWriteProtected;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return 101;
-    default: return writing ? 101 : 100;
+    case EFBIG: return kDiskWriteError;
+    default: return writing ? kDiskWriteError : kDiskReadError;
   }
 }
 
-int DosErrorAt(int error, bool writing) { return error == ENOENT ? 2 : DosError(error, "", writing); }
+int DosErrorAt(int error, bool writing) { return error == ENOENT ? kFileNotFound : DosError(error, "", writing); }
 
-int PinnedCallError(int error) { return error == ENOSYS ? 5 : DosErrorAt(error, true); }
+int PinnedCallError(int error) { return error == ENOSYS ? kAccessDenied : DosErrorAt(error, true); }
 
 }  // namespace platform::linux_host

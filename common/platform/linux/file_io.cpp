@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "common/platform/host.h"
+
 namespace platform::linux_host {
 
 int64_t ReadAll(int fd, int64_t offset, void* buffer, int64_t count, int& error) {
@@ -17,7 +19,7 @@ int64_t ReadAll(int fd, int64_t offset, void* buffer, int64_t count, int& error)
     if (got < 0) {
       // A read that fails after the open succeeded is a read error whatever errno says, since a file
       // system may give any (sysfs gives ENOENT); only a bad handle is its own code.
-      error = errno == EBADF ? 6 : 100;
+      error = errno == EBADF ? kInvalidHandle : kDiskReadError;
       return -1;
     }
     if (got == 0) break;

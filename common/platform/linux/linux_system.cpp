@@ -50,9 +50,9 @@ EntryFacts LinuxSystem::Inspect(const EntryName& entry) {
 
 HostResult<std::vector<std::string>> LinuxSystem::ListDirectory(const std::string& path) {
   DIR* directory = opendir(path.c_str());
-  if (directory == nullptr) return HostFailure<std::vector<std::string>>(DosError(errno, path, false), 3);
+  if (directory == nullptr) return HostFailure<std::vector<std::string>>(DosError(errno, path, false), kPathNotFound);
   HostResult<std::vector<std::string>> result;
-  std::vector<std::string>& names = result.value;
+  std::vector<std::string>& names = result.Value();
   errno = 0;
   while (struct dirent* entry = readdir(directory)) {
     const char* name = entry->d_name;
@@ -60,7 +60,7 @@ HostResult<std::vector<std::string>> LinuxSystem::ListDirectory(const std::strin
   }
   const int readError = errno;
   closedir(directory);
-  if (readError != 0) return HostFailure<std::vector<std::string>>(DosError(readError, path, false), 100);
+  if (readError != 0) return HostFailure<std::vector<std::string>>(DosError(readError, path, false), kDiskReadError);
   return result;
 }
 
@@ -73,7 +73,7 @@ HostResult<DirectoryHandle> LinuxSystem::OpenDirectory(const EntryName& entry) {
   if (fd < 0 && errno == EACCES) fd = openat(DirectoryFd(entry), entry.name.c_str(), (flags & ~O_RDONLY) | O_PATH);
   if (fd < 0)
     return HostFailure<DirectoryHandle>(
-        entry.directory == kNoDirectory ? DosError(errno, entry.name, false) : DosErrorAt(errno, false), 3);
+        entry.directory == kNoDirectory ? DosError(errno, entry.name, false) : DosErrorAt(errno, false), kPathNotFound);
   // Only the directory that was looked up: another one moved in under its name, or a level that a
   // walk comes back to through ".." after its directory was moved elsewhere, is not it.
   struct stat facts {};
@@ -81,7 +81,7 @@ HostResult<DirectoryHandle> LinuxSystem::OpenDirectory(const EntryName& entry) {
       (fstat(fd, &facts) != 0 || facts.st_ino != entry.inode ||
        ((static_cast<uint64_t>(major(facts.st_dev)) << 32) | minor(facts.st_dev)) != entry.device)) {
     close(fd);
-    return HostFailure<DirectoryHandle>(3, 3);
+    return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
   }
   return {fd};
 }
@@ -95,19 +95,21 @@ bool LinuxSystem::MayFollowLink(DirectoryHandle directory, const std::string& na
   return !S_ISLNK(link.st_mode) || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
 }
 
-HostResult<std::vector<DirectoryEntry>> LinuxSystem::ReadDirectory(DirectoryHandle directory) {
-  HostResult<std::vector<DirectoryEntry>> result;
-  std::vector<DirectoryEntry>& entries = result.value;
+HostResult<DirectoryListing> LinuxSystem::ReadDirectory(DirectoryHandle directory) {
+  HostResult<DirectoryListing> result;
+  std::vector<DirectoryEntry>& entries = result.Value().entries;
   alignas(8) char buffer[32768];
   for (;;) {
     const long got = syscall(SYS_getdents64, directory, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     // Opened only for looking names up: the directory may not be read.
     if (got < 0 && errno == EBADF && (fcntl(directory, F_GETFL) & O_PATH) != 0)
-      return HostFailure<std::vector<DirectoryEntry>>(5, 5);
+      return HostFailure<DirectoryListing>(kAccessDenied, kAccessDenied);
     // What was read before a failure is still given, with the failure.
     if (got < 0) {
-      result.error = DosErrorAt(errno, false);
+      const int error = DosErrorAt(errno, false);
+      if (entries.empty()) return HostFailure<DirectoryListing>(error, error);
+      result.Value().stoppedBy = error;
       return result;
     }
     if (got == 0) break;
@@ -165,22 +167,22 @@ HostResult<HostHandle> LinuxSystem::Open(const std::string& path, bool forWritin
   // A file that another program holds a lease on (a file server) is waited for as it always was; a
   // FIFO never gives this.
   if (fd < 0 && errno == EWOULDBLOCK) fd = open(path.c_str(), access | O_CLOEXEC);
-  if (fd < 0) return HostFailure<HostHandle>(DosError(errno, path, false), 2);
+  if (fd < 0) return HostFailure<HostHandle>(DosError(errno, path, false), kFileNotFound);
   struct stat facts {};
   if (fstat(fd, &facts) != 0) {
     const int error = DosError(errno, path, false);
     close(fd);
-    return HostFailure<HostHandle>(error, 100);
+    return HostFailure<HostHandle>(error, kDiskReadError);
   }
   if (S_ISDIR(facts.st_mode) || (onlyRegular && !S_ISREG(facts.st_mode))) {
     close(fd);
-    return HostFailure<HostHandle>(5, 5);
+    return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int error = DosError(errno, path, false);
     close(fd);
-    return HostFailure<HostHandle>(error, 100);
+    return HostFailure<HostHandle>(error, kDiskReadError);
   }
   // Only a regular file that nothing here writes can be read through a cache.
   if (!forWriting && S_ISREG(facts.st_mode)) cachedFiles_.try_emplace(fd, fd);
@@ -189,13 +191,14 @@ HostResult<HostHandle> LinuxSystem::Open(const std::string& path, bool forWritin
 
 HostResult<HostHandle> LinuxSystem::CreateFile(const std::string& path, uint32_t mode) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return HostFailure<HostHandle>(DosError(errno, path, true), 101);
+  if (fd < 0) return HostFailure<HostHandle>(DosError(errno, path, true), kDiskWriteError);
   return {fd};
 }
 
 HostResult<HostHandle> LinuxSystem::CreateNewFile(const std::string& path, uint32_t mode) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return HostFailure<HostHandle>(errno == EEXIST ? 80 : DosError(errno, path, true), 101);
+  if (fd < 0)
+    return HostFailure<HostHandle>(errno == EEXIST ? kNameTaken : DosError(errno, path, true), kDiskWriteError);
   return {fd};
 }
 
@@ -208,7 +211,7 @@ HostResult<int64_t> LinuxSystem::ReadFile(HostHandle file, void* buffer, int64_t
   } else {
     got = ReadAll(file, -1, buffer, count, error);
   }
-  if (got < 0) return HostFailure<int64_t>(error, 100);
+  if (got < 0) return HostFailure<int64_t>(error, kDiskReadError);
   return {got};
 }
 
@@ -218,14 +221,14 @@ HostResult<InPlaceBytes> LinuxSystem::ReadFileInPlace(HostHandle file, int64_t c
   int error = 0;
   int64_t got = 0;
   const uint8_t* bytes = cached->second.cache.ReadInPlace(cached->second.position, count, got, error);
-  if (bytes == nullptr) return HostFailure<InPlaceBytes>(error, 100);
+  if (bytes == nullptr) return HostFailure<InPlaceBytes>(error, kDiskReadError);
   cached->second.position += got;
   return {InPlaceBytes{bytes, got}};
 }
 
 HostResult<> LinuxSystem::WriteFile(HostHandle file, const void* buffer, int64_t count) {
   if (WriteAll(file, buffer, static_cast<size_t>(count))) return {};
-  return HostFailure(DosError(errno == 0 ? ENOSPC : errno, "", true), 101);
+  return HostFailure(DosError(errno == 0 ? ENOSPC : errno, "", true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::SeekFile(HostHandle file, int64_t position) {
@@ -234,29 +237,29 @@ HostResult<> LinuxSystem::SeekFile(HostHandle file, int64_t position) {
     return {};
   }
   if (lseek(file, position, SEEK_SET) == position) return {};
-  return HostFailure(DosError(errno, "", false), 100);
+  return HostFailure(DosError(errno, "", false), kDiskReadError);
 }
 
 HostResult<int64_t> LinuxSystem::FileSize(HostHandle file) {
   struct stat facts {};
-  if (fstat(file, &facts) != 0) return HostFailure<int64_t>(DosError(errno, "", false), 100);
+  if (fstat(file, &facts) != 0) return HostFailure<int64_t>(DosError(errno, "", false), kDiskReadError);
   return {facts.st_size};
 }
 
 HostResult<> LinuxSystem::CloseFile(HostHandle file) {
   cachedFiles_.erase(file);
   if (close(file) == 0 || errno == EINTR) return {};
-  return HostFailure(DosError(errno, "", true), 101);
+  return HostFailure(DosError(errno, "", true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::RenameFile(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) == 0) return {};
-  return HostFailure(DosError(errno, to, true), 101);
+  return HostFailure(DosError(errno, to, true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::RemoveFile(const std::string& path) {
   if (unlink(path.c_str()) == 0) return {};
-  return HostFailure(DosError(errno, path, true), 101);
+  return HostFailure(DosError(errno, path, true), kDiskWriteError);
 }
 
 std::string LinuxSystem::ReadLink(const std::string& path) {
@@ -267,12 +270,12 @@ std::string LinuxSystem::ReadLink(const std::string& path) {
 
 HostResult<> LinuxSystem::ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) {
   if (fchown(file, owner, group) == 0) return {};
-  return HostFailure(DosError(errno, "", true), 5);
+  return HostFailure(DosError(errno, "", true), kAccessDenied);
 }
 
 HostResult<> LinuxSystem::SyncFile(HostHandle file) {
   if (fsync(file) == 0) return {};
-  return HostFailure(DosError(errno, "", true), 101);
+  return HostFailure(DosError(errno, "", true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::SyncDirectory(const std::string& path) {
@@ -281,12 +284,12 @@ HostResult<> LinuxSystem::SyncDirectory(const std::string& path) {
   const int error = synced ? 0 : DosError(errno, path, true);
   if (fd >= 0) close(fd);
   if (synced) return {};
-  return HostFailure(error, 101);
+  return HostFailure(error, kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::TruncateFile(HostHandle file, int64_t length) {
   if (ftruncate(file, length) == 0) return {};
-  return HostFailure(DosError(errno, "", true), 101);
+  return HostFailure(DosError(errno, "", true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::ReserveFile(HostHandle file, int64_t length) {
@@ -294,10 +297,10 @@ HostResult<> LinuxSystem::ReserveFile(HostHandle file, int64_t length) {
   struct rlimit limit {};
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       static_cast<uint64_t>(length) > limit.rlim_cur)
-    return HostFailure(DosError(EFBIG, "", true), 101);
+    return HostFailure(DosError(EFBIG, "", true), kDiskWriteError);
   if (fallocate(file, FALLOC_FL_KEEP_SIZE, 0, length) == 0 || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)
     return {};
-  return HostFailure(DosError(errno, "", true), 101);
+  return HostFailure(DosError(errno, "", true), kDiskWriteError);
 }
 
 std::string LinuxSystem::RunOwnText() {
@@ -313,7 +316,7 @@ uint32_t LinuxSystem::EffectiveUser() { return geteuid(); }
 
 HostResult<HostHandle> LinuxSystem::CreateUnnamedFile(const std::string& directory, uint32_t mode) {
   const int fd = open(directory.empty() ? "." : directory.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, mode);
-  if (fd < 0) return HostFailure<HostHandle>(DosError(errno, directory, true), 101);
+  if (fd < 0) return HostFailure<HostHandle>(DosError(errno, directory, true), kDiskWriteError);
   return {fd};
 }
 
@@ -324,32 +327,32 @@ HostResult<> LinuxSystem::LinkFile(HostHandle file, const std::string& path) {
   if (errno == ENOENT || errno == EPERM) {
     if (linkat(AT_FDCWD, DescriptorPath(file).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
   }
-  return HostFailure(errno == EEXIST ? 80 : DosError(errno, path, true), 101);
+  return HostFailure(errno == EEXIST ? kNameTaken : DosError(errno, path, true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::SyncFileSystem(HostHandle file) {
   if (syncfs(file) == 0) return {};
-  return HostFailure(DosError(errno, "", true), 101);
+  return HostFailure(DosError(errno, "", true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::ChangeFileMode(HostHandle file, uint32_t mode) {
   if (fchmod(file, mode) == 0) return {};
-  return HostFailure(DosError(errno, "", true), 5);
+  return HostFailure(DosError(errno, "", true), kAccessDenied);
 }
 
 HostResult<> LinuxSystem::WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) {
   if (fsetxattr(file, name.c_str(), value.data(), value.size(), 0) == 0) return {};
-  return HostFailure(errno == ENOTSUP ? 5 : DosErrorAt(errno, true), 5);
+  return HostFailure(errno == ENOTSUP ? kAccessDenied : DosErrorAt(errno, true), kAccessDenied);
 }
 
 HostResult<> LinuxSystem::ChangeMode(const EntryName& entry, uint32_t mode) {
   if (!NeedsPin(entry)) {
     if (fchmodat(AT_FDCWD, entry.name.c_str(), mode, 0) == 0) return {};
-    return HostFailure(DosError(errno, entry.name, true), 5);
+    return HostFailure(DosError(errno, entry.name, true), kAccessDenied);
   }
   PinnedEntry pinned(entry);
-  if (pinned.Error() != 0) return HostFailure(pinned.Error(), 5);
-  if (!pinned.ChangeMode(mode)) return HostFailure(PinnedCallError(errno), 5);
+  if (pinned.Error() != 0) return HostFailure(pinned.Error(), kAccessDenied);
+  if (!pinned.ChangeMode(mode)) return HostFailure(PinnedCallError(errno), kAccessDenied);
   return {};
 }
 
@@ -377,7 +380,7 @@ HostResult<std::optional<std::string>> LinuxSystem::ReadExtendedAttribute(const 
   // Absent, or on a file system that keeps none: no value. A value the user may not read (EACCES)
   // is a failure, never "none".
   if (errno == ENODATA || errno == ENOTSUP) return {};
-  return HostFailure<std::optional<std::string>>(DosErrorAt(errno, false), 5);
+  return HostFailure<std::optional<std::string>>(DosErrorAt(errno, false), kAccessDenied);
 }
 
 HostResult<std::vector<std::string>> LinuxSystem::ListExtendedAttributes(const std::string& path) {
@@ -392,11 +395,11 @@ HostResult<std::vector<std::string>> LinuxSystem::ListExtendedAttributes(const s
       }
     }
     if (got < 0 && errno == ENOTSUP) return {};
-    if (got < 0) return HostFailure<std::vector<std::string>>(DosError(errno, path, false), 5);
+    if (got < 0) return HostFailure<std::vector<std::string>>(DosError(errno, path, false), kAccessDenied);
     HostResult<std::vector<std::string>> names;
     for (size_t at = 0; at < static_cast<size_t>(got);) {
       const size_t end = buffer.find('\0', at);
-      names.value.push_back(buffer.substr(at, end - at));
+      names.Value().push_back(buffer.substr(at, end - at));
       at = end + 1;
     }
     return names;
@@ -411,11 +414,11 @@ HostResult<> LinuxSystem::WriteExtendedAttribute(const EntryName& entry, const s
         (entry.followLink ? setxattr : lsetxattr)(entry.name.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
   } else {
     PinnedEntry pinned(entry);
-    if (pinned.Error() != 0) return HostFailure(pinned.Error(), 5);
+    if (pinned.Error() != 0) return HostFailure(pinned.Error(), kAccessDenied);
     written = pinned.SetAttribute(name, value);
   }
   if (written) return {};
-  return HostFailure(errno == ENOTSUP ? 5 : PinnedCallError(errno), 5);
+  return HostFailure(errno == ENOTSUP ? kAccessDenied : PinnedCallError(errno), kAccessDenied);
 }
 
 HostResult<> LinuxSystem::RemoveExtendedAttribute(const EntryName& entry, const std::string& name) {
@@ -424,28 +427,28 @@ HostResult<> LinuxSystem::RemoveExtendedAttribute(const EntryName& entry, const 
     removed = (entry.followLink ? removexattr : lremovexattr)(entry.name.c_str(), name.c_str()) == 0;
   } else {
     PinnedEntry pinned(entry);
-    if (pinned.Error() != 0) return HostFailure(pinned.Error(), 5);
+    if (pinned.Error() != 0) return HostFailure(pinned.Error(), kAccessDenied);
     removed = pinned.RemoveAttribute(name);
   }
   // A file system that keeps no values holds none to remove.
   if (removed || errno == ENODATA || errno == ENOTSUP) return {};
-  return HostFailure(PinnedCallError(errno), 5);
+  return HostFailure(PinnedCallError(errno), kAccessDenied);
 }
 
 HostResult<> LinuxSystem::ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) {
   const int error = ChangeFailure(entry, facts);
   if (error == 0) return {};
-  return HostFailure(error, 5);
+  return HostFailure(error, kAccessDenied);
 }
 
 int LinuxSystem::ChangeFailure(const EntryName& entry, const EntryFacts& facts) {
   // Called for every entry of a walk: the facts of its one statx answer the owner and, where the
   // file system tells, the immutable flags; a mount's read-only state is asked once per mount.
-  if (!facts.exists) return entry.directory == kNoDirectory ? DosError(ENOENT, entry.name, true) : 2;
+  if (!facts.exists) return entry.directory == kNoDirectory ? DosError(ENOENT, entry.name, true) : kFileNotFound;
   static const uid_t user = geteuid();
-  if (user != 0 && facts.owner != user) return 5;
-  if (MountIsReadOnly(entry, facts)) return 150;
-  if (facts.unchangeable >= 0) return facts.unchangeable ? 5 : 0;
+  if (user != 0 && facts.owner != user) return kAccessDenied;
+  if (MountIsReadOnly(entry, facts)) return kWriteProtected;
+  if (facts.unchangeable >= 0) return facts.unchangeable ? kAccessDenied : 0;
   // The file system did not say (ramfs, older kernels): its flags are asked through a descriptor of
   // that very file, which is opened only when it is a regular file or a directory.
   if (facts.isSpecial) return 0;
@@ -458,7 +461,7 @@ int LinuxSystem::ChangeFailure(const EntryName& entry, const EntryFacts& facts) 
                     !S_ISCHR(opened.st_mode) && !S_ISBLK(opened.st_mode) && !S_ISSOCK(opened.st_mode);
   const bool flagsRead = same && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
   close(fd);
-  return flagsRead && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) ? 5 : 0;
+  return flagsRead && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) ? kAccessDenied : 0;
 }
 
 bool LinuxSystem::MountIsReadOnly(const EntryName& entry, const EntryFacts& facts) {

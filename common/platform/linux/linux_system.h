@@ -44,7 +44,7 @@ class LinuxSystem final : public posix::SystemCalls {
   HostResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
   HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) override;
   bool MayFollowLink(DirectoryHandle directory, const std::string& name) override;
-  HostResult<std::vector<DirectoryEntry>> ReadDirectory(DirectoryHandle directory) override;
+  HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) override;
   void CloseDirectory(DirectoryHandle directory) override;
   std::string CurrentDirectory() override;
   HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) override;

@@ -41,9 +41,7 @@ bool HostMayFollowLink(DirectoryHandle directory, const std::string& name) {
   return System().MayFollowLink(directory, name);
 }
 
-HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory) {
-  return System().ReadDirectory(directory);
-}
+HostResult<DirectoryListing> HostReadDirectory(DirectoryHandle directory) { return System().ReadDirectory(directory); }
 
 void HostCloseDirectory(DirectoryHandle directory) { System().CloseDirectory(directory); }
 

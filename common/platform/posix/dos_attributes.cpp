@@ -53,8 +53,8 @@ int MissingEntryError(const std::string& hostPath) {
 // The stored bits of an entry; 0 or the DOS error of reading them.
 int ReadStoredBits(const EntryName& entry, const std::string& hostPath, const EntryFacts& facts, uint8_t& storedBits) {
   const HostResult<std::optional<std::string>> value = System().ReadExtendedAttribute(entry, kAttributeName);
-  if (value.value) {
-    const std::optional<DosAttributeValue> decoded = DecodeDosAttributeValue(*value.value);
+  if (!value.Failed() && value.Value()) {
+    const std::optional<DosAttributeValue> decoded = DecodeDosAttributeValue(*value.Value());
     if (decoded && decoded->attributesValid) {
       storedBits = static_cast<uint8_t>(decoded->attributes & kStoredBits);
       return 0;
@@ -62,7 +62,7 @@ int ReadStoredBits(const EntryName& entry, const std::string& hostPath, const En
   }
   storedBits = DefaultBits(hostPath, facts);
   // A value that may not be read (5) is a failure to get the attributes, never "no value".
-  return value.error;
+  return value.Error();
 }
 
 uint16_t AttributesOf(const EntryFacts& facts, uint8_t storedBits);
@@ -117,11 +117,11 @@ struct StoredValues {
 
 HostResult<StoredValues> ValuesFor(const EntryName& entry, uint8_t bits) {
   const HostResult<std::optional<std::string>> value = System().ReadExtendedAttribute(entry, kAttributeName);
-  if (value.Failed()) return HostFailure<StoredValues>(value.error, value.error);
+  if (value.Failed()) return HostFailure<StoredValues>(value.Error(), value.Error());
   std::optional<DosAttributeValue> stored;
-  if (value.value) stored = DecodeDosAttributeValue(*value.value);
+  if (value.Value()) stored = DecodeDosAttributeValue(*value.Value());
   const uint32_t kept = stored && stored->attributesValid ? stored->attributes & ~uint32_t{kStoredBits} : 0;
-  return {StoredValues{value.value, EncodeDosAttributeValue(stored, kept | bits)}};
+  return {StoredValues{value.Value(), EncodeDosAttributeValue(stored, kept | bits)}};
 }
 
 // The catchable signals held off while an entry is part way through a change (its owner's write bit
@@ -148,8 +148,8 @@ class SignalsHeld {
 // Puts back the value the entry held before a change (none: the attribute removed); 0 or the error.
 int PutValueBack(const EntryName& entry, const std::optional<std::string>& old) {
   SystemCalls& system = System();
-  if (old) return system.WriteExtendedAttribute(entry, kAttributeName, *old).error;
-  return system.RemoveExtendedAttribute(entry, kAttributeName).error;
+  if (old) return system.WriteExtendedAttribute(entry, kAttributeName, *old).Error();
+  return system.RemoveExtendedAttribute(entry, kAttributeName).Error();
 }
 
 // Writes the stored bits. Where the extended attribute needs write permission that the file lacks (an
@@ -160,16 +160,16 @@ int WriteStoredBits(const EntryName& entry, uint32_t mode, const StoredValues& v
   SystemCalls& system = System();
   const HostResult<> written = system.WriteExtendedAttribute(entry, kAttributeName, values.value);
   if (!written.Failed()) return 0;
-  if (written.error != kAccessDenied || (mode & 0200) != 0) return written.error;
+  if (written.Error() != kAccessDenied || (mode & 0200) != 0) return written.Error();
   held.Hold();
   const HostResult<> lifted = system.ChangeMode(entry, mode | 0200);
-  if (lifted.Failed()) return lifted.error;
+  if (lifted.Failed()) return lifted.Error();
   const HostResult<> second = system.WriteExtendedAttribute(entry, kAttributeName, values.value);
   const HostResult<> putBack = system.ChangeMode(entry, mode);
-  if (!putBack.Failed()) return second.error;
+  if (!putBack.Failed()) return second.Error();
   if (!second.Failed()) (void)PutValueBack(entry, values.old);  // the failure reported is the mode's
   (void)system.ChangeMode(entry, mode);
-  return putBack.error;
+  return putBack.Error();
 }
 
 // Reads the entry into read; read.hostPath is set.
@@ -247,7 +247,7 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
   const uint8_t storedBits = read.state.storedBits;
   const uint8_t newBits = static_cast<uint8_t>(attributes & kStoredBits);
   const EntryName entry = NameOf(read);
-  if (newBits == (read.attributes & kStoredBits)) return system.ChangeWouldFail(entry, KeptFacts(read)).error;
+  if (newBits == (read.attributes & kStoredBits)) return system.ChangeWouldFail(entry, KeptFacts(read)).Error();
   const uint32_t mode = read.state.mode;
   uint32_t newMode = mode;
   if (!isDirectory) {
@@ -256,9 +256,9 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
     if (!(newBits & kReadOnlyAttribute) && !writable)
       newMode = mode | 0600 | (((mode & 0444) >> 1) & ~system.FileCreationMask());
   }
-  if (newBits == storedBits) return system.ChangeMode(entry, newMode).error;
+  if (newBits == storedBits) return system.ChangeMode(entry, newMode).Error();
   const HostResult<StoredValues> values = ValuesFor(entry, newBits);
-  if (values.Failed()) return values.error;
+  if (values.Failed()) return values.Error();
   // Read-only cleared: the mode first, so that the extended attribute can be written; set: the mode
   // last. A failure of the second write puts the first back, so the entry keeps what it had; the
   // signals are held off from the first write to the last.
@@ -267,9 +267,9 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
   if (newMode != mode) held.Hold();
   if (modeFirst) {
     const HostResult<> changed = system.ChangeMode(entry, newMode);
-    if (changed.Failed()) return changed.error;
+    if (changed.Failed()) return changed.Error();
   }
-  int error = WriteStoredBits(entry, modeFirst ? newMode : mode, values.value, held);
+  int error = WriteStoredBits(entry, modeFirst ? newMode : mode, values.Value(), held);
   // Where the file system keeps no values, read-only set on a file is still kept by its write bits.
   const bool valueKept = error == 0;
   if (error == kAccessDenied && !isDirectory && (newBits ^ storedBits) == kReadOnlyAttribute &&
@@ -281,9 +281,9 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
     return error;
   }
   if (modeFirst || newMode == mode) return 0;
-  error = system.ChangeMode(entry, newMode).error;
+  error = system.ChangeMode(entry, newMode).Error();
   // A mode that cannot be changed leaves the value as it was too: the failure reported is the mode's.
-  if (error != 0 && valueKept) (void)PutValueBack(entry, values.value.old);
+  if (error != 0 && valueKept) (void)PutValueBack(entry, values.Value().old);
   return error;
 }
 

@@ -15,13 +15,13 @@ using posix::SystemCalls;
 
 namespace {
 
-struct DirectoryListing {
+struct KeptListing {
   SystemCalls* system = nullptr;
   std::string directory;
   std::vector<std::string> names;  // in byte order
   bool valid = false;
 };
-DirectoryListing lastListing;
+KeptListing lastListing;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -47,10 +47,10 @@ const std::vector<std::string>* Listing(const std::string& directory, bool fresh
   SystemCalls& system = System();
   if (!fresh && lastListing.valid && lastListing.system == &system && lastListing.directory == directory)
     return &lastListing.names;
-  lastListing = DirectoryListing{};
+  lastListing = KeptListing{};
   HostResult<std::vector<std::string>> listed = system.ListDirectory(directory.empty() ? "." : directory);
   if (listed.Failed()) return nullptr;
-  std::vector<std::string>& names = listed.value;
+  std::vector<std::string>& names = listed.Value();
   std::sort(names.begin(), names.end());
   lastListing = {&system, directory, std::move(names), true};
   return &lastListing.names;
@@ -117,7 +117,7 @@ HostPath ResolveDosPath(std::string_view typed) {
   return {path, 0};
 }
 
-void ForgetResolvedDirectory() { lastListing = DirectoryListing{}; }
+void ForgetResolvedDirectory() { lastListing = KeptListing{}; }
 
 std::string CurrentDirectory() {
   std::string directory = System().CurrentDirectory();

@@ -19,8 +19,8 @@ constexpr uint32_t kNewFileMode = 0666;  // less the creation mask
 
 // A result of the system calls with its handle widened to the seam's.
 HostResult<FileHandle> AsFileHandle(const HostResult<HostHandle>& opened) {
-  if (opened.Failed()) return HostFailure<FileHandle>(opened.error, opened.error);
-  return {opened.value};
+  if (opened.Failed()) return HostFailure<FileHandle>(opened.Error(), opened.Error());
+  return {opened.Value()};
 }
 
 }  // namespace

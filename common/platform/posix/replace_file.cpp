@@ -74,7 +74,7 @@ HostResult<std::string> FinalTarget(const std::string& path) {
     const std::string held = System().ReadLink(target);
     if (held.empty()) return {target};
     if (const HostResult<> allowed = MayFollow(target); allowed.Failed())
-      return HostFailure<std::string>(allowed.error, kAccessDenied);
+      return HostFailure<std::string>(allowed.Error(), kAccessDenied);
     target = held[0] == '/' ? held : DirectoryOf(target).append(held);
   }
   return HostFailure<std::string>(kPathNotFound, kPathNotFound);
@@ -96,8 +96,8 @@ HostResult<std::string> NameToMake(const std::string& target) {
   SystemCalls& system = System();
   const std::string directory = DirectoryOf(target);
   const HostResult<std::vector<std::string>> listed = system.ListDirectory(directory.empty() ? "." : directory);
-  if (!listed.Failed() || listed.error == kFileNotFound || listed.error == kPathNotFound) return {target};
-  if (listed.error != kAccessDenied) return HostFailure<std::string>(listed.error, kDiskReadError);
+  if (!listed.Failed() || listed.Error() == kFileNotFound || listed.Error() == kPathNotFound) return {target};
+  if (listed.Error() != kAccessDenied) return HostFailure<std::string>(listed.Error(), kDiskReadError);
   const std::string name = target.substr(directory.size());
   for (bool upper : {true, false}) {
     const std::string spelled = directory + InCase(name, upper);
@@ -117,21 +117,21 @@ std::string RunOwnName(const std::string& target) {
 }
 
 // Writes the old file in place: a failure before the first byte is written leaves it whole.
-HostResult<ReplaceStage> WriteInPlace(const std::string& target, std::string_view contents) {
+ReplaceResult WriteInPlace(const std::string& target, std::string_view contents) {
   SystemCalls& system = System();
   const HostResult<FileHandle> opened = HostOpenFile(target, false, true);
-  if (opened.Failed()) return {ReplaceStage::Preparing, opened.error};
-  const auto handle = static_cast<HostHandle>(opened.value);
+  if (opened.Failed()) return ReplaceReached(ReplaceStage::Preparing, opened.Error());
+  const auto handle = static_cast<HostHandle>(opened.Value());
   const auto length = static_cast<int64_t>(contents.size());
   HostResult<> step = system.ReserveFile(handle, length);
-  bool done = !step.Failed() && HostSeekFile(opened.value, 0).error == 0 &&
-              HostWriteFile(opened.value, contents.data(), length).error == 0;
+  bool done = !step.Failed() && HostSeekFile(opened.Value(), 0).Error() == 0 &&
+              HostWriteFile(opened.Value(), contents.data(), length).Error() == 0;
   if (done) step = system.TruncateFile(handle, length);
   if (done && !step.Failed()) step = system.SyncFile(handle);
   done = done && !step.Failed();
-  const HostResult<> closed = HostCloseFile(opened.value);
-  if (!done) return {ReplaceStage::Writing, step.error != 0 ? step.error : kDiskWriteError};
-  return {ReplaceStage::Writing, closed.error};
+  const HostResult<> closed = HostCloseFile(opened.Value());
+  if (!done) return ReplaceReached(ReplaceStage::Writing, step.Error() != 0 ? step.Error() : kDiskWriteError);
+  return ReplaceReached(ReplaceStage::Writing, closed.Error());
 }
 
 // Whether the file carries extended attributes besides its DOS attributes (an access list, a security
@@ -139,7 +139,7 @@ HostResult<ReplaceStage> WriteInPlace(const std::string& target, std::string_vie
 bool CarriesOtherAttributes(const std::string& target) {
   const HostResult<std::vector<std::string>> names = System().ListExtendedAttributes(target);
   if (names.Failed()) return true;
-  for (const std::string& name : names.value)
+  for (const std::string& name : names.Value())
     if (name != kAttributeName) return true;
   return false;
 }
@@ -182,82 +182,84 @@ Attempt ReplaceByCopy(const std::string& target, std::string_view contents, cons
     for (int tries = 0; tries < kMostNameTries; ++tries) {
       temporary = RunOwnName(target);
       created = system.CreateNewFile(temporary, kOwnerOnly);
-      if (created.error != kNameTaken) break;
+      if (created.Error() != kNameTaken) break;
     }
-    if (created.Failed()) return {Outcome::CannotKeep, created.error};
+    if (created.Failed()) return {Outcome::CannotKeep, created.Error()};
   }
-  const HostHandle file = created.value;
+  const HostHandle file = created.Value();
   const auto abandon = [&](Outcome outcome, int error) {
-    system.CloseFile(file);
-    if (!temporary.empty()) system.RemoveFile(temporary);
+    // The failure reported is the one that abandoned the copy.
+    (void)system.CloseFile(file);
+    if (!temporary.empty()) (void)system.RemoveFile(temporary);
     return Attempt{outcome, error};
   };
   const HostResult<> written = system.WriteFile(file, contents.data(), static_cast<int64_t>(contents.size()));
   // No room for a second copy: the old file's own room takes the new contents.
-  const bool roomOfTheOld = identity.keepOwner && written.error == kDiskWriteError;
-  if (written.Failed()) return abandon(roomOfTheOld ? Outcome::CannotKeep : Outcome::Failed, written.error);
+  const bool roomOfTheOld = identity.keepOwner && written.Error() == kDiskWriteError;
+  if (written.Failed()) return abandon(roomOfTheOld ? Outcome::CannotKeep : Outcome::Failed, written.Error());
   if (!GiveIdentity(file, identity)) return abandon(Outcome::CannotKeep, kAccessDenied);
   const HostResult<> synced = system.SyncFile(file);
-  if (synced.Failed()) return abandon(Outcome::Failed, synced.error);
+  if (synced.Failed()) return abandon(Outcome::Failed, synced.Error());
   if (unnamed) {
     HostResult<> linked = HostFailure(kNameTaken, kNameTaken);
-    for (int tries = 0; tries < kMostNameTries && linked.error == kNameTaken; ++tries) {
+    for (int tries = 0; tries < kMostNameTries && linked.Error() == kNameTaken; ++tries) {
       temporary = RunOwnName(target);
       linked = system.LinkFile(file, temporary);
     }
     if (linked.Failed()) {
       temporary.clear();
-      return abandon(Outcome::Unavailable, linked.error);
+      return abandon(Outcome::Unavailable, linked.Error());
     }
   }
   const HostResult<> renamed = system.RenameFile(temporary, target);
   if (renamed.Failed()) {
     // A bind-mounted file cannot be renamed over (EBUSY).
-    return abandon(renamed.error == kAccessDenied ? Outcome::CannotKeep : Outcome::Failed, renamed.error);
+    return abandon(renamed.Error() == kAccessDenied ? Outcome::CannotKeep : Outcome::Failed, renamed.Error());
   }
   // The rename reaches the disk with the directory: until that is done, a crash may bring back the old
   // file, so a failure of it is a failure of the write. A directory that may be searched but not read
   // cannot be opened to be flushed: its whole file system is.
   HostResult<> directorySynced = system.SyncDirectory(DirectoryOf(target));
-  if (directorySynced.error == kAccessDenied) directorySynced = system.SyncFileSystem(file);
+  if (directorySynced.Error() == kAccessDenied) directorySynced = system.SyncFileSystem(file);
   const HostResult<> closed = system.CloseFile(file);
-  if (directorySynced.Failed()) return {Outcome::Failed, directorySynced.error};
-  if (closed.Failed()) return {Outcome::Failed, closed.error};
+  if (directorySynced.Failed()) return {Outcome::Failed, directorySynced.Error()};
+  if (closed.Failed()) return {Outcome::Failed, closed.Error()};
   return {Outcome::Done};
 }
 
-HostResult<ReplaceStage> Replace(const std::string& hostPath, std::string_view contents) {
+ReplaceResult Replace(const std::string& hostPath, std::string_view contents) {
   SystemCalls& system = System();
   const HostResult<std::string> followed = FinalTarget(hostPath);
-  if (followed.Failed()) return {ReplaceStage::Preparing, followed.error};
-  std::string target = followed.value;
+  if (followed.Failed()) return ReplaceReached(ReplaceStage::Preparing, followed.Error());
+  std::string target = followed.Value();
   EntryFacts old = system.Inspect(EntryName(target));
   // A look that failed (a read error, no memory) tells nothing: the file may well be there.
-  if (!old.exists && old.lookupError != 0) return {ReplaceStage::Preparing, old.lookupError};
+  if (!old.exists && old.lookupError != 0) return ReplaceReached(ReplaceStage::Preparing, old.lookupError);
   if (!old.exists) {
     const HostResult<std::string> spelled = NameToMake(target);
-    if (spelled.Failed()) return {ReplaceStage::Preparing, spelled.error};
-    if (spelled.value != target) {
-      target = spelled.value;
+    if (spelled.Failed()) return ReplaceReached(ReplaceStage::Preparing, spelled.Error());
+    if (spelled.Value() != target) {
+      target = spelled.Value();
       old = system.Inspect(EntryName(target));
-      if (!old.exists) return {ReplaceStage::Preparing, old.lookupError != 0 ? old.lookupError : kAccessDenied};
+      if (!old.exists)
+        return ReplaceReached(ReplaceStage::Preparing, old.lookupError != 0 ? old.lookupError : kAccessDenied);
     }
   }
   const bool oldExists = old.exists && !old.isDangling;
   Identity identity;
   if (oldExists) {
     // Only a regular file is replaced (a FIFO would hang the program, a device take the record).
-    if (old.isDirectory || old.isSpecial) return {ReplaceStage::Preparing, kAccessDenied};
+    if (old.isDirectory || old.isSpecial) return ReplaceReached(ReplaceStage::Preparing, kAccessDenied);
     // A file that cannot be written (read-only) is reported as creating it would be.
     const HostResult<FileHandle> probe = HostOpenFile(target, false, true);
-    if (probe.Failed()) return {ReplaceStage::Preparing, probe.error};
-    HostCloseFile(probe.value);
+    if (probe.Failed()) return ReplaceReached(ReplaceStage::Preparing, probe.Error());
+    (void)HostCloseFile(probe.Value());  // opened only to be asked, nothing written
     // A rename would part the hard links from the new contents, and lose what only the old file has.
     if (old.links > 1 || CarriesOtherAttributes(target)) return WriteInPlace(target, contents);
     const HostResult<std::optional<std::string>> stored =
         system.ReadExtendedAttribute(EntryName(target), kAttributeName);
     if (stored.Failed()) return WriteInPlace(target, contents);
-    identity = {true, old.owner, old.group, old.mode, stored.value};
+    identity = {true, old.owner, old.group, old.mode, stored.Value()};
   } else {
     identity.mode = kNewFileMode & ~system.FileCreationMask();
   }
@@ -266,16 +268,16 @@ HostResult<ReplaceStage> Replace(const std::string& hostPath, std::string_view c
     attempt = ReplaceByCopy(target, contents, identity, unnamed);
     if (attempt.outcome != Outcome::Unavailable) break;
   }
-  if (attempt.outcome == Outcome::Done) return {ReplaceStage::Writing, 0};
+  if (attempt.outcome == Outcome::Done) return ReplaceReached(ReplaceStage::Writing, 0);
   if (attempt.outcome == Outcome::CannotKeep && oldExists) return WriteInPlace(target, contents);
   // No copy could be made where there was nothing to write over: the file cannot be created.
-  if (attempt.outcome != Outcome::Failed) return {ReplaceStage::Preparing, attempt.error};
-  return {ReplaceStage::Writing, attempt.error};
+  if (attempt.outcome != Outcome::Failed) return ReplaceReached(ReplaceStage::Preparing, attempt.error);
+  return ReplaceReached(ReplaceStage::Writing, attempt.error);
 }
 
 }  // namespace
 
-HostResult<ReplaceStage> ReplaceFile(const std::string& hostPath, std::string_view contents) {
+ReplaceResult ReplaceFile(const std::string& hostPath, std::string_view contents) {
   const SignalsHeld held;
   return Replace(hostPath, contents);
 }

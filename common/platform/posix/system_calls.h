@@ -91,7 +91,7 @@ class SystemCalls {
   virtual HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) = 0;
   // The entries of an open directory, "." and ".." excluded, in no particular order; a listing that
   // fails part-way gives what it read with the error.
-  virtual HostResult<std::vector<DirectoryEntry>> ReadDirectory(DirectoryHandle directory) = 0;
+  virtual HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) = 0;
   virtual void CloseDirectory(DirectoryHandle directory) = 0;
   // Whether the system's rule for links in shared folders lets this user follow the symbolic link name
   // of an open directory: not where the folder is sticky and writable by all, and the link belongs
@@ -104,7 +104,8 @@ class SystemCalls {
   // refused with 5, and opening it never waits.
   virtual HostResult<HostHandle> OpenRegularFile(const std::string& path, bool forWriting, bool forReading) {
     const EntryFacts facts = Inspect(path);
-    if (facts.exists && (facts.isSpecial || facts.isDirectory)) return HostFailure<HostHandle>(kAccessDenied, 5);
+    if (facts.exists && (facts.isSpecial || facts.isDirectory))
+      return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
     return OpenFile(path, forWriting, forReading);
   }
   // Creates or truncates a file for reading and writing; mode is used for a new file (less the umask).
@@ -178,7 +179,7 @@ class SystemCalls {
                                               const std::string& value) = 0;
   // Removes the extended attribute; success when it is already absent. A host that cannot refuses (5).
   virtual HostResult<> RemoveExtendedAttribute(const EntryName& /*entry*/, const std::string& /*name*/) {
-    return HostFailure(5, 5);
+    return HostFailure(kAccessDenied, kAccessDenied);
   }
   // Checks that the entry that facts describe could be changed (not immutable, not another user's,
   // not on a read-only medium) without changing it; the DOS error a change would get as the failure.

@@ -51,13 +51,14 @@ std::optional<std::string> EntryAt(SystemCalls& system, const std::string& path)
   const HostResult<HostHandle> opened = system.OpenFile(path, false, true);
   if (opened.Failed()) return std::nullopt;
   std::string data;
-  const HostResult<int64_t> size = system.FileSize(opened.value);
-  if (!size.Failed() && size.value <= kTerminfoLimit) {
+  const HostResult<int64_t> size = system.FileSize(opened.Value());
+  if (!size.Failed() && size.Value() <= kTerminfoLimit) {
     data.resize(kTerminfoLimit + 1);
-    const HostResult<int64_t> got = system.ReadFile(opened.value, data.data(), kTerminfoLimit + 1);
-    data.resize(!got.Failed() && got.value > 0 && got.value <= kTerminfoLimit ? static_cast<size_t>(got.value) : 0);
+    const HostResult<int64_t> got = system.ReadFile(opened.Value(), data.data(), kTerminfoLimit + 1);
+    data.resize(!got.Failed() && got.Value() > 0 && got.Value() <= kTerminfoLimit ? static_cast<size_t>(got.Value())
+                                                                                  : 0);
   }
-  (void)system.CloseFile(opened.value);  // read only: nothing is lost when the close fails
+  (void)system.CloseFile(opened.Value());  // read only: nothing is lost when the close fails
   return data;
 }
 

@@ -80,29 +80,29 @@ std::wstring ApiPath(std::string_view path) { return path.empty() ? std::wstring
 int DosError(DWORD error, int whenUnknown) {
   switch (error) {
     case ERROR_SUCCESS: return whenUnknown;
-    case ERROR_FILE_NOT_FOUND: return 2;
+    case ERROR_FILE_NOT_FOUND: return kFileNotFound;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_DIRECTORY:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return 3;
-    case ERROR_TOO_MANY_OPEN_FILES: return 4;
+    case ERROR_BAD_NET_NAME: return kPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES: return kTooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_PRIVILEGE_NOT_HELD:
-    case ERROR_CANNOT_MAKE: return 5;
-    case ERROR_INVALID_HANDLE: return 6;
+    case ERROR_CANNOT_MAKE: return kAccessDenied;
+    case ERROR_INVALID_HANDLE: return kInvalidHandle;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return 8;
-    case ERROR_INVALID_DRIVE: return 15;
+    case ERROR_OUTOFMEMORY: return kNotEnoughMemory;
+    case ERROR_INVALID_DRIVE: return kInvalidDrive;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return 80;
-    case ERROR_WRITE_PROTECT: return 150;
+    case ERROR_ALREADY_EXISTS: return kNameTaken;
+    case ERROR_WRITE_PROTECT: return kWriteProtected;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return 101;
+    case ERROR_HANDLE_DISK_FULL: return kDiskWriteError;
     default: return whenUnknown;
   }
 }
@@ -144,7 +144,9 @@ bool WriteAll(HANDLE handle, const void* data, size_t size) {
 int ReadFailure() { return GetLastError() == ERROR_INVALID_HANDLE ? kInvalidHandle : kDiskReadError; }
 int WriteFailure() {
   const DWORD error = GetLastError();
-  return error == ERROR_INVALID_HANDLE ? kInvalidHandle : error == ERROR_WRITE_PROTECT ? 150 : kDiskWriteError;
+  return error == ERROR_INVALID_HANDLE  ? kInvalidHandle
+         : error == ERROR_WRITE_PROTECT ? kWriteProtected
+                                        : kDiskWriteError;
 }
 
 // The words of a command line, split as the C runtime splits them: white space between words,
@@ -671,8 +673,8 @@ HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool 
 
 HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing) {
   const HostResult<FileHandle> opened = HostOpenFile(path, reading, writing);
-  if (opened.Failed() || GetFileType(RunningHost().File(opened.value)) == FILE_TYPE_DISK) return opened;
-  HostCloseFile(opened.value);
+  if (opened.Failed() || GetFileType(RunningHost().File(opened.Value())) == FILE_TYPE_DISK) return opened;
+  HostCloseFile(opened.Value());
   return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
 }
 
@@ -746,7 +748,7 @@ HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) 
   }
   do {
     const std::wstring_view name = found.cFileName;
-    if (name != L"." && name != L"..") result.value.push_back(Narrow(name));
+    if (name != L"." && name != L"..") result.Value().push_back(Narrow(name));
   } while (FindNextFileW(search, &found));
   const DWORD ended = GetLastError();
   FindClose(search);
