@@ -151,7 +151,7 @@ void ChangeAttributes(const std::string& path, const platform::EntryAttributes& 
     return;
   }
   const auto attributes = static_cast<uint8_t>((current.attributes | Options.SetMask) & Options.KeepMask);
-  const int error = platform::SetEntryAttributes(current, attributes & kSettableMask);
+  const int error = platform::SetEntryAttributes(current, attributes & kSettableMask).Error();
   if (error != 0) {
     WriteLine(std::to_string(error) + " couldnt set attributes");
     return;

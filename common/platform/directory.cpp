@@ -270,17 +270,18 @@ int EntryWalk::Ascend() {
   return FindNextEntry(level);
 }
 
-int GetFileAttributes(std::string_view path, uint16_t& attributes) {
+HostResult<uint16_t> GetFileAttributes(std::string_view path) {
   const HostPath resolved = ResolveDosPath(path);
-  if (resolved.error != 0) return resolved.error;
+  if (resolved.error != 0) return HostFailure<uint16_t>(resolved.error, resolved.error);
   EntryAttributes read;
-  if (ReadEntryAttributes(resolved.path.empty() ? "." : resolved.path, read) == 0) attributes = read.attributes;
-  return read.error;
+  if (ReadEntryAttributes(resolved.path.empty() ? "." : resolved.path, read) != 0)
+    return HostFailure<uint16_t>(read.error, read.error);
+  return {read.attributes};
 }
 
-int SetFileAttributes(std::string_view path, uint16_t attributes) {
+HostResult<> SetFileAttributes(std::string_view path, uint16_t attributes) {
   const HostPath resolved = ResolveDosPath(path);
-  if (resolved.error != 0) return resolved.error;
+  if (resolved.error != 0) return HostOutcome(resolved.error);
   EntryAttributes read;
   ReadEntryAttributes(resolved.path.empty() ? "." : resolved.path, read);
   return SetEntryAttributes(read, attributes);

@@ -109,14 +109,14 @@ class EntryWalk {
   size_t openLevels_;
 };
 
-// The attributes of the entry at a path typed by the user (high byte 0); 0, or the DOS error (2 for a
+// The attributes of the entry at a path typed by the user (high byte 0), or the DOS error (2 for a
 // missing entry or a dangling symbolic link, 3 for a missing directory).
-int GetFileAttributes(std::string_view path, uint16_t& attributes);
+HostResult<uint16_t> GetFileAttributes(std::string_view path);
 // Sets read-only, hidden, system and archive of the entry at a path typed by the user; bits 40h and
 // 80h are not kept. 0, or the DOS error: 5 for the directory or volume label bit, an entry that
 // cannot be changed, or hidden, system or archive on a file system without user extended
 // attributes; 150 on a read-only medium. A set that changes nothing writes nothing but fails where
 // a real change would.
-int SetFileAttributes(std::string_view path, uint16_t attributes);
+HostResult<> SetFileAttributes(std::string_view path, uint16_t attributes);
 
 }  // namespace platform

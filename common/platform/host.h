@@ -105,6 +105,9 @@ HostResult<T> HostFailure(int error, int whenUnknown) {
   return HostResult<T>::Failure(error != 0 ? error : whenUnknown);
 }
 
+// The result of a step whose outcome is a DOS code: a success for 0, else its failure.
+inline HostResult<> HostOutcome(int error) { return error != 0 ? HostResult<>::Failure(error) : HostResult<>{}; }
+
 // An open file of the host; -1 is no file.
 using FileHandle = int64_t;
 
@@ -191,9 +194,7 @@ struct [[nodiscard]] ReplaceResult {
 };
 
 // A replacement that reached stage: a success for an error of 0, else its failure.
-inline ReplaceResult ReplaceReached(ReplaceStage stage, int error) {
-  return {error != 0 ? HostResult<>::Failure(error) : HostResult<>{}, stage};
-}
+inline ReplaceResult ReplaceReached(ReplaceStage stage, int error) { return {HostOutcome(error), stage}; }
 
 // Replaces the file at a host path with contents, whole, keeping it the same file to the user.
 ReplaceResult ReplaceFile(const std::string& hostPath, std::string_view contents);
@@ -257,7 +258,7 @@ int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read);
 // Sets read-only, hidden, system and archive of the entry that read describes, as SetFileAttributes
 // (directory.h) does, taking what was read as what the entry holds now; read.error when the reading
 // failed.
-int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes);
+HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes);
 // The same reading of the entry name of an open directory of a search, looked through a symbolic
 // link only where followLink; hostPath is how it is reached, for its name (a walk's levels below the
 // top give the name alone: a host that reaches entries by path joins its own).

@@ -79,9 +79,9 @@ class DirectoryTest : public ::testing::Test {
   }
 
   uint16_t Attributes(const std::string& path) {
-    uint16_t attributes = 0xFFFF;
-    EXPECT_EQ(platform::GetFileAttributes(path, attributes), 0) << path;
-    return attributes;
+    const platform::HostResult<uint16_t> attributes = platform::GetFileAttributes(path);
+    EXPECT_EQ(attributes.Error(), 0) << path;
+    return attributes.Failed() ? 0xFFFF : attributes.Value();
   }
 
   std::string Stored(const std::string& path) {
@@ -325,27 +325,27 @@ TEST_F(DirectoryTest, ChangeOfASambaValueKeepsItsLayoutAndCreationTime) {
   host.AddFile("/work/file", "");
   host.Find("/work/file")->extendedAttributes["user.DOSATTRIB"] = kSambaHidden;
   ASSERT_EQ(Attributes("file"), 0x02);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x06), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x06).Error(), 0);
   std::string expected = kSambaHidden;
   expected[12] = 0x06;
   EXPECT_EQ(Stored("/work/file"), expected);
   // Bits of the attribute word that are not DOS attributes stay as they were.
   host.AddDirectory("/work/dir");
   host.Find("/work/dir")->extendedAttributes["user.DOSATTRIB"] = "0x2012";
-  EXPECT_EQ(platform::SetFileAttributes("dir", 0x01), 0);
+  EXPECT_EQ(platform::SetFileAttributes("dir", 0x01).Error(), 0);
   EXPECT_EQ(Stored("/work/dir"), "0x2011");
 }
 
 TEST_F(DirectoryTest, HiddenSystemAndArchiveAreStoredAsLowerCaseHexText) {
   host.AddFile("/work/file", "");
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x26), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x26).Error(), 0);
   EXPECT_EQ(Stored("/work/file"), "0x26");
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x00), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x00).Error(), 0);
   EXPECT_EQ(Stored("/work/file"), "0x0");
   EXPECT_EQ(host.Find("/work/file")->mode, 0644u);
   // A value in another form counts as none and is replaced when the bits change.
   host.Find("/work/file")->extendedAttributes["user.DOSATTRIB"] = std::string("\0\0\3\0", 4);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x22), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x22).Error(), 0);
   EXPECT_EQ(Stored("/work/file"), "0x22");
 }
 
@@ -384,7 +384,7 @@ TEST_F(DirectoryTest, ReadOnlyOnAFileIsTheWriteBitsAndTheStoredValue) {
     host.creationMask = c.creationMask;
     const bool readOnly = (c.mode & 0222) == 0 || c.value == "0x21"s;
     EXPECT_EQ(Attributes("file") & 0x01, readOnly ? 0x01 : 0x00);
-    EXPECT_EQ(platform::SetFileAttributes("file", c.attributes), 0);
+    EXPECT_EQ(platform::SetFileAttributes("file", c.attributes).Error(), 0);
     EXPECT_EQ(host.Find("/work/file")->mode, c.newMode);
     EXPECT_EQ(Stored("/work/file"), c.newValue);
   }
@@ -392,7 +392,7 @@ TEST_F(DirectoryTest, ReadOnlyOnAFileIsTheWriteBitsAndTheStoredValue) {
 
 TEST_F(DirectoryTest, ReadOnlyOnADirectoryIsStoredAndLeavesItsPermissionAlone) {
   host.AddDirectory("/work/dir");
-  EXPECT_EQ(platform::SetFileAttributes("dir", 0x01), 0);
+  EXPECT_EQ(platform::SetFileAttributes("dir", 0x01).Error(), 0);
   EXPECT_EQ(Stored("/work/dir"), "0x1");
   EXPECT_EQ(host.Find("/work/dir")->mode, 0755u);
   EXPECT_EQ(Attributes("dir"), 0x11);
@@ -401,24 +401,24 @@ TEST_F(DirectoryTest, ReadOnlyOnADirectoryIsStoredAndLeavesItsPermissionAlone) {
 TEST_F(DirectoryTest, SetThatChangesNothingWritesNothingButFailsWhereAChangeWould) {
   host.AddFile("/work/file", "");
   host.AddFile("/work/.hidden", "");
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x20), 0);
-  EXPECT_EQ(platform::SetFileAttributes(".hidden", 0x22), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x20).Error(), 0);
+  EXPECT_EQ(platform::SetFileAttributes(".hidden", 0x22).Error(), 0);
   EXPECT_EQ(Stored("/work/file"), "(none)");
   EXPECT_EQ(Stored("/work/.hidden"), "(none)");
   // Read-only either way round: by the write bits alone, or by the value alone.
   host.AddFile("/work/locked", "", 0444);
   host.AddFile("/work/marked", "");
   host.Find("/work/marked")->extendedAttributes["user.DOSATTRIB"] = "0x21";
-  EXPECT_EQ(platform::SetFileAttributes("locked", 0x21), 0);
-  EXPECT_EQ(platform::SetFileAttributes("marked", 0x21), 0);
+  EXPECT_EQ(platform::SetFileAttributes("locked", 0x21).Error(), 0);
+  EXPECT_EQ(platform::SetFileAttributes("marked", 0x21).Error(), 0);
   EXPECT_EQ(Stored("/work/locked"), "(none)");
   EXPECT_EQ(host.Find("/work/marked")->mode, 0644u);
   for (int failure : {5, 150}) {
     SCOPED_TRACE(failure);
     host.Find("/work/file")->changeFailure = failure;
-    EXPECT_EQ(platform::SetFileAttributes("file", 0x20), failure);
-    EXPECT_EQ(platform::SetFileAttributes("file", 0x22), failure);
-    EXPECT_EQ(platform::SetFileAttributes("file", 0x21), failure);
+    EXPECT_EQ(platform::SetFileAttributes("file", 0x20).Error(), failure);
+    EXPECT_EQ(platform::SetFileAttributes("file", 0x22).Error(), failure);
+    EXPECT_EQ(platform::SetFileAttributes("file", 0x21).Error(), failure);
     EXPECT_EQ(Attributes("file"), 0x20);
   }
 }
@@ -429,41 +429,40 @@ TEST_F(DirectoryTest, WithoutUserExtendedAttributesOnlyReadOnlyCanChange) {
   host.extendedAttributesSupported = false;
   EXPECT_EQ(Attributes("file"), 0x20);
   EXPECT_EQ(Attributes(".dot"), 0x22);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x21), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x21).Error(), 0);
   EXPECT_EQ(host.Find("/work/file")->mode, 0444u);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x20), 0);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x22), 5);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x00), 5);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x03), 5);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x20).Error(), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x22).Error(), 5);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x00).Error(), 5);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x03).Error(), 5);
   EXPECT_EQ(host.Find("/work/file")->mode, 0644u);
   // Read-only cleared with a bit that cannot be stored: the mode written first is put back.
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x21), 0);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x02), 5);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x21).Error(), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x02).Error(), 5);
   EXPECT_EQ(host.Find("/work/file")->mode, 0444u);
 }
 
 TEST_F(DirectoryTest, FailuresOfGetAndSet) {
   host.AddFile("/work/file", "");
   host.AddLink("/work/dangling", "missing");
-  uint16_t attributes = 0;
-  EXPECT_EQ(platform::GetFileAttributes("missing", attributes), 2);
-  EXPECT_EQ(platform::GetFileAttributes("nowhere\\file", attributes), 3);
-  EXPECT_EQ(platform::GetFileAttributes("dangling", attributes), 2);
-  EXPECT_EQ(platform::GetFileAttributes("B:\\file", attributes), 15);
-  EXPECT_EQ(platform::SetFileAttributes("dangling", 0x20), 2);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x30), 5);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x28), 5);
+  EXPECT_EQ(platform::GetFileAttributes("missing").Error(), 2);
+  EXPECT_EQ(platform::GetFileAttributes("nowhere\\file").Error(), 3);
+  EXPECT_EQ(platform::GetFileAttributes("dangling").Error(), 2);
+  EXPECT_EQ(platform::GetFileAttributes("B:\\file").Error(), 15);
+  EXPECT_EQ(platform::SetFileAttributes("dangling", 0x20).Error(), 2);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x30).Error(), 5);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x28).Error(), 5);
   EXPECT_EQ(Stored("/work/file"), "(none)");
   // A stored value that may not be read is a failure, never "no value".
   host.Find("/work/file")->attributesUnreadable = true;
-  EXPECT_EQ(platform::GetFileAttributes("file", attributes), 5);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x20), 5);
+  EXPECT_EQ(platform::GetFileAttributes("file").Error(), 5);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x20).Error(), 5);
 }
 
 TEST_F(DirectoryTest, LinksAreChangedThrough) {
   host.AddFile("/work/target", "");
   host.AddLink("/work/link", "target");
-  EXPECT_EQ(platform::SetFileAttributes("link", 0x03), 0);
+  EXPECT_EQ(platform::SetFileAttributes("link", 0x03).Error(), 0);
   EXPECT_EQ(Stored("/work/target"), "0x3");
   EXPECT_EQ(host.Find("/work/target")->mode, 0444u);
 }

@@ -239,7 +239,10 @@ bool FileIsReadOnly(const std::string& hostPath) {
          (read.attributes & kReadOnlyAttribute) != 0;
 }
 
-int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
+namespace {
+
+// The change SetEntryAttributes makes; 0 or the DOS error.
+int ChangeEntry(const EntryAttributes& read, uint16_t attributes) {
   if (read.error != 0) return read.error;
   if (attributes & (kVolumeLabelAttribute | kDirectoryAttribute)) return kAccessDenied;
   SystemCalls& system = System();
@@ -285,6 +288,12 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
   // A mode that cannot be changed leaves the value as it was too: the failure reported is the mode's.
   if (error != 0 && valueKept) (void)PutValueBack(entry, values.Value().old);
   return error;
+}
+
+}  // namespace
+
+HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
+  return HostOutcome(ChangeEntry(read, attributes));
 }
 
 }  // namespace platform

@@ -57,7 +57,10 @@ int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read) {
   return windows::ReadAttributes(hostPath, true, read);
 }
 
-int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
+namespace {
+
+// The change SetEntryAttributes makes; 0 or the DOS error.
+int ChangeEntry(const EntryAttributes& read, uint16_t attributes) {
   if (read.error != 0) return read.error;
   if (attributes & (kVolumeLabelAttribute | kDirectoryAttribute)) return kAccessDenied;
   // Opening for a change answers whether one would fail, so a set that changes nothing still fails
@@ -96,6 +99,12 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
   }
   CloseHandle(entry);
   return error;
+}
+
+}  // namespace
+
+HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
+  return HostOutcome(ChangeEntry(read, attributes));
 }
 
 }  // namespace platform
