@@ -86,7 +86,7 @@ HostEntryState StateOf(const EntryFacts& facts, uint8_t storedBits) {
   state.owner = facts.owner;
   state.isDirectory = facts.isDirectory;
   state.isSpecial = facts.isSpecial;
-  state.unchangeable = static_cast<int8_t>(facts.unchangeable);
+  state.unchangeable = facts.unchangeable;
   state.mountKnown = facts.mountKnown;
   state.mount = facts.mount;
   return state;

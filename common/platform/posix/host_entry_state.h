@@ -12,8 +12,8 @@ struct HostEntryState {
   uint8_t storedBits = 0;  // the DOS bits its user.DOSATTRIB holds, or an entry's defaults without one
   uint32_t owner = 0;
   bool isDirectory = false;
-  bool isSpecial = false;    // a FIFO, socket or device
-  int8_t unchangeable = -1;  // 1 immutable or append-only, 0 neither, -1 the system did not say
+  bool isSpecial = false;  // a FIFO, socket or device
+  int unchangeable = -1;   // 1 immutable or append-only, 0 neither, -1 the system did not say
   bool mountKnown = false;
   uint64_t mount = 0;  // the mount it is reached through, when mountKnown
 };

@@ -69,7 +69,12 @@ std::optional<std::string> EntryAt(SystemCalls& system, const std::string& path)
 std::optional<std::string> FindTerminfoEntry(SystemCalls& system, const std::string& term) {
   if (term.empty() || term.find('/') != std::string::npos) return std::nullopt;
   for (const std::string& directory : TerminfoDirectories(system)) {
-    std::optional<std::string> entry = EntryAt(system, directory + "/" + term[0] + "/" + term);
+    std::string path = directory;
+    path += '/';
+    path += term[0];
+    path += '/';
+    path += term;
+    std::optional<std::string> entry = EntryAt(system, path);
     if (entry) return entry;
   }
   return std::nullopt;
