@@ -94,8 +94,8 @@ namespace {
 
 // Takes the directory that opened gives, reads it and keeps its names that match the pattern, in
 // byte order with "." and ".." first; then finds the first entry.
-int StartSearch(EntrySearch& search, const HostResult<DirectoryHandle>& opened, std::string_view namePattern) {
-  if (opened.Failed()) return opened.Error() == kFileNotFound ? kPathNotFound : opened.Error();
+HostResult<> StartSearch(EntrySearch& search, const HostResult<DirectoryHandle>& opened, std::string_view namePattern) {
+  if (opened.Failed()) return HostOutcome(opened.Error() == kFileNotFound ? kPathNotFound : opened.Error());
   search.directory = opened.Value();
   // A name that exists exactly as typed is looked up, not listed: a directory that may be searched
   // but not read holds it too.
@@ -106,7 +106,7 @@ int StartSearch(EntrySearch& search, const HostResult<DirectoryHandle>& opened, 
   HostResult<DirectoryListing> listed = HostReadDirectory(search.directory);
   if (listed.Failed()) {
     search.listingError = listed.Error();
-    return listed.Error();
+    return HostOutcome(listed.Error());
   }
   // A listing that failed part-way still gives what it read.
   search.listingError = listed.Value().stoppedBy;
@@ -128,7 +128,7 @@ int StartSearch(EntrySearch& search, const HostResult<DirectoryHandle>& opened, 
 
 }  // namespace
 
-int FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search) {
+HostResult<> FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search) {
   search = EntrySearch{};
   search.mask = mask;
   size_t cut = pattern.size();
@@ -151,21 +151,22 @@ int FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search) 
   std::string hostDirectory = ".";
   if (!directory.empty()) {
     const HostPath resolved = search.exactName ? HostPath{std::string(directory), 0} : ResolveDosPath(directory);
-    if (resolved.error != 0) return resolved.error;
+    if (resolved.error != 0) return HostOutcome(resolved.error);
     if (!resolved.path.empty()) hostDirectory = resolved.path;
   }
   search.hostDirectory = hostDirectory;
   return StartSearch(search, HostOpenDirectory(hostDirectory), namePattern);
 }
 
-int FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, uint8_t mask, EntrySearch& inner) {
+HostResult<> FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, uint8_t mask,
+                                 EntrySearch& inner) {
   inner = EntrySearch{};
   inner.mask = mask;
   inner.topLevel = false;
   return StartSearch(inner, HostOpenDirectoryBelow(outer.entry.current), namePattern);
 }
 
-int FindNextEntry(EntrySearch& search) {
+HostResult<> FindNextEntry(EntrySearch& search) {
   const auto excluded =
       static_cast<uint8_t>((kHiddenAttribute | kSystemAttribute | kDirectoryAttribute) & ~search.mask);
   while (search.next < search.names.size()) {
@@ -199,20 +200,20 @@ int FindNextEntry(EntrySearch& search) {
     search.entry.attributes = static_cast<uint8_t>(read.attributes);
     search.entry.isSymbolicLink = read.isSymbolicLink;
     search.entry.current = std::move(read);
-    return 0;
+    return {};
   }
-  return kNoMoreFiles;
+  return HostOutcome(kNoMoreFiles);
 }
 
-int EntryWalk::Start(std::string_view pattern, uint8_t mask) {
+HostResult<> EntryWalk::Start(std::string_view pattern, uint8_t mask) {
   levels_.clear();
   levels_.emplace_back();
   return FindFirstEntry(pattern, mask, levels_.back());
 }
 
-int EntryWalk::Descend(uint8_t mask) {
+HostResult<> EntryWalk::Descend(uint8_t mask) {
   EntrySearch inner;
-  const int found = FindFirstEntryBelow(levels_.back(), "*.*", mask, inner);
+  HostResult<> found = FindFirstEntryBelow(levels_.back(), "*.*", mask, inner);
   levels_.push_back(std::move(inner));
   // The level that the walk is now openLevels_ below lets go; the top level never does.
   if (levels_.size() > openLevels_ + 1) LetGo(levels_.size() - 1 - openLevels_);
@@ -243,13 +244,13 @@ int EntryWalk::Reopen(size_t at) {
   return 0;
 }
 
-int EntryWalk::Ascend() {
-  if (levels_.size() <= 1) return kNoMoreFiles;
+HostResult<> EntryWalk::Ascend() {
+  if (levels_.size() <= 1) return HostOutcome(kNoMoreFiles);
   EntrySearch below = std::move(levels_.back());
   levels_.pop_back();
   EntrySearch& level = levels_.back();
   // A level with nothing left to find needs no directory.
-  if (level.next >= level.names.size()) return kNoMoreFiles;
+  if (level.next >= level.names.size()) return HostOutcome(kNoMoreFiles);
   if (level.directory == kNoDirectory) {
     HostResult<DirectoryHandle> opened = HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
     const EntryAttributes& found = levels_[levels_.size() - 2].entry.current;
@@ -264,7 +265,7 @@ int EntryWalk::Ascend() {
     }
     if (error != 0) {
       level.next = level.names.size();
-      return error;
+      return HostOutcome(error);
     }
   }
   return FindNextEntry(level);

@@ -68,13 +68,14 @@ bool NameMatches(std::string_view pattern, std::string_view name);
 // backslash or a colon) finds that entry. A symbolic link in a sticky folder that others may write
 // is looked through only where the system lets the user follow it (its owner is the user or the
 // folder's owner); any other reads as an entry whose attributes cannot be read (5).
-int FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search);
+HostResult<> FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search);
 // A search in the directory that outer's last entry is, opened relative to outer's own directory and
 // never through a symbolic link (a walk's own levels). Its symbolic links are reported as links
 // (isSymbolicLink, attributes not read), never looked through, and "." and ".." are left out.
-int FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, uint8_t mask, EntrySearch& inner);
+HostResult<> FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, uint8_t mask,
+                                 EntrySearch& inner);
 // The next entry of a search; 18 when there is none.
-int FindNextEntry(EntrySearch& search);
+HostResult<> FindNextEntry(EntrySearch& search);
 
 // The searches of a walk down a tree, one a level, the top level's first, each below the entry that
 // the level above found last. However deep it goes, a walk holds few directories open: a level that
@@ -88,16 +89,16 @@ class EntryWalk {
   explicit EntryWalk(size_t openLevels = 32) : openLevels_(openLevels < 1 ? 1 : openLevels) {}
 
   // FindFirstEntry as the top level.
-  int Start(std::string_view pattern, uint8_t mask);
+  HostResult<> Start(std::string_view pattern, uint8_t mask);
   // A new deepest level: the search of every name in the directory that the deepest level's entry is,
   // as FindFirstEntryBelow. The level is there even when its search failed (it then finds nothing).
-  int Descend(uint8_t mask);
+  HostResult<> Descend(uint8_t mask);
   // The next entry of the deepest level.
-  int Next() { return FindNextEntry(Deepest()); }
+  HostResult<> Next() { return FindNextEntry(Deepest()); }
   // Leaves the deepest level (the top level stays); the next entry of the level above, which is got back first where it
   // let go of its directory. 18 when it has no entry left; another DOS error when it could not be got back (it then
   // finds nothing more).
-  int Ascend();
+  HostResult<> Ascend();
   EntrySearch& Deepest() { return levels_.back(); }
   size_t Depth() const { return levels_.size(); }
 

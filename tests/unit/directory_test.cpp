@@ -72,8 +72,8 @@ class DirectoryTest : public ::testing::Test {
   std::vector<std::string> Names(const std::string& pattern, uint8_t mask = 0x3F) {
     std::vector<std::string> names;
     EntrySearch search;
-    for (int error = platform::FindFirstEntry(pattern, mask, search); error == 0;
-         error = platform::FindNextEntry(search))
+    for (int error = platform::FindFirstEntry(pattern, mask, search).Error(); error == 0;
+         error = platform::FindNextEntry(search).Error())
       names.push_back(search.entry.name);
     return names;
   }
@@ -125,11 +125,11 @@ TEST_F(DirectoryTest, SearchReportsWhatLinksPointToAndDanglingLinksAsFiles) {
   host.AddLink("/work/to-dir", "real");
   host.AddLink("/work/dangling", "missing");
   EntrySearch search;
-  ASSERT_EQ(platform::FindFirstEntry("DANGLING", 0x3F, search), 0);
+  ASSERT_EQ(platform::FindFirstEntry("DANGLING", 0x3F, search).Error(), 0);
   EXPECT_EQ(search.entry.attributes, 0x20);
   EXPECT_TRUE(search.entry.isSymbolicLink);
   EXPECT_EQ(search.entry.current.error, 2);
-  ASSERT_EQ(platform::FindFirstEntry("to-dir", 0x3F, search), 0);
+  ASSERT_EQ(platform::FindFirstEntry("to-dir", 0x3F, search).Error(), 0);
   EXPECT_EQ(search.entry.attributes, 0x10);
   EXPECT_TRUE(search.entry.isSymbolicLink);
   EXPECT_EQ(search.entry.current.hostPath, "to-dir");
@@ -141,10 +141,12 @@ TEST_F(DirectoryTest, NestedSearchesKeepTheirOwnPlace) {
   host.AddFile("/work/two/c", "");
   std::vector<std::string> seen;
   EntrySearch outer;
-  for (int error = platform::FindFirstEntry("*", 0x10, outer); error == 0; error = platform::FindNextEntry(outer)) {
+  for (int error = platform::FindFirstEntry("*", 0x10, outer).Error(); error == 0;
+       error = platform::FindNextEntry(outer).Error()) {
     if (outer.entry.name == "." || outer.entry.name == "..") continue;
     EntrySearch inner;
-    for (int e = platform::FindFirstEntryBelow(outer, "*", 0, inner); e == 0; e = platform::FindNextEntry(inner))
+    for (int e = platform::FindFirstEntryBelow(outer, "*", 0, inner).Error(); e == 0;
+         e = platform::FindNextEntry(inner).Error())
       seen.push_back(outer.entry.name + "/" + inner.entry.name);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"one/a", "one/b", "two/c"}));
@@ -159,8 +161,8 @@ TEST_F(DirectoryTest, SearchErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
     EntrySearch search;
-    EXPECT_EQ(platform::FindFirstEntry(c.pattern, 0x3F, search), c.error);
-    EXPECT_EQ(platform::FindNextEntry(search), 18);
+    EXPECT_EQ(platform::FindFirstEntry(c.pattern, 0x3F, search).Error(), c.error);
+    EXPECT_EQ(platform::FindNextEntry(search).Error(), 18);
   }
 }
 
@@ -178,9 +180,9 @@ TEST_F(DirectoryTest, ListingThatFailsKeepsWhatItReadAndItsError) {
     host.Find("/work/dir")->listedBeforeFailure = c.listed;
     EntrySearch search;
     std::vector<std::string> names;
-    int error = platform::FindFirstEntry("dir/*", 0x00, search);
+    int error = platform::FindFirstEntry("dir/*", 0x00, search).Error();
     EXPECT_EQ(error, c.found);
-    for (; error == 0; error = platform::FindNextEntry(search)) names.push_back(search.entry.name);
+    for (; error == 0; error = platform::FindNextEntry(search).Error()) names.push_back(search.entry.name);
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(search.listingError, 100);
   }
@@ -204,12 +206,12 @@ class EntryWalkTest : public DirectoryTest {
     platform::EntryWalk walk(openLevels);
     std::vector<std::string> path;
     mostOpen = 0;
-    for (int found = walk.Start("top", 0x3F);;) {
+    for (int found = walk.Start("top", 0x3F).Error();;) {
       mostOpen = std::max(mostOpen, host.openDirectories.size());
       if (found != 0) {
         if (walk.Depth() == 1) break;
         path.pop_back();
-        found = walk.Ascend();
+        found = walk.Ascend().Error();
         if (found != 0 && found != 18) visited.push_back("lost " + std::to_string(found));
         if (found != 0) found = 18;
         continue;
@@ -220,10 +222,10 @@ class EntryWalkTest : public DirectoryTest {
       if (walk.Deepest().entry.attributes & 0x10) {
         path.push_back(walk.Deepest().entry.name);
         if (atDepth) atDepth(walk.Depth());
-        found = walk.Descend(0x3F);
+        found = walk.Descend(0x3F).Error();
         continue;
       }
-      found = walk.Next();
+      found = walk.Next().Error();
     }
     return visited;
   }

@@ -43,7 +43,7 @@ HostResult<FileHandle> CreateBeside(const std::string& target, std::string& temp
 }
 
 ReplaceResult Abandon(FileHandle file, const std::string& temporary, int error) {
-  if (file >= 0) HostCloseFile(file);
+  if (file >= 0) (void)HostCloseFile(file);  // the failure reported is the one that abandoned the copy
   DeleteFileW(ApiPath(temporary).c_str());
   windows::RemoveOnBreak({});
   return ReplaceReached(ReplaceStage::Writing, error);

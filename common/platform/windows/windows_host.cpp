@@ -674,7 +674,7 @@ HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool 
 HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing) {
   const HostResult<FileHandle> opened = HostOpenFile(path, reading, writing);
   if (opened.Failed() || GetFileType(RunningHost().File(opened.Value())) == FILE_TYPE_DISK) return opened;
-  HostCloseFile(opened.Value());
+  (void)HostCloseFile(opened.Value());  // refused before anything was read or written
   return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
 }
 
