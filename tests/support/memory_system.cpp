@@ -249,13 +249,22 @@ HostResult<std::vector<std::string>> MemorySystem::ListDirectory(const std::stri
 HostResult<HostHandle> MemorySystem::OpenFile(const std::string& path, bool forWriting, bool forReading) {
   const Node* node = Find(path);
   if (node == nullptr) return HostFailure<HostHandle>(MissingError(Absolute(path)), 2);
-  if (node->isDirectory || (forWriting && (node->mode & 0222) == 0))
+  if (forWriting && (node->isDirectory || (node->mode & 0222) == 0))
     return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
   // A file on a read-only medium opens for reading only.
   if (forWriting && node->changeFailure == 150) return HostFailure<HostHandle>(kWriteProtected, kAccessDenied);
   const HostHandle handle = nextHandle_++;
   openFiles[handle] = {FollowLinks(Absolute(path), 0), 0, forReading, forWriting};
   return {handle};
+}
+
+HostResult<EntryType> MemorySystem::OpenedFileType(HostHandle file) {
+  const auto open = openFiles.find(file);
+  if (open == openFiles.end()) return HostFailure<EntryType>(kInvalidHandle, kInvalidHandle);
+  const Node* node = Find(open->second.path);
+  if (node == nullptr) return HostFailure<EntryType>(kFileNotFound, kFileNotFound);
+  if (node->isDirectory) return {EntryType::Directory};
+  return {node->isSpecial ? EntryType::Special : EntryType::File};
 }
 
 HostResult<HostHandle> MemorySystem::CreateFile(const std::string& path, uint32_t mode) {

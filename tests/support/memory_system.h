@@ -97,6 +97,7 @@ class MemorySystem final : public posix::SystemCalls {
   void CloseDirectory(DirectoryHandle directory) override { openDirectories.erase(directory); }
   std::string CurrentDirectory() override { return currentDirectory; }
   HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) override;
+  HostResult<EntryType> OpenedFileType(HostHandle file) override;
   HostResult<HostHandle> CreateFile(const std::string& path, uint32_t mode) override;
   HostResult<HostHandle> CreateNewFile(const std::string& path, uint32_t mode) override;
   HostResult<int64_t> ReadFile(HostHandle file, void* buffer, int64_t count) override;

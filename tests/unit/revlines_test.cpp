@@ -267,6 +267,9 @@ class LargeFileHost final : public platform::posix::SystemCalls {
     if (path != "BIG.TXT") return platform::HostFailure<platform::posix::HostHandle>(2, 2);
     return {3};
   }
+  platform::HostResult<platform::EntryType> OpenedFileType(platform::posix::HostHandle) override {
+    return {platform::EntryType::File};
+  }
   platform::HostResult<platform::posix::HostHandle> CreateFile(const std::string&, uint32_t) override {
     return platform::HostFailure<platform::posix::HostHandle>(5, 5);
   }

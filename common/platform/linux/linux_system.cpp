@@ -153,15 +153,9 @@ std::string LinuxSystem::CurrentDirectory() {
   return buffer;
 }
 
+// A FIFO without a writer would hold the open until one comes: the open never waits, and what it
+// opened reads and writes as usual after it.
 HostResult<HostHandle> LinuxSystem::OpenFile(const std::string& path, bool forWriting, bool forReading) {
-  return Open(path, forWriting, forReading, false);
-}
-
-HostResult<HostHandle> LinuxSystem::OpenRegularFile(const std::string& path, bool forWriting, bool forReading) {
-  return Open(path, forWriting, forReading, true);
-}
-
-HostResult<HostHandle> LinuxSystem::Open(const std::string& path, bool forWriting, bool forReading, bool onlyRegular) {
   const int access = forWriting && forReading ? O_RDWR : forWriting ? O_WRONLY : O_RDONLY;
   int fd = open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
   // A file that another program holds a lease on (a file server) is waited for as it always was; a
@@ -174,10 +168,6 @@ HostResult<HostHandle> LinuxSystem::Open(const std::string& path, bool forWritin
     close(fd);
     return HostFailure<HostHandle>(error, kDiskReadError);
   }
-  if (S_ISDIR(facts.st_mode) || (onlyRegular && !S_ISREG(facts.st_mode))) {
-    close(fd);
-    return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
-  }
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int error = DosError(errno, path, false);
@@ -187,6 +177,13 @@ HostResult<HostHandle> LinuxSystem::Open(const std::string& path, bool forWritin
   // Only a regular file that nothing here writes can be read through a cache.
   if (!forWriting && S_ISREG(facts.st_mode)) cachedFiles_.try_emplace(fd, fd);
   return {fd};
+}
+
+HostResult<EntryType> LinuxSystem::OpenedFileType(HostHandle file) {
+  struct stat facts {};
+  if (fstat(file, &facts) != 0) return HostFailure<EntryType>(DosError(errno, "", false), kDiskReadError);
+  if (S_ISREG(facts.st_mode)) return {EntryType::File};
+  return {S_ISDIR(facts.st_mode) ? EntryType::Directory : EntryType::Special};
 }
 
 HostResult<HostHandle> LinuxSystem::CreateFile(const std::string& path, uint32_t mode) {

@@ -48,7 +48,7 @@ class LinuxSystem final : public posix::SystemCalls {
   void CloseDirectory(DirectoryHandle directory) override;
   std::string CurrentDirectory() override;
   HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) override;
-  HostResult<HostHandle> OpenRegularFile(const std::string& path, bool forWriting, bool forReading) override;
+  HostResult<EntryType> OpenedFileType(HostHandle file) override;
   HostResult<HostHandle> CreateFile(const std::string& path, uint32_t mode) override;
   HostResult<HostHandle> CreateNewFile(const std::string& path, uint32_t mode) override;
   HostResult<int64_t> ReadFile(HostHandle file, void* buffer, int64_t count) override;
@@ -87,7 +87,7 @@ class LinuxSystem final : public posix::SystemCalls {
  private:
   // A FIFO without a writer would hold the open until one comes: the open never waits, and what it
   // opened reads and writes as usual after it.
-  HostResult<HostHandle> Open(const std::string& path, bool forWriting, bool forReading, bool onlyRegular);
+
   // The DOS error a change of the entry would get, or 0.
   int ChangeFailure(const EntryName& entry, const EntryFacts& facts);
   // Read-only is a property of the mount (a bind mount can be read-only over a writable one), so the

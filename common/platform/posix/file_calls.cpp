@@ -23,16 +23,28 @@ HostResult<FileHandle> AsFileHandle(const HostResult<HostHandle>& opened) {
   return {opened.Value()};
 }
 
+// Every open refuses a directory; one of a file that must be a regular file refuses anything else (a
+// FIFO, a device) too. What was opened is asked of the open file, not looked up by its name again.
+HostResult<FileHandle> Checked(const HostResult<HostHandle>& opened, bool onlyRegular) {
+  if (opened.Failed()) return HostFailure<FileHandle>(opened.Error(), opened.Error());
+  SystemCalls& system = System();
+  const HostResult<EntryType> type = system.OpenedFileType(opened.Value());
+  if (!type.Failed() && type.Value() != EntryType::Directory && (!onlyRegular || type.Value() == EntryType::File))
+    return {opened.Value()};
+  (void)system.CloseFile(opened.Value());  // refused before anything was read or written
+  return HostFailure<FileHandle>(type.Failed() ? type.Error() : kAccessDenied, kAccessDenied);
+}
+
 }  // namespace
 
 HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing) {
   if (writing && FileIsReadOnly(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
-  return AsFileHandle(System().OpenFile(path, writing, reading));
+  return Checked(System().OpenFile(path, writing, reading), false);
 }
 
 HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing) {
   if (writing && FileIsReadOnly(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
-  return AsFileHandle(System().OpenRegularFile(path, writing, reading));
+  return Checked(System().OpenFile(path, writing, reading), true);
 }
 
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {

@@ -99,15 +99,11 @@ class SystemCalls {
   virtual bool MayFollowLink(DirectoryHandle /*directory*/, const std::string& /*name*/) { return true; }
   // The current directory's path; empty when it has none (it has been removed).
   virtual std::string CurrentDirectory() = 0;
+  // Opens whatever the name holds, never waiting (a FIFO without a writer opens at once); which opens
+  // are refused (a directory, anything but a regular file) is the policy's, asked of the open file.
   virtual HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) = 0;
-  // The same for a file that must be a regular file: anything else (a FIFO, a device, a directory) is
-  // refused with 5, and opening it never waits.
-  virtual HostResult<HostHandle> OpenRegularFile(const std::string& path, bool forWriting, bool forReading) {
-    const EntryFacts facts = Inspect(path);
-    if (facts.exists && (facts.isSpecial || facts.isDirectory))
-      return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
-    return OpenFile(path, forWriting, forReading);
-  }
+  // What an open file is: a regular file (File), a directory, or something else (Special).
+  virtual HostResult<EntryType> OpenedFileType(HostHandle file) = 0;
   // Creates or truncates a file for reading and writing; mode is used for a new file (less the umask).
   virtual HostResult<HostHandle> CreateFile(const std::string& path, uint32_t mode) = 0;
   // Creates a file that must not exist yet, not even as a symbolic link; error 80 when it does.
