@@ -248,11 +248,11 @@ HostResult<std::vector<std::string>> MemorySystem::ListDirectory(const std::stri
 
 HostResult<HostHandle> MemorySystem::OpenFile(const std::string& path, bool forWriting, bool forReading) {
   const Node* node = Find(path);
-  if (node == nullptr) return HostFailure<HostHandle>(MissingError(Absolute(path)), 2);
+  if (node == nullptr) return HostFailure<HostHandle>(MissingError(Absolute(path)), kFileNotFound);
   if (forWriting && (node->isDirectory || (node->mode & 0222) == 0))
     return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
   // A file on a read-only medium opens for reading only.
-  if (forWriting && node->changeFailure == 150) return HostFailure<HostHandle>(kWriteProtected, kAccessDenied);
+  if (forWriting && node->changeFailure == kWriteProtected) return HostFailure<HostHandle>(kWriteProtected, kAccessDenied);
   const HostHandle handle = nextHandle_++;
   openFiles[handle] = {FollowLinks(Absolute(path), 0), 0, forReading, forWriting};
   return {handle};
@@ -350,7 +350,7 @@ HostResult<> MemorySystem::RenameFile(const std::string& from, const std::string
   if (replaced != nodes.end() && replaced->second.renameFailure)
     return HostFailure(replaced->second.renameFailure, kAccessDenied);
   auto source = nodes.find(Absolute(from));
-  if (source == nodes.end()) return HostFailure(MissingError(Absolute(from)), 2);
+  if (source == nodes.end()) return HostFailure(MissingError(Absolute(from)), kFileNotFound);
   Node moved = source->second;
   nodes.erase(source);
   nodes[Absolute(to)] = moved;
@@ -418,7 +418,7 @@ HostResult<> MemorySystem::ReserveFile(HostHandle file, int64_t length) {
 }
 
 HostResult<> MemorySystem::RemoveFile(const std::string& path) {
-  if (nodes.erase(Absolute(path)) == 0) return HostFailure(MissingError(Absolute(path)), 2);
+  if (nodes.erase(Absolute(path)) == 0) return HostFailure(MissingError(Absolute(path)), kFileNotFound);
   return {};
 }
 
@@ -442,7 +442,7 @@ HostResult<std::optional<std::string>> MemorySystem::ReadExtendedAttribute(const
   int error = 0;
   Node* node = AttributeNode(entry, error);
   // A file system without user attributes holds no value.
-  if (node == nullptr && error == 5 && !extendedAttributesSupported) return {};
+  if (node == nullptr && error == kAccessDenied && !extendedAttributesSupported) return {};
   if (node == nullptr) return HostFailure<std::optional<std::string>>(error, kFileNotFound);
   if (node->attributesUnreadable) return HostFailure<std::optional<std::string>>(kAccessDenied, kAccessDenied);
   auto found = node->extendedAttributes.find(name);
@@ -453,7 +453,7 @@ HostResult<std::optional<std::string>> MemorySystem::ReadExtendedAttribute(const
 HostResult<std::vector<std::string>> MemorySystem::ListExtendedAttributes(const std::string& path) {
   int error = 0;
   Node* node = AttributeNode(EntryName(path), error);
-  if (node == nullptr && error == 5 && !extendedAttributesSupported) return {};
+  if (node == nullptr && error == kAccessDenied && !extendedAttributesSupported) return {};
   if (node == nullptr) return HostFailure<std::vector<std::string>>(error, kFileNotFound);
   HostResult<std::vector<std::string>> names;
   for (const auto& [name, value] : node->extendedAttributes) names.Value().push_back(name);
