@@ -178,7 +178,7 @@ HostResult<> FindNextEntry(EntrySearch& search) {
       read.hostPath = std::move(hostPath);
       read.exists = read.isSymbolicLink = true;
     } else {
-      ReadEntryAttributesIn(search.directory, found.name, search.topLevel, std::move(hostPath), read);
+      read = ReadEntryAttributesIn(search.directory, found.name, search.topLevel, std::move(hostPath));
       // Asked after the reading: a link that may be followed is one that others cannot take away from
       // a sticky folder, so the entry read is the one that is there.
       if (read.isSymbolicLink && !HostMayFollowLink(search.directory, found.name)) {
@@ -274,18 +274,15 @@ HostResult<> EntryWalk::Ascend() {
 HostResult<uint16_t> GetFileAttributes(std::string_view path) {
   const HostPath resolved = ResolveDosPath(path);
   if (resolved.error != 0) return HostFailure<uint16_t>(resolved.error, resolved.error);
-  EntryAttributes read;
-  if (ReadEntryAttributes(resolved.path.empty() ? "." : resolved.path, read) != 0)
-    return HostFailure<uint16_t>(read.error, read.error);
+  const EntryAttributes read = ReadEntryAttributes(resolved.path.empty() ? "." : resolved.path);
+  if (read.error != 0) return HostFailure<uint16_t>(read.error, read.error);
   return {read.attributes};
 }
 
 HostResult<> SetFileAttributes(std::string_view path, uint16_t attributes) {
   const HostPath resolved = ResolveDosPath(path);
   if (resolved.error != 0) return HostOutcome(resolved.error);
-  EntryAttributes read;
-  ReadEntryAttributes(resolved.path.empty() ? "." : resolved.path, read);
-  return SetEntryAttributes(read, attributes);
+  return SetEntryAttributes(ReadEntryAttributes(resolved.path.empty() ? "." : resolved.path), attributes);
 }
 
 }  // namespace platform

@@ -253,8 +253,10 @@ struct EntryAttributes {
   uint64_t volume = 0, fileIndex = 0;
 };
 
-// Reads the attributes of the entry at a host path that is already resolved; read.error.
-int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read);
+// The reading of the entry at a host path that is already resolved. Its error is part of the reading,
+// not a failure apart from it: a reading that failed still says what is there (a dangling symbolic
+// link, a name that cannot be looked up), which a walk reports, and a set given it fails with it.
+EntryAttributes ReadEntryAttributes(const std::string& hostPath);
 // Sets read-only, hidden, system and archive of the entry that read describes, as SetFileAttributes
 // (directory.h) does, taking what was read as what the entry holds now; read.error when the reading
 // failed.
@@ -262,8 +264,8 @@ HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes
 // The same reading of the entry name of an open directory of a search, looked through a symbolic
 // link only where followLink; hostPath is how it is reached, for its name (a walk's levels below the
 // top give the name alone: a host that reaches entries by path joins its own).
-int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink, std::string hostPath,
-                          EntryAttributes& read);
+EntryAttributes ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
+                                      std::string hostPath);
 
 // Directories opened for searches: by host path, links followed; or the directory that found is,
 // relative to the open directory it was found in, never through a symbolic link and only while it is

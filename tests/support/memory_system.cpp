@@ -252,7 +252,8 @@ HostResult<HostHandle> MemorySystem::OpenFile(const std::string& path, bool forW
   if (forWriting && (node->isDirectory || (node->mode & 0222) == 0))
     return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
   // A file on a read-only medium opens for reading only.
-  if (forWriting && node->changeFailure == kWriteProtected) return HostFailure<HostHandle>(kWriteProtected, kAccessDenied);
+  if (forWriting && node->changeFailure == kWriteProtected)
+    return HostFailure<HostHandle>(kWriteProtected, kAccessDenied);
   const HostHandle handle = nextHandle_++;
   openFiles[handle] = {FollowLinks(Absolute(path), 0), 0, forReading, forWriting};
   return {handle};

@@ -173,7 +173,7 @@ int WriteStoredBits(const EntryName& entry, uint32_t mode, const StoredValues& v
 }
 
 // Reads the entry into read; read.hostPath is set.
-int ReadEntry(const EntryName& entry, EntryAttributes& read) {
+void ReadEntry(const EntryName& entry, EntryAttributes& read) {
   const EntryFacts facts = System().Inspect(entry);
   read.exists = facts.exists;
   read.isSymbolicLink = facts.isSymbolicLink;
@@ -200,7 +200,6 @@ int ReadEntry(const EntryName& entry, EntryAttributes& read) {
   if (read.error != 0) storedBits = DefaultBits(read.hostPath, facts);
   read.attributes = AttributesOf(facts, storedBits);
   read.state = StateOf(facts, storedBits);
-  return read.error;
 }
 
 // The one rule of read-only, for a listing and for a write alike: 01h in the stored value (all that a
@@ -216,27 +215,28 @@ uint16_t AttributesOf(const EntryFacts& facts, uint8_t storedBits) {
 
 }  // namespace
 
-int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read) {
-  read = EntryAttributes{};
+EntryAttributes ReadEntryAttributes(const std::string& hostPath) {
+  EntryAttributes read;
   read.hostPath = hostPath;
-  return ReadEntry(EntryName(hostPath), read);
+  ReadEntry(EntryName(hostPath), read);
+  return read;
 }
 
-int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink, std::string hostPath,
-                          EntryAttributes& read) {
-  read = EntryAttributes{};
+EntryAttributes ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
+                                      std::string hostPath) {
+  EntryAttributes read;
   read.hostPath = std::move(hostPath);
   EntryName entry;
   entry.directory = directory;
   entry.name = name;
   entry.followLink = followLink;
-  return ReadEntry(entry, read);
+  ReadEntry(entry, read);
+  return read;
 }
 
 bool FileIsReadOnly(const std::string& hostPath) {
-  EntryAttributes read;
-  return ReadEntryAttributes(hostPath, read) == 0 && (read.attributes & kDirectoryAttribute) == 0 &&
-         (read.attributes & kReadOnlyAttribute) != 0;
+  const EntryAttributes read = ReadEntryAttributes(hostPath);
+  return read.error == 0 && (read.attributes & kDirectoryAttribute) == 0 && (read.attributes & kReadOnlyAttribute) != 0;
 }
 
 namespace {

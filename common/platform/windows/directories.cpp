@@ -118,17 +118,18 @@ void HostCloseDirectory(DirectoryHandle directory) {
   open = OpenDirectory{};
 }
 
-int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink, std::string hostPath,
-                          EntryAttributes& read) {
+EntryAttributes ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
+                                      std::string hostPath) {
   const OpenDirectory* open = Find(directory);
   const std::string path =
       open != nullptr ? HostJoinPath(open->hostPath.empty() ? "." : open->hostPath, name) : hostPath;
-  const int error = windows::ReadAttributes(path, followLink, read);
+  EntryAttributes read;
+  windows::ReadAttributes(path, followLink, read);
   // The entry is reached by its whole path, which a walk's levels below the top do not give.
   read.hostPath = open != nullptr ? path : std::move(hostPath);
   read.directory = directory;
   read.name = name;
-  return error;
+  return read;
 }
 
 }  // namespace platform

@@ -53,8 +53,10 @@ int ReadAttributes(const std::string& path, bool followLink, EntryAttributes& re
 
 }  // namespace windows
 
-int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read) {
-  return windows::ReadAttributes(hostPath, true, read);
+EntryAttributes ReadEntryAttributes(const std::string& hostPath) {
+  EntryAttributes read;
+  windows::ReadAttributes(hostPath, true, read);
+  return read;
 }
 
 namespace {
