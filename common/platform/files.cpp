@@ -8,11 +8,6 @@
 namespace platform {
 namespace {
 
-constexpr int kInvalidAccessCode = 12;
-constexpr int kFileNotOpen = 103;
-constexpr int kNotOpenForInput = 104;
-constexpr int kNotOpenForOutput = 105;
-
 int lastIoError = 0;
 
 }  // namespace
@@ -61,7 +56,7 @@ bool RecordFile::Open(uint16_t recordSize, IoCheck check) { return Open(recordSi
 
 bool RecordFile::Open(uint16_t recordSize, IoCheck check, uint8_t openMode) {
   const int access = openMode & 0x07;
-  if (access > 2 || recordSize == 0) return Finish(kInvalidAccessCode, check);
+  if (access > 2 || recordSize == 0) return Finish(kInvalidAccess, check);
   if (IsOpen() && !Close(check)) return false;
   platform::HostPath resolved{name_, 0};
   if (!nameIsHostPath_) resolved = ResolveDosPath(name_);
@@ -84,7 +79,7 @@ bool RecordFile::Create(uint16_t recordSize, IoCheck check) { return Create(reco
 bool RecordFile::CreateNew(uint16_t recordSize, IoCheck check) { return Create(recordSize, check, true); }
 
 bool RecordFile::Create(uint16_t recordSize, IoCheck check, bool mustBeNew) {
-  if (recordSize == 0) return Finish(kInvalidAccessCode, check);
+  if (recordSize == 0) return Finish(kInvalidAccess, check);
   if (IsOpen() && !Close(check)) return false;
   platform::HostPath resolved{name_, 0};
   if (!nameIsHostPath_) resolved = ResolveDosPath(name_);

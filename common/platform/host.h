@@ -54,11 +54,15 @@ inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;
 inline constexpr int kNotEnoughMemory = 8;
+inline constexpr int kInvalidAccess = 12;
 inline constexpr int kInvalidDrive = 15;
 inline constexpr int kNoMoreFiles = 18;
 inline constexpr int kNameTaken = 80;
 inline constexpr int kDiskReadError = 100;
 inline constexpr int kDiskWriteError = 101;
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kNotOpenForInput = 104;
+inline constexpr int kNotOpenForOutput = 105;
 inline constexpr int kWriteProtected = 150;
 
 // The value of a call that succeeds with nothing to give.
