@@ -13,8 +13,8 @@
 
 #include "common/io_error_text.h"
 #include "common/platform/code_page.h"
-#include "common/platform/dos_path.h"
 #include "common/platform/files.h"
+#include "common/platform/host.h"
 #include "common/platform/platform.h"
 #include "common/program_frame.h"
 
@@ -55,10 +55,10 @@ void WriteVpInf(const std::string& outputName) {
   int error = resolved.error;
   platform::ReplaceStage stage = platform::ReplaceStage::Preparing;
   if (error == 0) {
-    const platform::HostResult<platform::ReplaceStage> replaced =
+    const platform::ReplaceResult replaced =
         platform::ReplaceFile(resolved.path, std::string_view(reinterpret_cast<const char*>(VpInfRecord), kRecordSize));
-    error = replaced.error;
-    stage = replaced.value;
+    error = replaced.result.Error();
+    stage = replaced.stage;
   }
   if (error == 0) return;
   if (stage == platform::ReplaceStage::Writing) platform::IoCheckStop(error);

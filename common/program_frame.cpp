@@ -73,7 +73,7 @@ void Main(int argc, char** argv, const Program& program, const char* name) {
     argc = program.helpArgument != nullptr ? 2 : 1;
     argv = helpArguments;
   }
-  platform::UseHost(platform::NativeHost(argc, argv));
+  platform::StartHost(argc, argv);
   StartProgram(program);
   if (versionAsked) {
     // A line of standard output, ended as all the programs end theirs.

@@ -92,7 +92,7 @@ void ParseCommandLine() {
 void CheckFileSpec() {
   if (Options.FileSpec.empty()) program_frame::ReportError("Invalid file specification");
   platform::EntrySearch search;
-  if (platform::FindFirstEntry(Options.TypedFileSpec, kSearchMask, search) != 0)
+  if (platform::FindFirstEntry(Options.TypedFileSpec, kSearchMask, search).Failed())
     program_frame::ReportError("No matching files found");
 }
 
@@ -104,7 +104,7 @@ void CheckFileSpec() {
 // shrinks with the depth.
 void WalkSpec(const std::string& pattern, const std::string& listed) {
   platform::EntryWalk walk;
-  int found = walk.Start(pattern, kSearchMask);
+  int found = walk.Start(pattern, kSearchMask).Error();
   // A name found exactly as typed is listed whole: its backslashes and colons are part of it.
   std::string dir =
       walk.Deepest().exactName ? listed.substr(0, walk.Deepest().typedDirectory.size()) : DirectoryPart(listed);
@@ -117,7 +117,7 @@ void WalkSpec(const std::string& pattern, const std::string& listed) {
       if (walk.Depth() == 1) return;
       dir.resize(levelStarts.back());
       levelStarts.pop_back();
-      found = walk.Ascend();
+      found = walk.Ascend().Error();
       // A level that could not be got back has lost the rest of its entries.
       if (found != 0 && found != platform::kNoMoreFiles) {
         WriteLine(platform::ShownName(dir + "*.*") + ": couldnt get attributes");
@@ -128,7 +128,7 @@ void WalkSpec(const std::string& pattern, const std::string& listed) {
     const platform::FoundEntry& entry = walk.Deepest().entry;
     const bool topLevel = walk.Depth() == 1;
     if (IsDot(entry.name) || (!topLevel && entry.isSymbolicLink)) {
-      found = walk.Next();
+      found = walk.Next().Error();
       continue;
     }
     const bool isDirectory = (entry.attributes & platform::kDirectoryAttribute) != 0;
@@ -138,12 +138,12 @@ void WalkSpec(const std::string& pattern, const std::string& listed) {
     if (Options.Recurse && isDirectory && !entry.isSymbolicLink) {
       levelStarts.push_back(nameStart);
       dir += separator;
-      found = walk.Descend(kSearchMask);
+      found = walk.Descend(kSearchMask).Error();
       ReportListingFailure(found, walk.Deepest(), dir, "*.*");
       continue;
     }
     dir.resize(nameStart);
-    found = walk.Next();
+    found = walk.Next().Error();
   }
 }
 
@@ -153,7 +153,7 @@ void ChangeAttributes(const std::string& path, const platform::EntryAttributes& 
     return;
   }
   const auto attributes = static_cast<uint8_t>((current.attributes | Options.SetMask) & Options.KeepMask);
-  const int error = platform::SetEntryAttributes(current, attributes & kSettableMask);
+  const int error = platform::SetEntryAttributes(current, attributes & kSettableMask).Error();
   if (error != 0) {
     WriteLine(std::to_string(error) + " couldnt set attributes");
     return;

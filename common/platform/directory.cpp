@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <utility>
 
-#include "common/platform/dos_path.h"
 #include "common/platform/host.h"
 
 namespace platform {
@@ -95,20 +94,23 @@ namespace {
 
 // Takes the directory that opened gives, reads it and keeps its names that match the pattern, in
 // byte order with "." and ".." first; then finds the first entry.
-int StartSearch(EntrySearch& search, const HostResult<DirectoryHandle>& opened, std::string_view namePattern) {
-  if (opened.Failed()) return opened.error == kFileNotFound ? kPathNotFound : opened.error;
-  search.directory = opened.value;
+HostResult<> StartSearch(EntrySearch& search, const HostResult<DirectoryHandle>& opened, std::string_view namePattern) {
+  if (opened.Failed()) return HostOutcome(opened.Error() == kFileNotFound ? kPathNotFound : opened.Error());
+  search.directory = opened.Value();
   // A name that exists exactly as typed is looked up, not listed: a directory that may be searched
   // but not read holds it too.
   if (search.exactName && !namePattern.empty() && namePattern != "." && namePattern != "..") {
     search.names.push_back({std::string(namePattern), EntryType::Unknown});
     return FindNextEntry(search);
   }
-  HostResult<std::vector<DirectoryEntry>> listed = HostReadDirectory(search.directory);
-  search.listingError = listed.error;
+  HostResult<DirectoryListing> listed = HostReadDirectory(search.directory);
+  if (listed.Failed()) {
+    search.listingError = listed.Error();
+    return HostOutcome(listed.Error());
+  }
   // A listing that failed part-way still gives what it read.
-  if (listed.Failed() && listed.value.empty()) return listed.error;
-  std::vector<DirectoryEntry>& entries = listed.value;
+  search.listingError = listed.Value().stoppedBy;
+  std::vector<DirectoryEntry>& entries = listed.Value().entries;
   std::sort(entries.begin(), entries.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
   const auto matches = [&](std::string_view name) {
@@ -126,7 +128,7 @@ int StartSearch(EntrySearch& search, const HostResult<DirectoryHandle>& opened, 
 
 }  // namespace
 
-int FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search) {
+HostResult<> FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search) {
   search = EntrySearch{};
   search.mask = mask;
   size_t cut = pattern.size();
@@ -149,21 +151,22 @@ int FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search) 
   std::string hostDirectory = ".";
   if (!directory.empty()) {
     const HostPath resolved = search.exactName ? HostPath{std::string(directory), 0} : ResolveDosPath(directory);
-    if (resolved.error != 0) return resolved.error;
+    if (resolved.error != 0) return HostOutcome(resolved.error);
     if (!resolved.path.empty()) hostDirectory = resolved.path;
   }
   search.hostDirectory = hostDirectory;
   return StartSearch(search, HostOpenDirectory(hostDirectory), namePattern);
 }
 
-int FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, uint8_t mask, EntrySearch& inner) {
+HostResult<> FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, uint8_t mask,
+                                 EntrySearch& inner) {
   inner = EntrySearch{};
   inner.mask = mask;
   inner.topLevel = false;
   return StartSearch(inner, HostOpenDirectoryBelow(outer.entry.current), namePattern);
 }
 
-int FindNextEntry(EntrySearch& search) {
+HostResult<> FindNextEntry(EntrySearch& search) {
   const auto excluded =
       static_cast<uint8_t>((kHiddenAttribute | kSystemAttribute | kDirectoryAttribute) & ~search.mask);
   while (search.next < search.names.size()) {
@@ -175,7 +178,7 @@ int FindNextEntry(EntrySearch& search) {
       read.hostPath = std::move(hostPath);
       read.exists = read.isSymbolicLink = true;
     } else {
-      ReadEntryAttributesIn(search.directory, found.name, search.topLevel, std::move(hostPath), read);
+      read = ReadEntryAttributesIn(search.directory, found.name, search.topLevel, std::move(hostPath));
       // Asked after the reading: a link that may be followed is one that others cannot take away from
       // a sticky folder, so the entry read is the one that is there.
       if (read.isSymbolicLink && !HostMayFollowLink(search.directory, found.name)) {
@@ -197,20 +200,20 @@ int FindNextEntry(EntrySearch& search) {
     search.entry.attributes = static_cast<uint8_t>(read.attributes);
     search.entry.isSymbolicLink = read.isSymbolicLink;
     search.entry.current = std::move(read);
-    return 0;
+    return {};
   }
-  return kNoMoreFiles;
+  return HostOutcome(kNoMoreFiles);
 }
 
-int EntryWalk::Start(std::string_view pattern, uint8_t mask) {
+HostResult<> EntryWalk::Start(std::string_view pattern, uint8_t mask) {
   levels_.clear();
   levels_.emplace_back();
   return FindFirstEntry(pattern, mask, levels_.back());
 }
 
-int EntryWalk::Descend(uint8_t mask) {
+HostResult<> EntryWalk::Descend(uint8_t mask) {
   EntrySearch inner;
-  const int found = FindFirstEntryBelow(levels_.back(), "*.*", mask, inner);
+  HostResult<> found = FindFirstEntryBelow(levels_.back(), "*.*", mask, inner);
   levels_.push_back(std::move(inner));
   // The level that the walk is now openLevels_ below lets go; the top level never does.
   if (levels_.size() > openLevels_ + 1) LetGo(levels_.size() - 1 - openLevels_);
@@ -234,54 +237,52 @@ int EntryWalk::Reopen(size_t at) {
     const HostResult<DirectoryHandle> opened = HostOpenDirectoryBelow(levels_[level - 1].entry.current);
     // The levels opened only on the way are let go again.
     if (level > from) LetGo(level - 1);
-    if (opened.Failed()) return opened.error;
-    levels_[level].directory = opened.value;
-    levels_[level].entry.current.directory = opened.value;
+    if (opened.Failed()) return opened.Error();
+    levels_[level].directory = opened.Value();
+    levels_[level].entry.current.directory = opened.Value();
   }
   return 0;
 }
 
-int EntryWalk::Ascend() {
-  if (levels_.size() <= 1) return kNoMoreFiles;
+HostResult<> EntryWalk::Ascend() {
+  if (levels_.size() <= 1) return HostOutcome(kNoMoreFiles);
   EntrySearch below = std::move(levels_.back());
   levels_.pop_back();
   EntrySearch& level = levels_.back();
   // A level with nothing left to find needs no directory.
-  if (level.next >= level.names.size()) return kNoMoreFiles;
+  if (level.next >= level.names.size()) return HostOutcome(kNoMoreFiles);
   if (level.directory == kNoDirectory) {
-    HostResult<DirectoryHandle> opened{kNoDirectory, kPathNotFound};
+    HostResult<DirectoryHandle> opened = HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
     const EntryAttributes& found = levels_[levels_.size() - 2].entry.current;
     if (below.directory != kNoDirectory) opened = HostOpenDirectoryAbove(below.directory, found);
     // Moved away since, the level below no longer leads back: the way down from a level still open.
     int error = 0;
     if (!opened.Failed()) {
-      level.directory = opened.value;
-      level.entry.current.directory = opened.value;
+      level.directory = opened.Value();
+      level.entry.current.directory = opened.Value();
     } else {
       error = Reopen(levels_.size() - 1);
     }
     if (error != 0) {
       level.next = level.names.size();
-      return error;
+      return HostOutcome(error);
     }
   }
   return FindNextEntry(level);
 }
 
-int GetFileAttributes(std::string_view path, uint16_t& attributes) {
+HostResult<uint16_t> GetFileAttributes(std::string_view path) {
   const HostPath resolved = ResolveDosPath(path);
-  if (resolved.error != 0) return resolved.error;
-  EntryAttributes read;
-  if (ReadEntryAttributes(resolved.path.empty() ? "." : resolved.path, read) == 0) attributes = read.attributes;
-  return read.error;
+  if (resolved.error != 0) return HostFailure<uint16_t>(resolved.error, resolved.error);
+  const EntryAttributes read = ReadEntryAttributes(resolved.path.empty() ? "." : resolved.path);
+  if (read.error != 0) return HostFailure<uint16_t>(read.error, read.error);
+  return {read.attributes};
 }
 
-int SetFileAttributes(std::string_view path, uint16_t attributes) {
+HostResult<> SetFileAttributes(std::string_view path, uint16_t attributes) {
   const HostPath resolved = ResolveDosPath(path);
-  if (resolved.error != 0) return resolved.error;
-  EntryAttributes read;
-  ReadEntryAttributes(resolved.path.empty() ? "." : resolved.path, read);
-  return SetEntryAttributes(read, attributes);
+  if (resolved.error != 0) return HostOutcome(resolved.error);
+  return SetEntryAttributes(ReadEntryAttributes(resolved.path.empty() ? "." : resolved.path), attributes);
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // DOS directory search and file attributes. A search lists the entries of one directory whose names
 // match a wildcard pattern, in byte order of their names. How the attributes are kept is the host's:
-// ReadEntryAttributes and SetEntryAttributes are defined by each host folder.
+// the searches and walks here are written on the directory calls of host.h.
 #pragma once
 
 #include <cstdint>
@@ -19,41 +19,6 @@ inline constexpr uint8_t kSystemAttribute = 0x04;
 inline constexpr uint8_t kVolumeLabelAttribute = 0x08;
 inline constexpr uint8_t kDirectoryAttribute = 0x10;
 inline constexpr uint8_t kArchiveAttribute = 0x20;
-
-// DOS error codes of a search.
-inline constexpr int kNoMoreFiles = 18;
-
-// A directory opened for a search, whose entries are looked up relative to it; kNoDirectory is none.
-using DirectoryHandle = int;
-inline constexpr DirectoryHandle kNoDirectory = -1;
-
-// One name of a directory's listing, with the type the listing gives (Unknown where it gives none).
-enum class EntryType : uint8_t { Unknown, File, Directory, SymbolicLink, Special };
-struct DirectoryEntry {
-  std::string name;
-  EntryType type = EntryType::Unknown;
-};
-
-// One reading of an entry's attributes. A set given it compares with what was read instead of
-// reading the entry again, so a walk reads each entry once.
-struct EntryAttributes {
-  std::string hostPath;
-  int error = 0;            // 0, or the DOS error of reading (2 for a dangling symbolic link)
-  uint16_t attributes = 0;  // high byte 0
-  bool exists = false;      // false: nothing has the name (a dangling symbolic link exists)
-  bool isSymbolicLink = false;
-  // What else the host read of the entry, in the host's own terms, for a later set.
-  uint32_t hostState = 0;
-  uint64_t hostFacts[2] = {};
-  // Where the entry is and which file it was, so that a later set reaches exactly that file: a name in
-  // an open directory of a search (or, with kNoDirectory, the host path), looked through a symbolic
-  // link only where followLink, and the file's identity as the host knows it (the volume it is on and
-  // its number there).
-  DirectoryHandle directory = kNoDirectory;
-  std::string name;
-  bool followLink = true;
-  uint64_t volume = 0, fileIndex = 0;
-};
 
 // One entry that a search found.
 struct FoundEntry {
@@ -103,13 +68,14 @@ bool NameMatches(std::string_view pattern, std::string_view name);
 // backslash or a colon) finds that entry. A symbolic link in a sticky folder that others may write
 // is looked through only where the system lets the user follow it (its owner is the user or the
 // folder's owner); any other reads as an entry whose attributes cannot be read (5).
-int FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search);
+HostResult<> FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch& search);
 // A search in the directory that outer's last entry is, opened relative to outer's own directory and
 // never through a symbolic link (a walk's own levels). Its symbolic links are reported as links
 // (isSymbolicLink, attributes not read), never looked through, and "." and ".." are left out.
-int FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, uint8_t mask, EntrySearch& inner);
+HostResult<> FindFirstEntryBelow(const EntrySearch& outer, std::string_view namePattern, uint8_t mask,
+                                 EntrySearch& inner);
 // The next entry of a search; 18 when there is none.
-int FindNextEntry(EntrySearch& search);
+HostResult<> FindNextEntry(EntrySearch& search);
 
 // The searches of a walk down a tree, one a level, the top level's first, each below the entry that
 // the level above found last. However deep it goes, a walk holds few directories open: a level that
@@ -123,16 +89,16 @@ class EntryWalk {
   explicit EntryWalk(size_t openLevels = 32) : openLevels_(openLevels < 1 ? 1 : openLevels) {}
 
   // FindFirstEntry as the top level.
-  int Start(std::string_view pattern, uint8_t mask);
+  HostResult<> Start(std::string_view pattern, uint8_t mask);
   // A new deepest level: the search of every name in the directory that the deepest level's entry is,
   // as FindFirstEntryBelow. The level is there even when its search failed (it then finds nothing).
-  int Descend(uint8_t mask);
+  HostResult<> Descend(uint8_t mask);
   // The next entry of the deepest level.
-  int Next() { return FindNextEntry(Deepest()); }
+  HostResult<> Next() { return FindNextEntry(Deepest()); }
   // Leaves the deepest level (the top level stays); the next entry of the level above, which is got back first where it
   // let go of its directory. 18 when it has no entry left; another DOS error when it could not be got back (it then
   // finds nothing more).
-  int Ascend();
+  HostResult<> Ascend();
   EntrySearch& Deepest() { return levels_.back(); }
   size_t Depth() const { return levels_.size(); }
 
@@ -144,41 +110,14 @@ class EntryWalk {
   size_t openLevels_;
 };
 
-// The attributes of the entry at a path typed by the user (high byte 0); 0, or the DOS error (2 for a
+// The attributes of the entry at a path typed by the user (high byte 0), or the DOS error (2 for a
 // missing entry or a dangling symbolic link, 3 for a missing directory).
-int GetFileAttributes(std::string_view path, uint16_t& attributes);
+HostResult<uint16_t> GetFileAttributes(std::string_view path);
 // Sets read-only, hidden, system and archive of the entry at a path typed by the user; bits 40h and
 // 80h are not kept. 0, or the DOS error: 5 for the directory or volume label bit, an entry that
 // cannot be changed, or hidden, system or archive on a file system without user extended
 // attributes; 150 on a read-only medium. A set that changes nothing writes nothing but fails where
 // a real change would.
-int SetFileAttributes(std::string_view path, uint16_t attributes);
-// Reads the attributes of the entry at a host path that is already resolved; read.error.
-// Each host folder defines it.
-int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read);
-// Sets the attributes of the entry that read describes, as SetFileAttributes does, taking what was
-// read as what the entry holds now; read.error when the reading failed. Each host folder defines it.
-int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes);
-// The same reading of the entry name of an open directory of a search, looked through a symbolic
-// link only where followLink; hostPath is how it is reached, for its name (a walk's levels below the
-// top give the name alone: a host that reaches entries by path joins its own). Each host folder defines it.
-int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink, std::string hostPath,
-                          EntryAttributes& read);
-
-// Directories opened for searches (each host folder defines them): by host path, links followed; or
-// the directory that found is, relative to the open directory it was found in, never through a
-// symbolic link and only while it is the one that was read.
-HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath);
-HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found);
-// The directory that found is again, as the parent of below (an open directory inside it), only while
-// it is still the one that was read.
-HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const EntryAttributes& found);
-// Whether a walk may look through the symbolic link name of an open directory: not where the folder
-// is sticky and others may write it, and the link belongs neither to the user nor to the folder's owner.
-bool HostMayFollowLink(DirectoryHandle directory, const std::string& name);
-// The entries of an open directory, "." and ".." excluded, in no particular order. A listing that fails
-// part-way gives the entries read before the failure, with its error.
-HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory);
-void HostCloseDirectory(DirectoryHandle directory);
+HostResult<> SetFileAttributes(std::string_view path, uint16_t attributes);
 
 }  // namespace platform

@@ -2,16 +2,11 @@
 
 #include <string.h>
 
-#include "common/platform/dos_path.h"
+#include "common/platform/host.h"
 #include "common/platform/platform.h"
 
 namespace platform {
 namespace {
-
-constexpr int kInvalidAccessCode = 12;
-constexpr int kFileNotOpen = 103;
-constexpr int kNotOpenForInput = 104;
-constexpr int kNotOpenForOutput = 105;
 
 int lastIoError = 0;
 
@@ -61,7 +56,7 @@ bool RecordFile::Open(uint16_t recordSize, IoCheck check) { return Open(recordSi
 
 bool RecordFile::Open(uint16_t recordSize, IoCheck check, uint8_t openMode) {
   const int access = openMode & 0x07;
-  if (access > 2 || recordSize == 0) return Finish(kInvalidAccessCode, check);
+  if (access > 2 || recordSize == 0) return Finish(kInvalidAccess, check);
   if (IsOpen() && !Close(check)) return false;
   platform::HostPath resolved{name_, 0};
   if (!nameIsHostPath_) resolved = ResolveDosPath(name_);
@@ -69,8 +64,8 @@ bool RecordFile::Open(uint16_t recordSize, IoCheck check, uint8_t openMode) {
   const bool reading = access != 1, writing = access != 0;
   const HostResult<FileHandle> opened = onlyRegular_ ? HostOpenRegularFile(resolved.path, reading, writing)
                                                      : HostOpenFile(resolved.path, reading, writing);
-  if (opened.Failed()) return Finish(opened.error, check);
-  handle_ = opened.value;
+  if (opened.Failed()) return Finish(opened.Error(), check);
+  handle_ = opened.Value();
   hostPath_ = resolved.path;
   readable_ = reading;
   writable_ = writing;
@@ -84,14 +79,14 @@ bool RecordFile::Create(uint16_t recordSize, IoCheck check) { return Create(reco
 bool RecordFile::CreateNew(uint16_t recordSize, IoCheck check) { return Create(recordSize, check, true); }
 
 bool RecordFile::Create(uint16_t recordSize, IoCheck check, bool mustBeNew) {
-  if (recordSize == 0) return Finish(kInvalidAccessCode, check);
+  if (recordSize == 0) return Finish(kInvalidAccess, check);
   if (IsOpen() && !Close(check)) return false;
   platform::HostPath resolved{name_, 0};
   if (!nameIsHostPath_) resolved = ResolveDosPath(name_);
   if (resolved.error != 0) return Finish(resolved.error, check);
   const HostResult<FileHandle> created = HostCreateFile(resolved.path, mustBeNew);
-  if (created.Failed()) return Finish(created.error, check);
-  handle_ = created.value;
+  if (created.Failed()) return Finish(created.Error(), check);
+  handle_ = created.Value();
   hostPath_ = resolved.path;
   readable_ = writable_ = true;
   recordSize_ = recordSize;
@@ -102,9 +97,9 @@ bool RecordFile::Create(uint16_t recordSize, IoCheck check, bool mustBeNew) {
 bool RecordFile::ReadRecord(void* record, IoCheck check) {
   if (!Ready(check, true, false)) return false;
   const HostResult<int64_t> got = HostReadFile(handle_, record, recordSize_);
-  if (got.Failed()) return Finish(got.error, check);
-  position_ += got.value;
-  return Finish(got.value == recordSize_ ? 0 : kDiskReadError, check);
+  if (got.Failed()) return Finish(got.Error(), check);
+  position_ += got.Value();
+  return Finish(got.Value() == recordSize_ ? 0 : kDiskReadError, check);
 }
 
 bool RecordFile::WriteRecord(const void* record, IoCheck check) {
@@ -113,8 +108,8 @@ bool RecordFile::WriteRecord(const void* record, IoCheck check) {
   if (written.Failed()) {
     // Part of the record may be on disk; where the file stands is no longer known.
     const HostResult<int64_t> size = HostFileSize(handle_);
-    if (!size.Failed()) position_ = size.value;
-    return Finish(written.error, check);
+    if (!size.Failed()) position_ = size.Value();
+    return Finish(written.Error(), check);
   }
   position_ += recordSize_;
   return Finish(0, check);
@@ -128,12 +123,12 @@ int64_t RecordFile::ReadBlock(void* buffer, int64_t count, IoCheck check) {
   }
   const HostResult<int64_t> got = HostReadFile(handle_, buffer, count * recordSize_);
   if (got.Failed()) {
-    Finish(got.error, check);
+    Finish(got.Error(), check);
     return 0;
   }
-  position_ += got.value;
+  position_ += got.Value();
   Finish(0, check);
-  return got.value / recordSize_;
+  return got.Value() / recordSize_;
 }
 
 int64_t RecordFile::ReadBlockInPlace(const uint8_t*& bytes, int64_t count, IoCheck check) {
@@ -146,26 +141,26 @@ int64_t RecordFile::ReadBlockInPlace(const uint8_t*& bytes, int64_t count, IoChe
   const int64_t wanted = count * recordSize_;
   const HostResult<InPlaceBytes> kept = HostReadFileInPlace(handle_, wanted);
   if (kept.Failed()) {
-    Finish(kept.error, check);
+    Finish(kept.Error(), check);
     return 0;
   }
-  if (kept.value.bytes == nullptr) {
+  if (kept.Value().bytes == nullptr) {
     if (ownBytes_.size() < static_cast<size_t>(wanted + kInPlaceSlack))
       ownBytes_.resize(static_cast<size_t>(wanted + kInPlaceSlack));
     bytes = ownBytes_.data();
     return ReadBlock(ownBytes_.data(), count, check);
   }
-  bytes = kept.value.bytes;
-  position_ += kept.value.count;
+  bytes = kept.Value().bytes;
+  position_ += kept.Value().count;
   Finish(0, check);
-  return kept.value.count / recordSize_;
+  return kept.Value().count / recordSize_;
 }
 
 bool RecordFile::Seek(int64_t position, IoCheck check) {
   if (!Ready(check, false, false)) return false;
   if (position < 0) return Finish(kDiskReadError, check);
   const HostResult<> moved = HostSeekFile(handle_, position * recordSize_);
-  if (moved.Failed()) return Finish(moved.error, check);
+  if (moved.Failed()) return Finish(moved.Error(), check);
   position_ = position * recordSize_;
   return Finish(0, check);
 }
@@ -174,11 +169,11 @@ int64_t RecordFile::Size(IoCheck check) {
   if (!Ready(check, false, false)) return -1;
   const HostResult<int64_t> size = HostFileSize(handle_);
   if (size.Failed()) {
-    Finish(size.error, check);
+    Finish(size.Error(), check);
     return -1;
   }
   Finish(0, check);
-  return size.value / recordSize_;
+  return size.Value() / recordSize_;
 }
 
 bool RecordFile::AtEnd(IoCheck check) {
@@ -192,7 +187,7 @@ bool RecordFile::Close(IoCheck check) {
   const HostResult<> closed = HostCloseFile(handle_);
   handle_ = -1;
   readable_ = writable_ = false;
-  return Finish(closed.error, check);
+  return Finish(closed.Error(), check);
 }
 
 }  // namespace platform

@@ -68,15 +68,6 @@ inline const uint8_t* LastByteIn(const uint8_t* begin, const uint8_t* end, uint8
   return SearchBackward(begin, end, value);
 }
 
-// How far replacing a file got: Preparing, the file could not be taken over (it cannot be written, or
-// no new copy could be made) and nothing changed; Writing, the new contents were being written, and a
-// failure there leaves the old file whole.
-enum class ReplaceStage : uint8_t { Preparing, Writing };
-
-// Replaces the file at a host path with contents, whole, keeping it the same file to the user; the
-// error and the stage it came to (the stage is kept on failure too). Each host defines it.
-HostResult<ReplaceStage> ReplaceFile(const std::string& hostPath, std::string_view contents);
-
 class RecordFile {
  public:
   // Binds a name typed the DOS way (C:, backslashes, any letter case), resolved when opened.

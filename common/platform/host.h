@@ -1,14 +1,20 @@
 // The boundary between the suite and the operating system, in the terms of the DOS and PC services.
-// Everything above it (the services of platform.h, files.h, directory.h and dos_path.h, the library,
-// the programs) reaches the machine only through these calls. Each system's folder beneath
-// common/platform (linux/, windows/) defines them, with its own policy below them, and the build links
-// the folder of the system it builds for: the shared code never sees a host's own notions.
+// Everything above it (the services of platform.h, files.h and directory.h, the library, the programs)
+// reaches the machine only through these calls, and everything a host defines is declared here. Each
+// system's host beneath common/platform (linux/ over the policy of posix/, and windows/) defines them,
+// and the build links the host of the system it builds for: the shared code never sees a host's own
+// notions. The one thing a host gives in its own terms, what it read of an entry for a later change, is
+// the HostEntryState of its host_entry_state.h, which the build finds on the include path beside it.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "host_entry_state.h"
 
 namespace platform {
 
@@ -41,33 +47,70 @@ struct ConsoleFacts {
   bool standardOutputIsTerminal = false;
 };
 
-// The DOS error codes that host calls report.
+// The DOS error codes that the calls below the programs report: the one table that names them.
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;
+inline constexpr int kNotEnoughMemory = 8;
+inline constexpr int kInvalidAccess = 12;
 inline constexpr int kInvalidDrive = 15;
+inline constexpr int kNoMoreFiles = 18;
 inline constexpr int kNameTaken = 80;
 inline constexpr int kDiskReadError = 100;
 inline constexpr int kDiskWriteError = 101;
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kNotOpenForInput = 104;
+inline constexpr int kNotOpenForOutput = 105;
 inline constexpr int kWriteProtected = 150;
 
 // The value of a call that succeeds with nothing to give.
 struct NoValue {};
 
-// The result of a host call: its value, or the DOS error code of its failure. A failure always
-// carries a code: HostFailure takes the call's own code for a failure the host could not name.
-template <typename Value = NoValue>
-struct HostResult {
-  Value value{};
-  int error = 0;  // 0, or the DOS error code
-  bool Failed() const { return error != 0; }
+// The result of a call that can fail: its value, or the DOS error code of its failure. A failure
+// always carries a code (HostFailure takes the call's own code for a failure the host could not
+// name), and its value cannot be read: Value() on a failure ends the program, as a fault of the code.
+template <typename T = NoValue>
+class [[nodiscard]] HostResult {
+ public:
+  HostResult() = default;
+  // Not explicit, so that a call returns its value as `return {value};`.
+  HostResult(T value) : value_(std::move(value)) {}
+  static HostResult Failure(int error) {
+    HostResult failed;
+    failed.error_ = error;
+    return failed;
+  }
+
+  bool Failed() const { return error_ != 0; }
+  // 0, or the DOS error code.
+  int Error() const { return error_; }
+  const T& Value() const& {
+    if (error_ != 0) std::abort();
+    return value_;
+  }
+  T& Value() & {
+    if (error_ != 0) std::abort();
+    return value_;
+  }
+  T&& Value() && {
+    if (error_ != 0) std::abort();
+    return std::move(value_);
+  }
+
+ private:
+  T value_{};
+  int error_ = 0;
 };
 
-template <typename Value = NoValue>
-HostResult<Value> HostFailure(int error, int whenUnknown) {
-  return {Value{}, error != 0 ? error : whenUnknown};
+template <typename T = NoValue>
+HostResult<T> HostFailure(int error, int whenUnknown) {
+  return HostResult<T>::Failure(error != 0 ? error : whenUnknown);
 }
+
+// The result of a step whose outcome is a DOS code: a success for 0, else its failure.
+inline HostResult<> HostOutcome(int error) { return error != 0 ? HostResult<>::Failure(error) : HostResult<>{}; }
 
 // An open file of the host; -1 is no file.
 using FileHandle = int64_t;
@@ -79,13 +122,9 @@ struct KeyCodes {
   bool endOfInput = false;
 };
 
-// The host of the system the programs are built for; what it is belongs to the host's folder.
-class Host;
-// The host serving the running process, made on first use.
-Host& NativeHost(int argc, char** argv);
-// The host in use; the frame installs the native host, the in-process tests one held in memory.
-Host& CurrentHost();
-void UseHost(Host& host);
+// Starts the host of the running process with its command line: its console, its signals, its standard
+// handles. The frame calls it once; the in-process tests put a machine held in memory in its place.
+void StartHost(int argc, char** argv);
 
 // --- Console, keyboard, speaker, clock, command line, exit -----------------------------------------
 
@@ -146,5 +185,111 @@ HostResult<> HostCloseFile(FileHandle file);
 HostResult<std::vector<std::string>> HostListDirectory(const std::string& path);
 // A path composed of a directory and a name, with the host's separator.
 std::string HostJoinPath(const std::string& directory, std::string_view name);
+
+// How far replacing a file got: Preparing, the file could not be taken over (it cannot be written, or
+// no new copy could be made) and nothing changed; Writing, the new contents were being written, and a
+// failure there leaves the old file whole.
+enum class ReplaceStage : uint8_t { Preparing, Writing };
+
+// What replacing a file came to: its result, and the stage it reached, which a failure keeps too.
+struct [[nodiscard]] ReplaceResult {
+  HostResult<> result;
+  ReplaceStage stage = ReplaceStage::Preparing;
+};
+
+// A replacement that reached stage: a success for an error of 0, else its failure.
+inline ReplaceResult ReplaceReached(ReplaceStage stage, int error) { return {HostOutcome(error), stage}; }
+
+// Replaces the file at a host path with contents, whole, keeping it the same file to the user.
+ReplaceResult ReplaceFile(const std::string& hostPath, std::string_view contents);
+
+// --- DOS paths -------------------------------------------------------------------------------------
+// DOS path syntax on the host: '\' and '/' both separate, a drive letter names one of the host's
+// drives, names are found whatever their letter case, and the current directory reads as C:\...
+// (on Linux C: is the root and the only drive).
+
+struct HostPath {
+  std::string path;  // the host path; for a missing entry, as far as it could be resolved
+  int error = 0;     // 15 for a drive the host does not have; 0 otherwise (a missing file is found out by using it)
+  bool exactName = false;  // the text as typed names an existing entry, whatever separators it holds
+};
+
+// The host path that a path typed by the user names: exactly as typed when that exists, otherwise
+// with C:, backslashes and letter case interpreted as DOS would.
+HostPath ResolveDosPath(std::string_view typed);
+// Drops the kept directory listing (a test that changes the host under the resolver).
+void ForgetResolvedDirectory();
+// "C:" and the current directory with backslashes ("C:\home\ann"); the root is "C:\".
+// Empty when the current directory cannot be read (it has been removed).
+std::string CurrentDirectory();
+
+// --- Directories and attributes --------------------------------------------------------------------
+// How the attributes are kept is the host's; directory.h searches and walks on these calls.
+
+// A directory opened for a search, whose entries are looked up relative to it; kNoDirectory is none.
+using DirectoryHandle = int;
+inline constexpr DirectoryHandle kNoDirectory = -1;
+
+// One name of a directory's listing, with the type the listing gives (Unknown where it gives none).
+enum class EntryType : uint8_t { Unknown, File, Directory, SymbolicLink, Special };
+struct DirectoryEntry {
+  std::string name;
+  EntryType type = EntryType::Unknown;
+};
+
+// One reading of an entry's attributes. A set given it compares with what was read instead of
+// reading the entry again, so a walk reads each entry once.
+struct EntryAttributes {
+  std::string hostPath;
+  int error = 0;            // 0, or the DOS error of reading (2 for a dangling symbolic link)
+  uint16_t attributes = 0;  // high byte 0
+  bool exists = false;      // false: nothing has the name (a dangling symbolic link exists)
+  bool isSymbolicLink = false;
+  // What else the host read of the entry, in the host's own terms, for a later set.
+  HostEntryState state;
+  // Where the entry is and which file it was, so that a later set reaches exactly that file: a name in
+  // an open directory of a search (or, with kNoDirectory, the host path), looked through a symbolic
+  // link only where followLink, and the file's identity as the host knows it (the volume it is on and
+  // its number there).
+  DirectoryHandle directory = kNoDirectory;
+  std::string name;
+  bool followLink = true;
+  uint64_t volume = 0, fileIndex = 0;
+};
+
+// The reading of the entry at a host path that is already resolved. Its error is part of the reading,
+// not a failure apart from it: a reading that failed still says what is there (a dangling symbolic
+// link, a name that cannot be looked up), which a walk reports, and a set given it fails with it.
+EntryAttributes ReadEntryAttributes(const std::string& hostPath);
+// Sets read-only, hidden, system and archive of the entry that read describes, as SetFileAttributes
+// (directory.h) does, taking what was read as what the entry holds now; read.error when the reading
+// failed.
+HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes);
+// The same reading of the entry name of an open directory of a search, looked through a symbolic
+// link only where followLink; hostPath is how it is reached, for its name (a walk's levels below the
+// top give the name alone: a host that reaches entries by path joins its own).
+EntryAttributes ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
+                                      std::string hostPath);
+
+// Directories opened for searches: by host path, links followed; or the directory that found is,
+// relative to the open directory it was found in, never through a symbolic link and only while it is
+// the one that was read.
+HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath);
+HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found);
+// The directory that found is again, as the parent of below (an open directory inside it), only while
+// it is still the one that was read.
+HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const EntryAttributes& found);
+// Whether a walk may look through the symbolic link name of an open directory: not where the folder
+// is sticky and others may write it, and the link belongs neither to the user nor to the folder's owner.
+bool HostMayFollowLink(DirectoryHandle directory, const std::string& name);
+// The entries of an open directory, "." and ".." excluded, in no particular order. A listing that fails
+// part-way gives the entries read before the failure, with its error in stoppedBy; one that read none
+// fails.
+struct DirectoryListing {
+  std::vector<DirectoryEntry> entries;
+  int stoppedBy = 0;  // 0, or the DOS error that ended the listing after entries
+};
+HostResult<DirectoryListing> HostReadDirectory(DirectoryHandle directory);
+void HostCloseDirectory(DirectoryHandle directory);
 
 }  // namespace platform

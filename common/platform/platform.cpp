@@ -12,8 +12,6 @@
 namespace platform {
 namespace {
 
-Host* activeHost = nullptr;
-
 struct ConsoleState {
   ConsoleFacts facts;
   std::unique_ptr<VirtualScreen> screen;
@@ -43,7 +41,7 @@ void FlushConsole() {
   const std::string& bytes = console.screen->PendingOutput();
   const HostResult<> sent = bytes.empty() ? HostResult<>{} : HostShowScreen(bytes);
   console.screen->OutputSent();
-  if (sent.Failed() && !console.stopping) IoCheckStop(sent.error);
+  if (sent.Failed() && !console.stopping) IoCheckStop(sent.Error());
 }
 
 // Console output is sent in pieces, so that a long listing appears as it is written.
@@ -119,11 +117,7 @@ bool FillKeys(int timeoutMilliseconds) {
 
 }  // namespace
 
-Host& CurrentHost() { return *activeHost; }
-void UseHost(Host& host) {
-  activeHost = &host;
-  console = ConsoleState{};
-}
+void ForgetConsole() { console = ConsoleState{}; }
 
 void StartConsole() {
   console.facts = HostConsole();
@@ -392,7 +386,7 @@ static void SendToStandardOutput(std::string_view bytes, bool whole) {
   if (written.Failed()) {
     console.standardBuffer.clear();
     console.standardFailed = true;
-    IoCheckStop(written.error);
+    IoCheckStop(written.Error());
   }
 }
 
@@ -448,7 +442,7 @@ void ExitWithCode(int code) {
       const HostResult<> shown = HostShowScreen(tail);
       if (shown.Failed() && !console.stopping) {
         console.stopping = true;
-        HostExit(shown.error);
+        HostExit(shown.Error());
       }
     }
   }
@@ -466,7 +460,9 @@ void IoCheckStop(int code) {
   ConsoleLineEnd();
   if (console.screen) {
     const std::string tail = console.screen->Finish();
-    if (!tail.empty()) HostShowScreen(tail);
+    // The program is ending with the failure's code already: a console that cannot show the rest has
+    // nothing further to be told to.
+    if (!tail.empty()) (void)HostShowScreen(tail);
   }
   HostExit(code & 0xFF);
   std::abort();  // a host's Exit never returns

@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  platform::MemoryHost host;
+  platform::MemorySystem host;
   fuzz::ChooseConsole(host, data[0]);
   host.AddFile("/docs/LETTER.DW4", std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   host.currentDirectory = "/docs";

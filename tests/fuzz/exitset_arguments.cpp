@@ -30,7 +30,7 @@ int ExpectedCode(std::string argument) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  platform::MemoryHost host;
+  platform::MemorySystem host;
   fuzz::ChooseConsole(host, data[0]);
   host.arguments = fuzz::Arguments(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   const int code = fuzz::Run(host, exitset::kProgram);

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  platform::MemoryHost host;
+  platform::MemorySystem host;
   fuzz::ChooseConsole(host, data[0]);
   host.AddFile("/work/A.TXT", "a");
   host.AddFile("/work/.hidden", "h");

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/platform/dos_path.h"
 #include "common/platform/files.h"
-#include "common/platform/linux/memory_host.h"
+#include "common/platform/host.h"
 #include "common/platform/platform.h"
 #include "common/program_frame.h"
+#include "support/memory_system.h"
 
 namespace fuzz {
 
@@ -25,7 +25,7 @@ namespace fuzz {
 
 // The console the first byte chooses: a transcript, or a terminal of 80 or 23 columns, with colour or
 // without, with standard output on it or elsewhere. The keyboard is at its end, so a refresh stops.
-inline void ChooseConsole(platform::MemoryHost& host, uint8_t choice) {
+inline void ChooseConsole(platform::MemorySystem& host, uint8_t choice) {
   host.facts.isTerminal = (choice & 1) != 0;
   host.facts.colours = (choice & 2) ? 256 : 0;
   host.facts.columns = (choice & 4) ? 23 : 80;
@@ -45,7 +45,7 @@ inline std::vector<std::string> Arguments(std::string_view data, size_t most = 8
 }
 
 // Runs the program as its main would, on host; the exit code.
-inline int Run(platform::MemoryHost& host, const program_frame::Program& program) {
+inline int Run(platform::MemorySystem& host, const program_frame::Program& program) {
   platform::FileOpenMode = 2;
   platform::ForgetResolvedDirectory();
   return platform::RunProgramInMemory(host, [&program] {

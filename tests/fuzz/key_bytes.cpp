@@ -27,7 +27,7 @@ const Key kSequenceKeys[] = {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const bool wholeKeys = (data[0] & 1) != 0;
-  platform::MemoryHost host;
+  platform::MemorySystem host;
   host.facts.isTerminal = (data[0] & 2) != 0 || wholeKeys;
   host.keyboardEnds = (data[0] & 4) != 0;
   std::vector<uint8_t> expected;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t choice = data[0];
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  platform::MemoryHost host;
+  platform::MemorySystem host;
   fuzz::ChooseConsole(host, choice);
   const bool throughStandardOutput = (choice & 0x10) != 0;
   const size_t piece = (choice & 0x20) ? 1 + ((choice >> 6) & 1) : text.size() + 1;

@@ -4,7 +4,7 @@
 // its cursor is read from the same bytes without reading past them.
 #include <string>
 
-#include "common/platform/linux/terminfo.h"
+#include "common/platform/posix/terminfo.h"
 #include "fuzz/fuzz_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

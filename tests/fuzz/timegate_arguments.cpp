@@ -40,7 +40,7 @@ void CheckDateRoundTrip(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  platform::MemoryHost host;
+  platform::MemorySystem host;
   fuzz::ChooseConsole(host, data[0]);
   host.arguments = fuzz::Arguments(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), 4);
   // The program parses what follows the T or the D.

@@ -18,7 +18,7 @@ constexpr size_t kFirstField = 50, kAfterLastField = 1202;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  platform::MemoryHost host;
+  platform::MemorySystem host;
   fuzz::ChooseConsole(host, data[0]);
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   const size_t cut = std::min(rest.find('\0'), rest.size());
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t files = 0;
   for (const auto& [path, node] : host.nodes)
     if (path.starts_with("/ventura/")) ++files;
-  const platform::MemoryHost::Node* written = host.Find("/ventura/vp.inf");
+  const platform::MemorySystem::Node* written = host.Find("/ventura/vp.inf");
   if (code == 0) {
     if (written == nullptr || written->data.size() != kRecordSize) fuzz::Broken("no whole vp.inf after success");
     if (written->data.compare(0, kFirstField, defaults, 0, kFirstField) != 0 ||

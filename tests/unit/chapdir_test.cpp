@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/dos_path.h"
 #include "common/platform/files.h"
+#include "common/platform/host.h"
 #include "unit/screen_fixture.h"
 
 namespace {
@@ -218,20 +218,20 @@ TEST_F(ChapdirTest, DefaultsThatAreNoRegularFileAreRefused) {
 TEST_F(ChapdirTest, RenamedWhereThatKeepsTheFileElseWrittenInPlace) {
   const struct {
     const char* situation;
-    void (*prepare)(platform::MemoryHost& host);
+    void (*prepare)(platform::MemorySystem& host);
     bool inPlace;
   } cases[] = {
-      {"a plain file", [](platform::MemoryHost&) {}, false},
-      {"hard links", [](platform::MemoryHost& host) { host.Find("/ventura/vp.inf")->links = 2; }, true},
-      {"an owner that cannot be kept", [](platform::MemoryHost& host) { host.ownerChangeRefused = true; }, true},
-      {"a directory that takes no file", [](platform::MemoryHost& host) { host.Find("/ventura")->changeFailure = 5; },
+      {"a plain file", [](platform::MemorySystem&) {}, false},
+      {"hard links", [](platform::MemorySystem& host) { host.Find("/ventura/vp.inf")->links = 2; }, true},
+      {"an owner that cannot be kept", [](platform::MemorySystem& host) { host.ownerChangeRefused = true; }, true},
+      {"a directory that takes no file", [](platform::MemorySystem& host) { host.Find("/ventura")->changeFailure = 5; },
        true},
-      {"a bind-mounted file", [](platform::MemoryHost& host) { host.Find("/ventura/vp.inf")->renameFailure = 5; },
+      {"a bind-mounted file", [](platform::MemorySystem& host) { host.Find("/ventura/vp.inf")->renameFailure = 5; },
        true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.situation);
-    host = platform::MemoryHost{};
+    host = platform::MemorySystem{};
     StartScreen();
     host.currentDirectory = "/";
     host.AddFile("/ventura/DEF_VP.INF", Defaults());
@@ -240,7 +240,7 @@ TEST_F(ChapdirTest, RenamedWhereThatKeepsTheFileElseWrittenInPlace) {
     c.prepare(host);
     const uint64_t inode = host.Find("/ventura/vp.inf")->inode;
     EXPECT_EQ(Chapdir({"C:\\VENTURA\\"}), 0);
-    const platform::MemoryHost::Node* written = host.Find("/ventura/vp.inf");
+    const platform::MemorySystem::Node* written = host.Find("/ventura/vp.inf");
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(written->data, Expected(Defaults(), "C:\\"));
     EXPECT_EQ(written->inode == inode, c.inPlace);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/platform/linux/memory_host.h"
 #include "common/platform/platform.h"
+#include "support/memory_system.h"
 
 namespace {
 
@@ -167,11 +167,11 @@ TEST_F(DateTimeTest, StartGivesTheTwelveHourClock) {
 }
 
 TEST_F(DateTimeTest, TextsOfTheClockNow) {
-  platform::MemoryHost host;
+  platform::MemorySystem host;
   // The clock's own day of the week is wrong on purpose: the date texts work it out themselves.
   host.clock = {
       .year = 2004, .month = 5, .day = 8, .dayOfWeek = 1, .hour = 9, .minute = 5, .second = 3, .hundredths = 7};
-  platform::UseHost(host);
+  platform::InstallSystem(host);
   platform::StartConsole();
   EXPECT_EQ(dt::CurrentTimeValue(), 3270307.0);
   EXPECT_EQ(dt::CurrentDateValue(), 76844160000.0);

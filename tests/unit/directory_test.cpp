@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/linux/memory_host.h"
+#include "support/memory_system.h"
 
 namespace {
 
@@ -65,23 +65,23 @@ class DirectoryTest : public ::testing::Test {
   void SetUp() override {
     host.currentDirectory = "/work";
     host.AddDirectory("/work");
-    platform::UseHost(host);
+    platform::InstallSystem(host);
   }
 
   // Every name a search finds, in order; the search's error when it finds nothing.
   std::vector<std::string> Names(const std::string& pattern, uint8_t mask = 0x3F) {
     std::vector<std::string> names;
     EntrySearch search;
-    for (int error = platform::FindFirstEntry(pattern, mask, search); error == 0;
-         error = platform::FindNextEntry(search))
+    for (int error = platform::FindFirstEntry(pattern, mask, search).Error(); error == 0;
+         error = platform::FindNextEntry(search).Error())
       names.push_back(search.entry.name);
     return names;
   }
 
   uint16_t Attributes(const std::string& path) {
-    uint16_t attributes = 0xFFFF;
-    EXPECT_EQ(platform::GetFileAttributes(path, attributes), 0) << path;
-    return attributes;
+    const platform::HostResult<uint16_t> attributes = platform::GetFileAttributes(path);
+    EXPECT_EQ(attributes.Error(), 0) << path;
+    return attributes.Failed() ? 0xFFFF : attributes.Value();
   }
 
   std::string Stored(const std::string& path) {
@@ -90,7 +90,7 @@ class DirectoryTest : public ::testing::Test {
     return found == stored.end() ? "(none)" : found->second;
   }
 
-  platform::MemoryHost host;
+  platform::MemorySystem host;
 };
 
 TEST_F(DirectoryTest, EntriesComeInByteOrderWithTheDotsFirstAndNamesWhole) {
@@ -125,11 +125,11 @@ TEST_F(DirectoryTest, SearchReportsWhatLinksPointToAndDanglingLinksAsFiles) {
   host.AddLink("/work/to-dir", "real");
   host.AddLink("/work/dangling", "missing");
   EntrySearch search;
-  ASSERT_EQ(platform::FindFirstEntry("DANGLING", 0x3F, search), 0);
+  ASSERT_EQ(platform::FindFirstEntry("DANGLING", 0x3F, search).Error(), 0);
   EXPECT_EQ(search.entry.attributes, 0x20);
   EXPECT_TRUE(search.entry.isSymbolicLink);
   EXPECT_EQ(search.entry.current.error, 2);
-  ASSERT_EQ(platform::FindFirstEntry("to-dir", 0x3F, search), 0);
+  ASSERT_EQ(platform::FindFirstEntry("to-dir", 0x3F, search).Error(), 0);
   EXPECT_EQ(search.entry.attributes, 0x10);
   EXPECT_TRUE(search.entry.isSymbolicLink);
   EXPECT_EQ(search.entry.current.hostPath, "to-dir");
@@ -141,10 +141,12 @@ TEST_F(DirectoryTest, NestedSearchesKeepTheirOwnPlace) {
   host.AddFile("/work/two/c", "");
   std::vector<std::string> seen;
   EntrySearch outer;
-  for (int error = platform::FindFirstEntry("*", 0x10, outer); error == 0; error = platform::FindNextEntry(outer)) {
+  for (int error = platform::FindFirstEntry("*", 0x10, outer).Error(); error == 0;
+       error = platform::FindNextEntry(outer).Error()) {
     if (outer.entry.name == "." || outer.entry.name == "..") continue;
     EntrySearch inner;
-    for (int e = platform::FindFirstEntryBelow(outer, "*", 0, inner); e == 0; e = platform::FindNextEntry(inner))
+    for (int e = platform::FindFirstEntryBelow(outer, "*", 0, inner).Error(); e == 0;
+         e = platform::FindNextEntry(inner).Error())
       seen.push_back(outer.entry.name + "/" + inner.entry.name);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"one/a", "one/b", "two/c"}));
@@ -159,8 +161,8 @@ TEST_F(DirectoryTest, SearchErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
     EntrySearch search;
-    EXPECT_EQ(platform::FindFirstEntry(c.pattern, 0x3F, search), c.error);
-    EXPECT_EQ(platform::FindNextEntry(search), 18);
+    EXPECT_EQ(platform::FindFirstEntry(c.pattern, 0x3F, search).Error(), c.error);
+    EXPECT_EQ(platform::FindNextEntry(search).Error(), 18);
   }
 }
 
@@ -178,9 +180,9 @@ TEST_F(DirectoryTest, ListingThatFailsKeepsWhatItReadAndItsError) {
     host.Find("/work/dir")->listedBeforeFailure = c.listed;
     EntrySearch search;
     std::vector<std::string> names;
-    int error = platform::FindFirstEntry("dir/*", 0x00, search);
+    int error = platform::FindFirstEntry("dir/*", 0x00, search).Error();
     EXPECT_EQ(error, c.found);
-    for (; error == 0; error = platform::FindNextEntry(search)) names.push_back(search.entry.name);
+    for (; error == 0; error = platform::FindNextEntry(search).Error()) names.push_back(search.entry.name);
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(search.listingError, 100);
   }
@@ -204,12 +206,12 @@ class EntryWalkTest : public DirectoryTest {
     platform::EntryWalk walk(openLevels);
     std::vector<std::string> path;
     mostOpen = 0;
-    for (int found = walk.Start("top", 0x3F);;) {
+    for (int found = walk.Start("top", 0x3F).Error();;) {
       mostOpen = std::max(mostOpen, host.openDirectories.size());
       if (found != 0) {
         if (walk.Depth() == 1) break;
         path.pop_back();
-        found = walk.Ascend();
+        found = walk.Ascend().Error();
         if (found != 0 && found != 18) visited.push_back("lost " + std::to_string(found));
         if (found != 0) found = 18;
         continue;
@@ -220,10 +222,10 @@ class EntryWalkTest : public DirectoryTest {
       if (walk.Deepest().entry.attributes & 0x10) {
         path.push_back(walk.Deepest().entry.name);
         if (atDepth) atDepth(walk.Depth());
-        found = walk.Descend(0x3F);
+        found = walk.Descend(0x3F).Error();
         continue;
       }
-      found = walk.Next();
+      found = walk.Next().Error();
     }
     return visited;
   }
@@ -325,27 +327,27 @@ TEST_F(DirectoryTest, ChangeOfASambaValueKeepsItsLayoutAndCreationTime) {
   host.AddFile("/work/file", "");
   host.Find("/work/file")->extendedAttributes["user.DOSATTRIB"] = kSambaHidden;
   ASSERT_EQ(Attributes("file"), 0x02);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x06), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x06).Error(), 0);
   std::string expected = kSambaHidden;
   expected[12] = 0x06;
   EXPECT_EQ(Stored("/work/file"), expected);
   // Bits of the attribute word that are not DOS attributes stay as they were.
   host.AddDirectory("/work/dir");
   host.Find("/work/dir")->extendedAttributes["user.DOSATTRIB"] = "0x2012";
-  EXPECT_EQ(platform::SetFileAttributes("dir", 0x01), 0);
+  EXPECT_EQ(platform::SetFileAttributes("dir", 0x01).Error(), 0);
   EXPECT_EQ(Stored("/work/dir"), "0x2011");
 }
 
 TEST_F(DirectoryTest, HiddenSystemAndArchiveAreStoredAsLowerCaseHexText) {
   host.AddFile("/work/file", "");
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x26), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x26).Error(), 0);
   EXPECT_EQ(Stored("/work/file"), "0x26");
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x00), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x00).Error(), 0);
   EXPECT_EQ(Stored("/work/file"), "0x0");
   EXPECT_EQ(host.Find("/work/file")->mode, 0644u);
   // A value in another form counts as none and is replaced when the bits change.
   host.Find("/work/file")->extendedAttributes["user.DOSATTRIB"] = std::string("\0\0\3\0", 4);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x22), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x22).Error(), 0);
   EXPECT_EQ(Stored("/work/file"), "0x22");
 }
 
@@ -384,7 +386,7 @@ TEST_F(DirectoryTest, ReadOnlyOnAFileIsTheWriteBitsAndTheStoredValue) {
     host.creationMask = c.creationMask;
     const bool readOnly = (c.mode & 0222) == 0 || c.value == "0x21"s;
     EXPECT_EQ(Attributes("file") & 0x01, readOnly ? 0x01 : 0x00);
-    EXPECT_EQ(platform::SetFileAttributes("file", c.attributes), 0);
+    EXPECT_EQ(platform::SetFileAttributes("file", c.attributes).Error(), 0);
     EXPECT_EQ(host.Find("/work/file")->mode, c.newMode);
     EXPECT_EQ(Stored("/work/file"), c.newValue);
   }
@@ -392,7 +394,7 @@ TEST_F(DirectoryTest, ReadOnlyOnAFileIsTheWriteBitsAndTheStoredValue) {
 
 TEST_F(DirectoryTest, ReadOnlyOnADirectoryIsStoredAndLeavesItsPermissionAlone) {
   host.AddDirectory("/work/dir");
-  EXPECT_EQ(platform::SetFileAttributes("dir", 0x01), 0);
+  EXPECT_EQ(platform::SetFileAttributes("dir", 0x01).Error(), 0);
   EXPECT_EQ(Stored("/work/dir"), "0x1");
   EXPECT_EQ(host.Find("/work/dir")->mode, 0755u);
   EXPECT_EQ(Attributes("dir"), 0x11);
@@ -401,24 +403,24 @@ TEST_F(DirectoryTest, ReadOnlyOnADirectoryIsStoredAndLeavesItsPermissionAlone) {
 TEST_F(DirectoryTest, SetThatChangesNothingWritesNothingButFailsWhereAChangeWould) {
   host.AddFile("/work/file", "");
   host.AddFile("/work/.hidden", "");
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x20), 0);
-  EXPECT_EQ(platform::SetFileAttributes(".hidden", 0x22), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x20).Error(), 0);
+  EXPECT_EQ(platform::SetFileAttributes(".hidden", 0x22).Error(), 0);
   EXPECT_EQ(Stored("/work/file"), "(none)");
   EXPECT_EQ(Stored("/work/.hidden"), "(none)");
   // Read-only either way round: by the write bits alone, or by the value alone.
   host.AddFile("/work/locked", "", 0444);
   host.AddFile("/work/marked", "");
   host.Find("/work/marked")->extendedAttributes["user.DOSATTRIB"] = "0x21";
-  EXPECT_EQ(platform::SetFileAttributes("locked", 0x21), 0);
-  EXPECT_EQ(platform::SetFileAttributes("marked", 0x21), 0);
+  EXPECT_EQ(platform::SetFileAttributes("locked", 0x21).Error(), 0);
+  EXPECT_EQ(platform::SetFileAttributes("marked", 0x21).Error(), 0);
   EXPECT_EQ(Stored("/work/locked"), "(none)");
   EXPECT_EQ(host.Find("/work/marked")->mode, 0644u);
   for (int failure : {5, 150}) {
     SCOPED_TRACE(failure);
     host.Find("/work/file")->changeFailure = failure;
-    EXPECT_EQ(platform::SetFileAttributes("file", 0x20), failure);
-    EXPECT_EQ(platform::SetFileAttributes("file", 0x22), failure);
-    EXPECT_EQ(platform::SetFileAttributes("file", 0x21), failure);
+    EXPECT_EQ(platform::SetFileAttributes("file", 0x20).Error(), failure);
+    EXPECT_EQ(platform::SetFileAttributes("file", 0x22).Error(), failure);
+    EXPECT_EQ(platform::SetFileAttributes("file", 0x21).Error(), failure);
     EXPECT_EQ(Attributes("file"), 0x20);
   }
 }
@@ -429,41 +431,40 @@ TEST_F(DirectoryTest, WithoutUserExtendedAttributesOnlyReadOnlyCanChange) {
   host.extendedAttributesSupported = false;
   EXPECT_EQ(Attributes("file"), 0x20);
   EXPECT_EQ(Attributes(".dot"), 0x22);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x21), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x21).Error(), 0);
   EXPECT_EQ(host.Find("/work/file")->mode, 0444u);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x20), 0);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x22), 5);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x00), 5);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x03), 5);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x20).Error(), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x22).Error(), 5);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x00).Error(), 5);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x03).Error(), 5);
   EXPECT_EQ(host.Find("/work/file")->mode, 0644u);
   // Read-only cleared with a bit that cannot be stored: the mode written first is put back.
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x21), 0);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x02), 5);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x21).Error(), 0);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x02).Error(), 5);
   EXPECT_EQ(host.Find("/work/file")->mode, 0444u);
 }
 
 TEST_F(DirectoryTest, FailuresOfGetAndSet) {
   host.AddFile("/work/file", "");
   host.AddLink("/work/dangling", "missing");
-  uint16_t attributes = 0;
-  EXPECT_EQ(platform::GetFileAttributes("missing", attributes), 2);
-  EXPECT_EQ(platform::GetFileAttributes("nowhere\\file", attributes), 3);
-  EXPECT_EQ(platform::GetFileAttributes("dangling", attributes), 2);
-  EXPECT_EQ(platform::GetFileAttributes("B:\\file", attributes), 15);
-  EXPECT_EQ(platform::SetFileAttributes("dangling", 0x20), 2);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x30), 5);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x28), 5);
+  EXPECT_EQ(platform::GetFileAttributes("missing").Error(), 2);
+  EXPECT_EQ(platform::GetFileAttributes("nowhere\\file").Error(), 3);
+  EXPECT_EQ(platform::GetFileAttributes("dangling").Error(), 2);
+  EXPECT_EQ(platform::GetFileAttributes("B:\\file").Error(), 15);
+  EXPECT_EQ(platform::SetFileAttributes("dangling", 0x20).Error(), 2);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x30).Error(), 5);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x28).Error(), 5);
   EXPECT_EQ(Stored("/work/file"), "(none)");
   // A stored value that may not be read is a failure, never "no value".
   host.Find("/work/file")->attributesUnreadable = true;
-  EXPECT_EQ(platform::GetFileAttributes("file", attributes), 5);
-  EXPECT_EQ(platform::SetFileAttributes("file", 0x20), 5);
+  EXPECT_EQ(platform::GetFileAttributes("file").Error(), 5);
+  EXPECT_EQ(platform::SetFileAttributes("file", 0x20).Error(), 5);
 }
 
 TEST_F(DirectoryTest, LinksAreChangedThrough) {
   host.AddFile("/work/target", "");
   host.AddLink("/work/link", "target");
-  EXPECT_EQ(platform::SetFileAttributes("link", 0x03), 0);
+  EXPECT_EQ(platform::SetFileAttributes("link", 0x03).Error(), 0);
   EXPECT_EQ(Stored("/work/target"), "0x3");
   EXPECT_EQ(host.Find("/work/target")->mode, 0444u);
 }

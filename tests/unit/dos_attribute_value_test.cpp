@@ -1,6 +1,6 @@
 // The user.DOSATTRIB codec: Samba's binary layouts of every version it reads, the plain text form,
 // values that are truncated or malformed, and a change that keeps everything but the attribute word.
-#include "common/platform/linux/dos_attribute_value.h"
+#include "common/platform/posix/dos_attribute_value.h"
 
 #include <gtest/gtest.h>
 

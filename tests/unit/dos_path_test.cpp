@@ -1,11 +1,11 @@
 // DOS paths over the in-memory host: drive C: and other drives, both separators, names found in any
 // letter case (exact first, else the first in byte order), names that exist as typed, the kept
 // directory listing, and the current directory as C:\...
-#include "common/platform/dos_path.h"
+#include "common/platform/host.h"
 
 #include <gtest/gtest.h>
 
-#include "common/platform/linux/memory_host.h"
+#include "support/memory_system.h"
 
 namespace {
 
@@ -21,11 +21,11 @@ class DosPathTest : public ::testing::Test {
     host.AddDirectory("/Ventura");
     host.AddFile("/Ventura/DEF_VP.INF", "d");
     host.currentDirectory = "/home/ann";
-    platform::UseHost(host);
+    platform::InstallSystem(host);
     platform::ForgetResolvedDirectory();
   }
 
-  platform::MemoryHost host;
+  platform::MemorySystem host;
 };
 
 TEST_F(DosPathTest, ResolvesDrivesSeparatorsAndLetterCase) {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/io_error_text.h"
-#include "common/platform/dos_path.h"
-#include "common/platform/linux/memory_host.h"
+#include "common/platform/host.h"
 #include "ebctext/ebcdic_table.h"
+#include "support/memory_system.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ class EbctextTest : public ::testing::Test {
   void SetUp() override {
     host.AddDirectory("/docs");
     host.currentDirectory = "/docs";
-    platform::UseHost(host);
+    platform::InstallSystem(host);
     platform::ForgetResolvedDirectory();
   }
   void TearDown() override { platform::FileOpenMode = 2; }
@@ -77,7 +77,7 @@ class EbctextTest : public ::testing::Test {
   // A document: a lead block of 4096 bytes that would all show if converted, then the text.
   static std::string Document(const std::string& text) { return std::string(4096, '\xC1') + text; }
 
-  platform::MemoryHost host;
+  platform::MemorySystem host;
 };
 
 TEST_F(EbctextTest, LeadBlockShowsOnlyItsLength) {

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "common/platform/dos_path.h"
-#include "common/platform/linux/memory_host.h"
+#include "common/platform/host.h"
 #include "common/platform/platform.h"
+#include "support/memory_system.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ class FilesTest : public ::testing::Test {
     host.AddFile("/data/Ten.Bin", "0123456789");
     host.AddFile("/data/locked.txt", "abc", 0444);
     host.currentDirectory = "/data";
-    platform::UseHost(host);
+    platform::InstallSystem(host);
     platform::StartConsole();
     platform::ForgetResolvedDirectory();
     platform::FileOpenMode = 2;
@@ -32,7 +32,7 @@ class FilesTest : public ::testing::Test {
   }
   void TearDown() override { platform::FileOpenMode = 2; }
 
-  platform::MemoryHost host;
+  platform::MemorySystem host;
 };
 
 TEST_F(FilesTest, RecordsBlocksSeeksAndSizesCountInRecords) {

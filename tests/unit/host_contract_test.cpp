@@ -1,4 +1,4 @@
-// The contract of the Linux host's system calls, run against MemoryHost and against the running system
+// The contract of posix::SystemCalls, run against MemorySystem and against the running system
 // (a temporary folder, a pseudo-terminal, a pipe as standard input), so that what the in-memory host
 // promises the unit tests is what Linux does.
 #include <fcntl.h>
@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "common/platform/host.h"
-#include "common/platform/linux/linux_host.h"
-#include "common/platform/linux/memory_host.h"
+#include "common/platform/posix/system_calls.h"
+#include "support/memory_system.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ std::string Describe(const platform::KeyCodes& key) {
 }
 
 // Reads keys through the DOS-level call, the host in use being host.
-std::string ReadKeys(platform::Host& host, int count, int lastTimeout) {
-  platform::UseHost(host);
+std::string ReadKeys(platform::posix::SystemCalls& host, int count, int lastTimeout) {
+  platform::InstallSystem(host);
   std::string keys;
   for (int i = 0; i < count; ++i) keys += Describe(platform::HostReadKey(i + 1 < count ? 5000 : lastTimeout)) + ";";
   return keys;
@@ -53,7 +53,7 @@ std::string ReadKeys(platform::Host& host, int count, int lastTimeout) {
 // (typed is sent once the child waits for keys) or, without one, standard input a pipe holding typed and
 // then closed; what body gave, with the bytes the terminal received after a '|'.
 std::string RunOnRealHost(bool onTerminal, const std::string& typed,
-                          const std::function<std::string(platform::Host&)>& body) {
+                          const std::function<std::string(platform::posix::SystemCalls&)>& body) {
   int report[2], ready[2], input[2];
   if (pipe(report) != 0 || pipe(ready) != 0 || pipe(input) != 0) return "pipe failed";
   int master = -1;
@@ -68,7 +68,7 @@ std::string RunOnRealHost(bool onTerminal, const std::string& typed,
       dup2(input[0], 0);
     }
     close(input[1]);
-    std::unique_ptr<platform::Host> host = platform::MakeRealHost(0, nullptr);
+    std::unique_ptr<platform::posix::SystemCalls> host = platform::posix::MakeLinuxSystem(0, nullptr);
     host->ReadKeyByte(0);  // the terminal is now in the keyboard's mode
     (void)!write(ready[1], "R", 1);
     const std::string result = body(*host);
@@ -120,7 +120,7 @@ class HostContract : public testing::TestWithParam<HostKind> {
     char pattern[] = "/tmp/host-contract-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
-    real_ = platform::MakeRealHost(0, nullptr);
+    real_ = platform::posix::MakeLinuxSystem(0, nullptr);
     host_ = real_.get();
   }
   void TearDown() override {
@@ -147,49 +147,50 @@ class HostContract : public testing::TestWithParam<HostKind> {
   // What the keyboard gives for typed: on a terminal, or standard input ending after it.
   std::string Keys(bool onTerminal, const std::string& typed, int count) {
     if (GetParam() == HostKind::Real)
-      return RunOnRealHost(onTerminal, typed, [count](platform::Host& host) { return ReadKeys(host, count, 100); });
+      return RunOnRealHost(onTerminal, typed,
+                           [count](platform::posix::SystemCalls& host) { return ReadKeys(host, count, 100); });
     memory_.facts.isTerminal = onTerminal;
     memory_.keyboardEnds = !onTerminal;
     for (char c : typed) memory_.keyBytes.push_back(static_cast<unsigned char>(c));
     return ReadKeys(memory_, count, 100) + "|";
   }
 
-  platform::Host& host() { return *host_; }
+  platform::posix::SystemCalls& host() { return *host_; }
 
-  platform::MemoryHost memory_;
-  std::unique_ptr<platform::Host> real_;
-  platform::Host* host_ = nullptr;
+  platform::MemorySystem memory_;
+  std::unique_ptr<platform::posix::SystemCalls> real_;
+  platform::posix::SystemCalls* host_ = nullptr;
   std::string root_;
 };
 
 TEST_P(HostContract, FileWrittenSoughtReadAndSized) {
-  const platform::HostResult<platform::HostHandle> created = host().CreateNewFile(At("new.txt"), 0666);
-  ASSERT_FALSE(created.Failed()) << created.error;
-  const platform::HostHandle file = created.value;
+  const platform::HostResult<platform::posix::HostHandle> created = host().CreateNewFile(At("new.txt"), 0666);
+  ASSERT_FALSE(created.Failed()) << created.Error();
+  const platform::posix::HostHandle file = created.Value();
   ASSERT_FALSE(host().WriteFile(file, "hello world", 11).Failed());
-  EXPECT_EQ(host().FileSize(file).value, 11);
+  EXPECT_EQ(host().FileSize(file).Value(), 11);
   ASSERT_FALSE(host().SeekFile(file, 6).Failed());
   char buffer[16] = {};
-  EXPECT_EQ(host().ReadFile(file, buffer, sizeof buffer).value, 5);
+  EXPECT_EQ(host().ReadFile(file, buffer, sizeof buffer).Value(), 5);
   EXPECT_EQ(std::string(buffer, 5), "world");
   const platform::HostResult<int64_t> atEnd = host().ReadFile(file, buffer, sizeof buffer);
   EXPECT_FALSE(atEnd.Failed());
-  EXPECT_EQ(atEnd.value, 0);
+  EXPECT_EQ(atEnd.Value(), 0);
   EXPECT_FALSE(host().CloseFile(file).Failed());
 
-  const platform::EntryFacts facts = host().Inspect(At("new.txt"));
+  const platform::posix::EntryFacts facts = host().Inspect(At("new.txt"));
   EXPECT_TRUE(facts.exists);
   EXPECT_FALSE(facts.isDirectory);
   EXPECT_EQ(facts.size, 11);
   EXPECT_EQ(facts.mode, 0666u & ~host().FileCreationMask());
 
-  EXPECT_EQ(host().CreateNewFile(At("new.txt"), 0666).error, 80);
-  const platform::HostResult<platform::HostHandle> again = host().CreateFile(At("new.txt"), 0666);
+  EXPECT_EQ(host().CreateNewFile(At("new.txt"), 0666).Error(), 80);
+  const platform::HostResult<platform::posix::HostHandle> again = host().CreateFile(At("new.txt"), 0666);
   ASSERT_FALSE(again.Failed());
-  const platform::HostResult<int64_t> emptied = host().FileSize(again.value);
+  const platform::HostResult<int64_t> emptied = host().FileSize(again.Value());
   EXPECT_FALSE(emptied.Failed());
-  EXPECT_EQ(emptied.value, 0);
-  EXPECT_FALSE(host().CloseFile(again.value).Failed());
+  EXPECT_EQ(emptied.Value(), 0);
+  EXPECT_FALSE(host().CloseFile(again.Value()).Failed());
 }
 
 TEST_P(HostContract, MissingNamesGiveFileOrPathNotFound) {
@@ -203,12 +204,12 @@ TEST_P(HostContract, MissingNamesGiveFileOrPathNotFound) {
       {At("file.txt/inner.txt"), 3},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(host().OpenFile(c.path, false, true).error, c.error) << c.path;
+    EXPECT_EQ(host().OpenFile(c.path, false, true).Error(), c.error) << c.path;
     EXPECT_FALSE(host().Inspect(c.path).exists) << c.path;
-    EXPECT_EQ(host().ChangeWouldFail(c.path, host().Inspect(c.path)).error, c.error) << c.path;
+    EXPECT_EQ(host().ChangeWouldFail(c.path, host().Inspect(c.path)).Error(), c.error) << c.path;
     EXPECT_TRUE(host().ListDirectory(c.path).Failed()) << c.path;
   }
-  EXPECT_EQ(host().RemoveFile(At("missing.txt")).error, 2);
+  EXPECT_EQ(host().RemoveFile(At("missing.txt")).Error(), 2);
 }
 
 TEST_P(HostContract, ListingHoldsEveryNameButTheDots) {
@@ -218,7 +219,7 @@ TEST_P(HostContract, ListingHoldsEveryNameButTheDots) {
   MakeLink("link", "b.txt");
   platform::HostResult<std::vector<std::string>> listed = host().ListDirectory(root_);
   ASSERT_FALSE(listed.Failed());
-  std::vector<std::string>& names = listed.value;
+  std::vector<std::string>& names = listed.Value();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".hidden", "b.txt", "link", "sub"}));
   EXPECT_TRUE(host().Inspect(At("sub")).isDirectory);
@@ -228,13 +229,13 @@ TEST_P(HostContract, SymbolicLinksAreSeenThroughAndDanglingOnesKeepTheirName) {
   MakeFile("target.txt", "12345", 0600);
   MakeLink("good", "target.txt");
   MakeLink("dangling", "nothing.txt");
-  const platform::EntryFacts good = host().Inspect(At("good"));
+  const platform::posix::EntryFacts good = host().Inspect(At("good"));
   EXPECT_TRUE(good.exists && good.isSymbolicLink && !good.isDangling);
   EXPECT_EQ(good.size, 5);
   EXPECT_EQ(good.mode, 0600u);
-  const platform::EntryFacts dangling = host().Inspect(At("dangling"));
+  const platform::posix::EntryFacts dangling = host().Inspect(At("dangling"));
   EXPECT_TRUE(dangling.exists && dangling.isSymbolicLink && dangling.isDangling);
-  EXPECT_EQ(host().CreateNewFile(At("dangling"), 0666).error, 80);
+  EXPECT_EQ(host().CreateNewFile(At("dangling"), 0666).Error(), 80);
   EXPECT_FALSE(host().Inspect(At("nothing.txt")).exists);
 }
 
@@ -258,19 +259,19 @@ TEST_P(HostContract, ModeAndExtendedAttributeAreKept) {
   const platform::HostResult<std::optional<std::string>> absent =
       host().ReadExtendedAttribute(At("file.txt"), "user.DOSATTRIB");
   EXPECT_FALSE(absent.Failed());
-  EXPECT_FALSE(absent.value.has_value());
+  EXPECT_FALSE(absent.Value().has_value());
   const platform::HostResult<> written = host().WriteExtendedAttribute(At("file.txt"), "user.DOSATTRIB", "0x22");
   if (written.Failed()) {
-    ASSERT_EQ(written.error, 5);
+    ASSERT_EQ(written.Error(), 5);
     GTEST_SKIP() << "the temporary folder's file system keeps no user extended attributes";
   }
   const platform::HostResult<std::optional<std::string>> value =
       host().ReadExtendedAttribute(At("file.txt"), "user.DOSATTRIB");
   ASSERT_FALSE(value.Failed());
-  EXPECT_EQ(value.value, std::optional<std::string>("0x22"));
+  EXPECT_EQ(value.Value(), std::optional<std::string>("0x22"));
   const platform::HostResult<std::vector<std::string>> names = host().ListExtendedAttributes(At("file.txt"));
   ASSERT_FALSE(names.Failed());
-  EXPECT_EQ(names.value, std::vector<std::string>{"user.DOSATTRIB"});
+  EXPECT_EQ(names.Value(), std::vector<std::string>{"user.DOSATTRIB"});
 }
 
 // A value longer than a first read's buffer (Samba's with a long name) used to read as no value.
@@ -284,11 +285,11 @@ TEST_P(HostContract, LongExtendedAttributeIsReadWhole) {
     if (written.Failed()) GTEST_SKIP() << "the temporary folder's file system keeps no user extended attributes";
     const platform::HostResult<std::optional<std::string>> read =
         host().ReadExtendedAttribute(At("file.txt"), "user.DOSATTRIB");
-    ASSERT_FALSE(read.Failed()) << read.error;
-    EXPECT_EQ(read.value, std::optional<std::string>(value));
+    ASSERT_FALSE(read.Failed()) << read.Error();
+    EXPECT_EQ(read.Value(), std::optional<std::string>(value));
   }
   ASSERT_FALSE(host().RemoveExtendedAttribute(At("file.txt"), "user.DOSATTRIB").Failed());
-  EXPECT_EQ(host().ReadExtendedAttribute(At("file.txt"), "user.DOSATTRIB").value, std::nullopt);
+  EXPECT_EQ(host().ReadExtendedAttribute(At("file.txt"), "user.DOSATTRIB").Value(), std::nullopt);
   EXPECT_FALSE(host().RemoveExtendedAttribute(At("file.txt"), "user.DOSATTRIB").Failed());
 }
 
@@ -320,32 +321,32 @@ TEST_P(HostContract, ReadOnlyMediumAndFullDiskGiveTheirCodes) {
     mounted.paths.push_back(At("full"));
     run("cat /dev/zero > '" + At("full/filler") + "'");  // fails when the disk is full, as it is meant to
   }
-  EXPECT_EQ(host().OpenFile(At("ro/f.txt"), true, false).error, 150);
-  EXPECT_EQ(host().CreateNewFile(At("ro/new.txt"), 0666).error, 150);
-  EXPECT_EQ(host().CreateFile(At("ro/f.txt"), 0666).error, 150);
-  EXPECT_EQ(host().ChangeMode(At("ro/f.txt"), 0600).error, 150);
-  EXPECT_EQ(host().WriteExtendedAttribute(At("ro/f.txt"), "user.DOSATTRIB", "0x22").error, 150);
-  EXPECT_EQ(host().RemoveExtendedAttribute(At("ro/f.txt"), "user.DOSATTRIB").error, 150);
+  EXPECT_EQ(host().OpenFile(At("ro/f.txt"), true, false).Error(), 150);
+  EXPECT_EQ(host().CreateNewFile(At("ro/new.txt"), 0666).Error(), 150);
+  EXPECT_EQ(host().CreateFile(At("ro/f.txt"), 0666).Error(), 150);
+  EXPECT_EQ(host().ChangeMode(At("ro/f.txt"), 0600).Error(), 150);
+  EXPECT_EQ(host().WriteExtendedAttribute(At("ro/f.txt"), "user.DOSATTRIB", "0x22").Error(), 150);
+  EXPECT_EQ(host().RemoveExtendedAttribute(At("ro/f.txt"), "user.DOSATTRIB").Error(), 150);
   const platform::HostResult<platform::DirectoryHandle> opened = host().OpenDirectory(At("ro"));
   ASSERT_FALSE(opened.Failed());
-  platform::EntryName pinned;
-  pinned.directory = opened.value;
+  platform::posix::EntryName pinned;
+  pinned.directory = opened.Value();
   pinned.name = "f.txt";
-  const platform::EntryFacts facts = host().Inspect(pinned);
+  const platform::posix::EntryFacts facts = host().Inspect(pinned);
   pinned.device = facts.device;
   pinned.inode = facts.inode;
-  EXPECT_EQ(host().ChangeWouldFail(pinned, facts).error, 150);
-  EXPECT_EQ(host().ChangeMode(pinned, 0600).error, 150);
-  EXPECT_EQ(host().WriteExtendedAttribute(pinned, "user.DOSATTRIB", "0x22").error, 150);
-  EXPECT_EQ(host().RemoveExtendedAttribute(pinned, "user.DOSATTRIB").error, 150);
-  host().CloseDirectory(opened.value);
+  EXPECT_EQ(host().ChangeWouldFail(pinned, facts).Error(), 150);
+  EXPECT_EQ(host().ChangeMode(pinned, 0600).Error(), 150);
+  EXPECT_EQ(host().WriteExtendedAttribute(pinned, "user.DOSATTRIB", "0x22").Error(), 150);
+  EXPECT_EQ(host().RemoveExtendedAttribute(pinned, "user.DOSATTRIB").Error(), 150);
+  host().CloseDirectory(opened.Value());
   EXPECT_EQ(host().Inspect(At("rw/f.txt")).mode, 0644u);
 
-  const platform::HostResult<platform::HostHandle> created = host().CreateNewFile(At("full/new.txt"), 0666);
-  ASSERT_FALSE(created.Failed()) << created.error;
+  const platform::HostResult<platform::posix::HostHandle> created = host().CreateNewFile(At("full/new.txt"), 0666);
+  ASSERT_FALSE(created.Failed()) << created.Error();
   const std::string block(8192, 'x');
-  EXPECT_EQ(host().WriteFile(created.value, block.data(), static_cast<int64_t>(block.size())).error, 101);
-  EXPECT_FALSE(host().CloseFile(created.value).Failed());
+  EXPECT_EQ(host().WriteFile(created.Value(), block.data(), static_cast<int64_t>(block.size())).Error(), 101);
+  EXPECT_FALSE(host().CloseFile(created.Value()).Failed());
 }
 
 TEST_P(HostContract, TerminalKeysArriveAsPcCodesAndNothingTypedIsNoKey) {
@@ -359,7 +360,7 @@ TEST_P(HostContract, StandardInputKeysArriveAsTheyAreThenItsEnd) {
 }
 
 TEST_P(HostContract, ConsoleIsTheTerminalWithItsSizeAndGetsItsBytes) {
-  const auto body = [](platform::Host& host) {
+  const auto body = [](platform::posix::SystemCalls& host) {
     const platform::ConsoleFacts facts = host.Console();
     host.WriteConsole("shown");
     return std::to_string(facts.isTerminal) + " " + std::to_string(facts.columns) + "x" + std::to_string(facts.rows);
@@ -383,31 +384,31 @@ TEST_P(HostContract, OpenDirectoryNamesItsEntriesAndChangesOnlyTheFileLookedUp) 
   MakeLink("sub/link", "file.txt");
   const platform::HostResult<platform::DirectoryHandle> opened = host().OpenDirectory(At("sub"));
   ASSERT_FALSE(opened.Failed());
-  const platform::DirectoryHandle directory = opened.value;
-  platform::HostResult<std::vector<platform::DirectoryEntry>> read = host().ReadDirectory(directory);
+  const platform::DirectoryHandle directory = opened.Value();
+  platform::HostResult<platform::DirectoryListing> read = host().ReadDirectory(directory);
   ASSERT_FALSE(read.Failed());
-  std::vector<platform::DirectoryEntry>& entries = read.value;
+  std::vector<platform::DirectoryEntry>& entries = read.Value().entries;
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].type, platform::EntryType::File);
   EXPECT_EQ(entries[1].type, platform::EntryType::Directory);
   EXPECT_EQ(entries[2].type, platform::EntryType::SymbolicLink);
-  platform::EntryName link;
+  platform::posix::EntryName link;
   link.directory = directory;
   link.name = "link";
   link.followLink = false;
   EXPECT_TRUE(host().Inspect(link).isSymbolicLink);
   EXPECT_TRUE(host().OpenDirectory(link).Failed());
-  platform::EntryName file = link;
+  platform::posix::EntryName file = link;
   file.name = "file.txt";
-  const platform::EntryFacts facts = host().Inspect(file);
+  const platform::posix::EntryFacts facts = host().Inspect(file);
   ASSERT_TRUE(facts.exists && !facts.isSymbolicLink);
   file.device = facts.device;
   file.inode = facts.inode;
   // Another file renamed to the same name is not the one that was looked up.
   MakeFile("sub/other.txt", "y");
   ASSERT_FALSE(host().RenameFile(At("sub/other.txt"), At("sub/file.txt")).Failed());
-  EXPECT_EQ(host().ChangeMode(file, 0600).error, 2);
+  EXPECT_EQ(host().ChangeMode(file, 0600).Error(), 2);
   EXPECT_EQ(host().Inspect(At("sub/file.txt")).mode, 0644u);
   host().CloseDirectory(directory);
 }

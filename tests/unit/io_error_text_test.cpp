@@ -6,9 +6,9 @@
 
 #include <map>
 
-#include "common/platform/dos_path.h"
-#include "common/platform/linux/memory_host.h"
+#include "common/platform/host.h"
 #include "common/platform/platform.h"
+#include "support/memory_system.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ class IoErrorTextFiles : public ::testing::Test {
     host.AddDirectory("/docs");
     host.AddFile("/docs/Locked.DOC", "text", 0444);
     host.currentDirectory = "/docs";
-    platform::UseHost(host);
+    platform::InstallSystem(host);
     platform::StartConsole();
     platform::ForgetResolvedDirectory();
     StartIoErrorText();
@@ -63,7 +63,7 @@ class IoErrorTextFiles : public ::testing::Test {
   }
   void TearDown() override { platform::FileOpenMode = 2; }
 
-  platform::MemoryHost host;
+  platform::MemorySystem host;
 };
 
 TEST_F(IoErrorTextFiles, StartOpensExistingFilesForReadingOnly) {

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "common/platform/dos_path.h"
+#include "common/platform/host.h"
 #include "revlines/read_window.h"
 #include "support/reversed_lines.h"
 #include "unit/screen_fixture.h"
@@ -219,12 +219,12 @@ TEST_F(RevlinesTest, InputShorterThanItsSizeOrWithoutOneIsReported) {
 
 // A host whose one file is larger than 2 GiB: letters x, with a few marks, made as they are read.
 // Standard output is kept as its length and the bytes at a few places.
-class LargeFileHost final : public platform::Host {
+class LargeFileHost final : public platform::posix::SystemCalls {
  public:
   static constexpr int64_t kSize = (int64_t{1} << 31) + 4096 + 10;
   static constexpr int64_t kHighReturn = (int64_t{1} << 31) + 5;  // beyond every 32-bit position
 
-  platform::MemoryHost inner;
+  platform::MemorySystem inner;
   int64_t written = 0;
   std::map<int64_t, std::string> probes;  // output offset -> the 8 bytes found there
 
@@ -255,25 +255,28 @@ class LargeFileHost final : public platform::Host {
     return arguments;
   }
   [[noreturn]] void Exit(int code) override { inner.Exit(code); }
-  platform::EntryFacts Inspect(const platform::EntryName& entry) override {
-    platform::EntryFacts facts;
+  platform::posix::EntryFacts Inspect(const platform::posix::EntryName& entry) override {
+    platform::posix::EntryFacts facts;
     facts.exists = entry.name == "BIG.TXT";
     facts.size = kSize;
     return facts;
   }
   platform::HostResult<std::vector<std::string>> ListDirectory(const std::string&) override { return {{"BIG.TXT"}}; }
   std::string CurrentDirectory() override { return "/"; }
-  platform::HostResult<platform::HostHandle> OpenFile(const std::string& path, bool, bool) override {
-    if (path != "BIG.TXT") return platform::HostFailure<platform::HostHandle>(2, 2);
+  platform::HostResult<platform::posix::HostHandle> OpenFile(const std::string& path, bool, bool) override {
+    if (path != "BIG.TXT") return platform::HostFailure<platform::posix::HostHandle>(2, 2);
     return {3};
   }
-  platform::HostResult<platform::HostHandle> CreateFile(const std::string&, uint32_t) override {
-    return platform::HostFailure<platform::HostHandle>(5, 5);
+  platform::HostResult<platform::EntryType> OpenedFileType(platform::posix::HostHandle) override {
+    return {platform::EntryType::File};
   }
-  platform::HostResult<platform::HostHandle> CreateNewFile(const std::string&, uint32_t) override {
-    return platform::HostFailure<platform::HostHandle>(5, 5);
+  platform::HostResult<platform::posix::HostHandle> CreateFile(const std::string&, uint32_t) override {
+    return platform::HostFailure<platform::posix::HostHandle>(5, 5);
   }
-  platform::HostResult<int64_t> ReadFile(platform::HostHandle, void* buffer, int64_t count) override {
+  platform::HostResult<platform::posix::HostHandle> CreateNewFile(const std::string&, uint32_t) override {
+    return platform::HostFailure<platform::posix::HostHandle>(5, 5);
+  }
+  platform::HostResult<int64_t> ReadFile(platform::posix::HostHandle, void* buffer, int64_t count) override {
     const int64_t got = std::max<int64_t>(0, std::min(count, kSize - position_));
     auto* bytes = static_cast<char*>(buffer);
     std::memset(bytes, 'x', static_cast<size_t>(got));
@@ -283,42 +286,43 @@ class LargeFileHost final : public platform::Host {
     position_ += got;
     return {got};
   }
-  platform::HostResult<> WriteFile(platform::HostHandle, const void*, int64_t) override { return Refused(); }
-  platform::HostResult<> SeekFile(platform::HostHandle, int64_t position) override {
+  platform::HostResult<> WriteFile(platform::posix::HostHandle, const void*, int64_t) override { return Refused(); }
+  platform::HostResult<> SeekFile(platform::posix::HostHandle, int64_t position) override {
     position_ = position;
     return {};
   }
-  platform::HostResult<int64_t> FileSize(platform::HostHandle) override { return {kSize}; }
-  platform::HostResult<> CloseFile(platform::HostHandle) override { return {}; }
+  platform::HostResult<int64_t> FileSize(platform::posix::HostHandle) override { return {kSize}; }
+  platform::HostResult<> CloseFile(platform::posix::HostHandle) override { return {}; }
   platform::HostResult<> RenameFile(const std::string&, const std::string&) override { return Refused(); }
   platform::HostResult<> RemoveFile(const std::string&) override { return Refused(); }
   std::string ReadLink(const std::string&) override { return {}; }
-  platform::HostResult<> ChangeOwner(platform::HostHandle, uint32_t, uint32_t) override { return Refused(); }
-  platform::HostResult<> SyncFile(platform::HostHandle) override { return Refused(); }
+  platform::HostResult<> ChangeOwner(platform::posix::HostHandle, uint32_t, uint32_t) override { return Refused(); }
+  platform::HostResult<> SyncFile(platform::posix::HostHandle) override { return Refused(); }
   platform::HostResult<> SyncDirectory(const std::string&) override { return Refused(); }
-  platform::HostResult<> TruncateFile(platform::HostHandle, int64_t) override { return Refused(); }
-  platform::HostResult<> ReserveFile(platform::HostHandle, int64_t) override { return Refused(); }
-  platform::HostResult<platform::DirectoryHandle> OpenDirectory(const platform::EntryName&) override {
+  platform::HostResult<> TruncateFile(platform::posix::HostHandle, int64_t) override { return Refused(); }
+  platform::HostResult<> ReserveFile(platform::posix::HostHandle, int64_t) override { return Refused(); }
+  platform::HostResult<platform::DirectoryHandle> OpenDirectory(const platform::posix::EntryName&) override {
     return platform::HostFailure<platform::DirectoryHandle>(5, 5);
   }
-  platform::HostResult<std::vector<platform::DirectoryEntry>> ReadDirectory(platform::DirectoryHandle) override {
-    return platform::HostFailure<std::vector<platform::DirectoryEntry>>(5, 5);
+  platform::HostResult<platform::DirectoryListing> ReadDirectory(platform::DirectoryHandle) override {
+    return platform::HostFailure<platform::DirectoryListing>(5, 5);
   }
   void CloseDirectory(platform::DirectoryHandle) override {}
-  platform::HostResult<> ChangeMode(const platform::EntryName&, uint32_t) override { return Refused(); }
+  platform::HostResult<> ChangeMode(const platform::posix::EntryName&, uint32_t) override { return Refused(); }
   uint32_t FileCreationMask() override { return 022; }
-  platform::HostResult<std::optional<std::string>> ReadExtendedAttribute(const platform::EntryName&,
+  platform::HostResult<std::optional<std::string>> ReadExtendedAttribute(const platform::posix::EntryName&,
                                                                          const std::string&) override {
     return platform::HostFailure<std::optional<std::string>>(5, 5);
   }
   platform::HostResult<std::vector<std::string>> ListExtendedAttributes(const std::string&) override {
     return platform::HostFailure<std::vector<std::string>>(5, 5);
   }
-  platform::HostResult<> WriteExtendedAttribute(const platform::EntryName&, const std::string&,
+  platform::HostResult<> WriteExtendedAttribute(const platform::posix::EntryName&, const std::string&,
                                                 const std::string&) override {
     return Refused();
   }
-  platform::HostResult<> ChangeWouldFail(const platform::EntryName&, const platform::EntryFacts&) override {
+  platform::HostResult<> ChangeWouldFail(const platform::posix::EntryName&,
+                                         const platform::posix::EntryFacts&) override {
     return Refused();
   }
 
@@ -336,7 +340,7 @@ TEST(RevlinesLargeFile, FileBeyondTwoGibibytesIsTypedWhole) {
   const int64_t firstLine = middleLine + (kSize - 4 - kHigh);
   const int64_t lastBreak = firstLine + (kHigh - 2);
   host.probes = {{0, ""}, {middleLine, ""}, {firstLine, ""}, {lastBreak - 6, ""}};
-  platform::UseHost(host);
+  platform::InstallSystem(host);
   int code = -1;
   try {
     program_frame::StartProgram(revlines::kProgram);

@@ -1,4 +1,4 @@
-// An in-memory console for the library's tests: a MemoryHost with the console started, and readers
+// An in-memory console for the library's tests: a MemorySystem with the console started, and readers
 // of what the virtual screen holds.
 #pragma once
 
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "common/platform/code_page.h"
-#include "common/platform/linux/memory_host.h"
 #include "common/platform/platform.h"
 #include "common/program_frame.h"
 #include "common/text_screen.h"
+#include "support/memory_system.h"
 
 namespace test_support {
 
@@ -23,7 +23,7 @@ class ScreenTest : public ::testing::Test {
     host.facts.colours = colours;
     host.facts.columns = columns;
     host.facts.rows = rows;
-    platform::UseHost(host);
+    platform::InstallSystem(host);
     platform::StartConsole();
     text_screen::InitTextScreen();
     program_frame::ResetErrorSignal();
@@ -68,7 +68,7 @@ class ScreenTest : public ::testing::Test {
     });
   }
 
-  platform::MemoryHost host;
+  platform::MemorySystem host;
 };
 
 }  // namespace test_support

@@ -1,12 +1,16 @@
 // The colour count read from compiled terminfo entries in both formats: present, absent, cancelled,
 // and entries cut short or not terminfo at all; and whether an entry describes a terminal that can
 // move its cursor and erase.
-#include "common/platform/linux/terminfo.h"
+#include "common/platform/posix/terminfo.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include "common/platform/posix/terminal_facts.h"
+#include "support/memory_system.h"
 
 namespace {
 
@@ -105,6 +109,65 @@ TEST(TerminfoPlain, TerminalWithoutCursorMotionOrEraseIsPlain) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(platform::TerminfoEntryIsPlain(c.entry), c.plain);
+  }
+}
+
+// The console's drawing and colours decided from the environment and the terminal's description,
+// found where the terminal library looks: the decision is the policy's, so it runs on the machine
+// held in memory as on the running system.
+TEST(TerminalDecision, TypeDescriptionAndEnvironmentDecideDrawingAndColours) {
+  const std::string colour256 = Entry(0432, WithColours(256), Strings({6, 10}));
+  const std::string printer = Entry(0432, WithColours(-1), Strings({}));
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> environment;
+    std::string entryPath;  // where the description is, or empty
+    std::string entry;
+    bool machineDisplay;
+    bool plainText, noColour;
+    int colours;
+  } cases[] = {
+      {"no TERM", {}, "", "", false, true, true, 0},
+      {"dumb", {{"TERM", "dumb"}}, "", "", false, true, true, 0},
+      {"described", {{"TERM", "xt"}}, "/usr/share/terminfo/x/xt", colour256, false, false, false, 256},
+      {"NO_COLOR", {{"TERM", "xt"}, {"NO_COLOR", "1"}}, "/usr/share/terminfo/x/xt", colour256, false, false, true, 256},
+      {"empty NO_COLOR",
+       {{"TERM", "xt"}, {"NO_COLOR", ""}},
+       "/usr/share/terminfo/x/xt",
+       colour256,
+       false,
+       false,
+       false,
+       256},
+      {"printer", {{"TERM", "lp"}}, "/usr/share/terminfo/l/lp", printer, false, true, true, 0},
+      {"truecolor",
+       {{"TERM", "xt"}, {"COLORTERM", "truecolor"}},
+       "/usr/share/terminfo/x/xt",
+       colour256,
+       false,
+       false,
+       false,
+       1 << 24},
+      {"undescribed machine display", {{"TERM", "linux"}}, "", "", true, false, false, 8},
+      {"own TERMINFO first", {{"TERM", "xt"}, {"TERMINFO", "/own"}}, "/own/x/xt", colour256, false, false, false, 256},
+      {"TERMINFO_DIRS", {{"TERM", "xt"}, {"TERMINFO_DIRS", "/a:/b"}}, "/b/x/xt", colour256, false, false, false, 256},
+      {"a name with a slash", {{"TERM", "../xt"}}, "", "", false, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::MemorySystem system;
+    system.environment = c.environment;
+    if (!c.entryPath.empty()) {
+      system.AddDirectory(c.entryPath.substr(0, c.entryPath.find_last_of('/')));
+      system.AddFile(c.entryPath, c.entry);
+    }
+    platform::ConsoleFacts facts;
+    facts.isTerminal = true;
+    facts.isMachineDisplay = c.machineDisplay;
+    platform::posix::DecideTerminal(system, facts);
+    EXPECT_EQ(facts.plainText, c.plainText);
+    EXPECT_EQ(facts.noColour, c.noColour);
+    EXPECT_EQ(facts.colours, c.colours);
   }
 }
 

@@ -2,10 +2,10 @@
 // them starts a program on the running system's own host.
 #include <cstdlib>
 
-#include "common/platform/linux/linux_host.h"
+#include "common/platform/host.h"
 
 namespace platform {
 
-Host& NativeHost(int, char**) { std::abort(); }
+void StartHost(int, char**) { std::abort(); }
 
 }  // namespace platform

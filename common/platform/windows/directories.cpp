@@ -65,7 +65,7 @@ HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found)
                     (found.volume == facts.dwVolumeSerialNumber && found.fileIndex == index);
   if (!same || (facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     // Swapped since it was read, or a link now: it is not the directory the walk found.
-    HostCloseDirectory(opened.value);
+    HostCloseDirectory(opened.Value());
     return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
   }
   return opened;
@@ -79,17 +79,17 @@ HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle /*below*/, co
 // Windows has no sticky folders; who may follow a link is the file system's own check.
 bool HostMayFollowLink(DirectoryHandle /*directory*/, const std::string& /*name*/) { return true; }
 
-HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle directory) {
-  HostResult<std::vector<DirectoryEntry>> result;
+HostResult<DirectoryListing> HostReadDirectory(DirectoryHandle directory) {
+  HostResult<DirectoryListing> result;
   const OpenDirectory* open = Find(directory);
-  if (open == nullptr) return HostFailure<std::vector<DirectoryEntry>>(6, 6);
+  if (open == nullptr) return HostFailure<DirectoryListing>(kInvalidHandle, kInvalidHandle);
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileExW(ApiPath(HostJoinPath(open->hostPath.empty() ? "." : open->hostPath, "*")).c_str(),
                                    FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
     // A directory with no entries at all (a drive's empty root) is not a failure.
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return result;
-    return HostFailure<std::vector<DirectoryEntry>>(LastDosError(kDiskReadError), kDiskReadError);
+    return HostFailure<DirectoryListing>(LastDosError(kDiskReadError), kDiskReadError);
   }
   do {
     const std::wstring_view name = found.cFileName;
@@ -98,12 +98,16 @@ HostResult<std::vector<DirectoryEntry>> HostReadDirectory(DirectoryHandle direct
     const EntryType type = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryType::SymbolicLink
                            : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryType::Directory
                                                                        : EntryType::File;
-    result.value.push_back({Narrow(name), type});
+    result.Value().entries.push_back({Narrow(name), type});
   } while (FindNextFileW(search, &found));
   const DWORD ended = GetLastError();
   FindClose(search);
   // What was read before a failure is still given, with the failure.
-  if (ended != ERROR_NO_MORE_FILES) result.error = windows::DosError(ended, kDiskReadError);
+  if (ended != ERROR_NO_MORE_FILES) {
+    const int error = windows::DosError(ended, kDiskReadError);
+    if (result.Value().entries.empty()) return HostFailure<DirectoryListing>(error, kDiskReadError);
+    result.Value().stoppedBy = error;
+  }
   return result;
 }
 
@@ -114,17 +118,18 @@ void HostCloseDirectory(DirectoryHandle directory) {
   open = OpenDirectory{};
 }
 
-int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink, std::string hostPath,
-                          EntryAttributes& read) {
+EntryAttributes ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
+                                      std::string hostPath) {
   const OpenDirectory* open = Find(directory);
   const std::string path =
       open != nullptr ? HostJoinPath(open->hostPath.empty() ? "." : open->hostPath, name) : hostPath;
-  const int error = windows::ReadAttributes(path, followLink, read);
+  EntryAttributes read;
+  windows::ReadAttributes(path, followLink, read);
   // The entry is reached by its whole path, which a walk's levels below the top do not give.
   read.hostPath = open != nullptr ? path : std::move(hostPath);
   read.directory = directory;
   read.name = name;
-  return error;
+  return read;
 }
 
 }  // namespace platform

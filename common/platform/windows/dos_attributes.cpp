@@ -45,7 +45,7 @@ int ReadAttributes(const std::string& path, bool followLink, EntryAttributes& re
     return read.error;
   }
   read.attributes = static_cast<uint16_t>(facts.dwFileAttributes & kDosBits);
-  read.hostState = facts.dwFileAttributes;
+  read.state.fileAttributes = facts.dwFileAttributes;
   read.volume = facts.dwVolumeSerialNumber;
   read.fileIndex = static_cast<uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow;
   return 0;
@@ -53,11 +53,16 @@ int ReadAttributes(const std::string& path, bool followLink, EntryAttributes& re
 
 }  // namespace windows
 
-int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read) {
-  return windows::ReadAttributes(hostPath, true, read);
+EntryAttributes ReadEntryAttributes(const std::string& hostPath) {
+  EntryAttributes read;
+  windows::ReadAttributes(hostPath, true, read);
+  return read;
 }
 
-int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
+namespace {
+
+// The change SetEntryAttributes makes; 0 or the DOS error.
+int ChangeEntry(const EntryAttributes& read, uint16_t attributes) {
   if (read.error != 0) return read.error;
   if (attributes & (kVolumeLabelAttribute | kDirectoryAttribute)) return kAccessDenied;
   // Opening for a change answers whether one would fail, so a set that changes nothing still fails
@@ -77,9 +82,9 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
   } else if (GetVolumeInformationByHandleW(entry, nullptr, 0, nullptr, nullptr, &volumeFlags, nullptr, 0) &&
              (volumeFlags & FILE_READ_ONLY_VOLUME)) {
     error = kWriteProtected;
-  } else if ((attributes & kSettableBits) != (read.hostState & kSettableBits)) {
+  } else if ((attributes & kSettableBits) != (read.state.fileAttributes & kSettableBits)) {
     FILE_BASIC_INFO basic{};  // times of 0 are left as they are
-    const DWORD wanted = (read.hostState & kKeptBits) | (attributes & kSettableBits);
+    const DWORD wanted = (read.state.fileAttributes & kKeptBits) | (attributes & kSettableBits);
     // An attribute word of 0 would mean "leave as it is": no bits at all is "normal".
     basic.FileAttributes = wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic)) {
@@ -96,6 +101,12 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
   }
   CloseHandle(entry);
   return error;
+}
+
+}  // namespace
+
+HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
+  return HostOutcome(ChangeEntry(read, attributes));
 }
 
 }  // namespace platform

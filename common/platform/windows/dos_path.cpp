@@ -1,7 +1,6 @@
 // DOS paths on Windows are Windows's own: a drive letter names that drive, '\' and '/' both separate,
 // and the file system finds names whatever their letter case. Only a drive that does not exist is
 // told apart, as DOS's "invalid drive".
-#include "common/platform/dos_path.h"
 #include "common/platform/host.h"
 
 #include "common/platform/windows/win32.h"

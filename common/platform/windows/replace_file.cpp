@@ -38,15 +38,15 @@ HostResult<FileHandle> CreateBeside(const std::string& target, std::string& temp
   for (int attempt = 0;; ++attempt) {
     temporary = target + ".new" + (attempt ? std::to_string(attempt) : "");
     const HostResult<FileHandle> created = HostCreateFile(temporary, true);
-    if (created.error != 80) return created;
+    if (created.Error() != kNameTaken) return created;
   }
 }
 
-HostResult<ReplaceStage> Abandon(FileHandle file, const std::string& temporary, int error) {
-  if (file >= 0) HostCloseFile(file);
+ReplaceResult Abandon(FileHandle file, const std::string& temporary, int error) {
+  if (file >= 0) (void)HostCloseFile(file);  // the failure reported is the one that abandoned the copy
   DeleteFileW(ApiPath(temporary).c_str());
   windows::RemoveOnBreak({});
-  return {ReplaceStage::Writing, error};
+  return ReplaceReached(ReplaceStage::Writing, error);
 }
 
 // The path of an existing file with its name in the letter case the directory holds, so that the
@@ -62,7 +62,7 @@ std::string AsStored(const std::string& hostPath) {
 
 }  // namespace
 
-HostResult<ReplaceStage> ReplaceFile(const std::string& typedPath, std::string_view contents) {
+ReplaceResult ReplaceFile(const std::string& typedPath, std::string_view contents) {
   const DWORD own = GetFileAttributesW(ApiPath(typedPath).c_str());
   const bool oldExists = own != INVALID_FILE_ATTRIBUTES;
   const std::string hostPath = oldExists ? AsStored(typedPath) : typedPath;
@@ -70,30 +70,30 @@ HostResult<ReplaceStage> ReplaceFile(const std::string& typedPath, std::string_v
   if (oldExists) {
     // Read-only refuses writing to every user: one with the right to write anyway (an administrator,
     // or root under Wine) must not have the file replaced.
-    if (own & FILE_ATTRIBUTE_READONLY) return {ReplaceStage::Preparing, kAccessDenied};
+    if (own & FILE_ATTRIBUTE_READONLY) return ReplaceReached(ReplaceStage::Preparing, kAccessDenied);
     // Where the old file could not be written, the new one is reported as it would be if it were
     // written in its place: a read-only file gives "File access denied".
     HANDLE old = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (old == INVALID_HANDLE_VALUE) return {ReplaceStage::Preparing, LastDosError(kAccessDenied)};
+    if (old == INVALID_HANDLE_VALUE) return ReplaceReached(ReplaceStage::Preparing, LastDosError(kAccessDenied));
     BY_HANDLE_FILE_INFORMATION facts{};
     const bool shared = !GetFileInformationByHandle(old, &facts) || facts.nNumberOfLinks > 1 ||
                         (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     if (shared) {
       const int error = WriteInPlace(old, contents);
       const bool closed = CloseHandle(old);
-      return {ReplaceStage::Writing, error != 0 ? error : closed ? 0 : LastDosError(kDiskWriteError)};
+      return ReplaceReached(ReplaceStage::Writing, error != 0 ? error : closed ? 0 : LastDosError(kDiskWriteError));
     }
     CloseHandle(old);
   }
   std::string temporary;
   const HostResult<FileHandle> created = CreateBeside(hostPath, temporary);
-  if (created.Failed()) return {ReplaceStage::Preparing, created.error};
+  if (created.Failed()) return ReplaceReached(ReplaceStage::Preparing, created.Error());
   windows::RemoveOnBreak(ApiPath(temporary));
-  const HostResult<> written = HostWriteFile(created.value, contents.data(), static_cast<int64_t>(contents.size()));
-  if (written.Failed()) return Abandon(created.value, temporary, written.error);
-  const HostResult<> closed = HostCloseFile(created.value);
-  if (closed.Failed()) return Abandon(-1, temporary, closed.error);
+  const HostResult<> written = HostWriteFile(created.Value(), contents.data(), static_cast<int64_t>(contents.size()));
+  if (written.Failed()) return Abandon(created.Value(), temporary, written.Error());
+  const HostResult<> closed = HostCloseFile(created.Value());
+  if (closed.Failed()) return Abandon(-1, temporary, closed.Error());
   const std::wstring fresh = ApiPath(temporary);
   const bool replaced = oldExists ? ReplaceFileW(target.c_str(), fresh.c_str(), nullptr,
                                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
@@ -104,17 +104,17 @@ HostResult<ReplaceStage> ReplaceFile(const std::string& typedPath, std::string_v
     // The new contents are in place; attributes that cannot be given back are a failure all the same.
     const DWORD wanted = own & kKeptAttributes;
     const DWORD now = GetFileAttributesW(target.c_str());
-    if (now == INVALID_FILE_ATTRIBUTES) return {ReplaceStage::Writing, LastDosError(kAccessDenied)};
+    if (now == INVALID_FILE_ATTRIBUTES) return ReplaceReached(ReplaceStage::Writing, LastDosError(kAccessDenied));
     if ((now & kKeptAttributes) != wanted) {
       const DWORD set = (now & ~kKeptAttributes & ~DWORD{FILE_ATTRIBUTE_NORMAL}) | wanted;
       if (!SetFileAttributesW(target.c_str(), set != 0 ? set : FILE_ATTRIBUTE_NORMAL))
-        return {ReplaceStage::Writing, LastDosError(kAccessDenied)};
+        return ReplaceReached(ReplaceStage::Writing, LastDosError(kAccessDenied));
       const DWORD kept = GetFileAttributesW(target.c_str());
       if (kept == INVALID_FILE_ATTRIBUTES || (kept & kKeptAttributes) != wanted)
-        return {ReplaceStage::Writing, kAccessDenied};
+        return ReplaceReached(ReplaceStage::Writing, kAccessDenied);
     }
   }
-  return {ReplaceStage::Writing, 0};
+  return ReplaceReached(ReplaceStage::Writing, 0);
 }
 
 }  // namespace platform

@@ -80,29 +80,29 @@ std::wstring ApiPath(std::string_view path) { return path.empty() ? std::wstring
 int DosError(DWORD error, int whenUnknown) {
   switch (error) {
     case ERROR_SUCCESS: return whenUnknown;
-    case ERROR_FILE_NOT_FOUND: return 2;
+    case ERROR_FILE_NOT_FOUND: return kFileNotFound;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_DIRECTORY:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return 3;
-    case ERROR_TOO_MANY_OPEN_FILES: return 4;
+    case ERROR_BAD_NET_NAME: return kPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES: return kTooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_PRIVILEGE_NOT_HELD:
-    case ERROR_CANNOT_MAKE: return 5;
-    case ERROR_INVALID_HANDLE: return 6;
+    case ERROR_CANNOT_MAKE: return kAccessDenied;
+    case ERROR_INVALID_HANDLE: return kInvalidHandle;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return 8;
-    case ERROR_INVALID_DRIVE: return 15;
+    case ERROR_OUTOFMEMORY: return kNotEnoughMemory;
+    case ERROR_INVALID_DRIVE: return kInvalidDrive;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return 80;
-    case ERROR_WRITE_PROTECT: return 150;
+    case ERROR_ALREADY_EXISTS: return kNameTaken;
+    case ERROR_WRITE_PROTECT: return kWriteProtected;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return 101;
+    case ERROR_HANDLE_DISK_FULL: return kDiskWriteError;
     default: return whenUnknown;
   }
 }
@@ -144,7 +144,9 @@ bool WriteAll(HANDLE handle, const void* data, size_t size) {
 int ReadFailure() { return GetLastError() == ERROR_INVALID_HANDLE ? kInvalidHandle : kDiskReadError; }
 int WriteFailure() {
   const DWORD error = GetLastError();
-  return error == ERROR_INVALID_HANDLE ? kInvalidHandle : error == ERROR_WRITE_PROTECT ? 150 : kDiskWriteError;
+  return error == ERROR_INVALID_HANDLE  ? kInvalidHandle
+         : error == ERROR_WRITE_PROTECT ? kWriteProtected
+                                        : kDiskWriteError;
 }
 
 // The words of a command line, split as the C runtime splits them: white space between words,
@@ -198,9 +200,9 @@ bool IsModifierKey(WORD key) {
 }  // namespace
 
 // The running process as the suite sees it: its console, standard handles, keyboard and open files.
-class Host {
+class WindowsHost {
  public:
-  Host() {
+  WindowsHost() {
     for (const std::wstring& word : CommandLineWords(GetCommandLineW())) arguments.push_back(Narrow(word));
     standardInput = GetStdHandle(STD_INPUT_HANDLE);
     standardOutput = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -270,7 +272,7 @@ class Host {
   // and none begins after it, so nothing hides the cursor again before the process ends.
   static BOOL WINAPI OnConsoleBreak(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    Host* host = consoleHost;
+    WindowsHost* host = consoleHost;
     if (host == nullptr) return FALSE;
     host->drawing.lock();
     host->PutConsoleBack();
@@ -515,7 +517,7 @@ class Host {
   int cursorRow = 0;
   // Held while the console is drawn on, and by a Ctrl-C that puts it back.
   std::mutex drawing;
-  static inline Host* consoleHost = nullptr;
+  static inline WindowsHost* consoleHost = nullptr;
   bool keyboardRaw = false;
   struct {
     std::mutex lock;
@@ -529,15 +531,24 @@ class Host {
   std::vector<HANDLE> files;
 };
 
-Host& NativeHost(int, char**) {
-  static Host host;
-  return host;
+namespace {
+
+WindowsHost* runningHost = nullptr;
+
+WindowsHost& RunningHost() { return *runningHost; }
+
+}  // namespace
+
+// The command line is read as Windows gives it, in UTF-16, not from argv.
+void StartHost(int /*argc*/, char** /*argv*/) {
+  static WindowsHost host;
+  runningHost = &host;
 }
 
-ConsoleFacts HostConsole() { return CurrentHost().facts; }
+ConsoleFacts HostConsole() { return RunningHost().facts; }
 
 HostResult<> HostShowScreen(std::string_view bytes) {
-  Host& host = CurrentHost();
+  WindowsHost& host = RunningHost();
   bool shown = true;
   if (host.console) {
     shown = host.Draw(std::string(bytes));
@@ -559,7 +570,7 @@ HostResult<> HostShowScreen(std::string_view bytes) {
 // A reader that went away (a pipe to a program that stopped reading) ends the program quietly, as it
 // ends a filter on Linux, but with the code of a failed write, so that a script can tell.
 HostResult<> HostWriteStandardOutput(std::string_view bytes) {
-  if (WriteAll(CurrentHost().standardOutput, bytes.data(), bytes.size())) return {};
+  if (WriteAll(RunningHost().standardOutput, bytes.data(), bytes.size())) return {};
   const DWORD error = GetLastError();
   if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
     HostExit(kDiskWriteError);
@@ -571,7 +582,7 @@ HostResult<> HostWriteStandardOutput(std::string_view bytes) {
 // continued.
 ConsoleChanges HostConsoleChanges() {
   ConsoleChanges changes;
-  changes.resized = changes.resumed = CurrentHost().FollowWindow();
+  changes.resized = changes.resumed = RunningHost().FollowWindow();
   return changes;
 }
 
@@ -579,7 +590,7 @@ int HostKeysWaiting() {
   // Every key is at least one console event or one byte; a pipe whose bytes have not all arrived
   // yet is taken as a full one.
   constexpr int kUnknown = 4096, kMost = 64 * 1024;
-  Host& host = CurrentHost();
+  WindowsHost& host = RunningHost();
   if (host.console) {
     DWORD events = 0;
     if (!GetNumberOfConsoleInputEvents(host.consoleInput, &events)) return kUnknown;
@@ -591,20 +602,20 @@ int HostKeysWaiting() {
 }
 
 KeyCodes HostReadKey(int timeoutMilliseconds) {
-  Host& host = CurrentHost();
+  WindowsHost& host = RunningHost();
   return host.console ? host.ReadConsoleKey(timeoutMilliseconds) : host.ReadInputKey(timeoutMilliseconds);
 }
 
 // The speaker has no on and off on Windows, only a tone of a length: a tone asked for sounds during
 // the pause that follows it. A transcript has no sound.
 void HostSound(int hertz) {
-  Host& host = CurrentHost();
+  WindowsHost& host = RunningHost();
   host.toneHertz = host.console && hertz >= 37 && hertz <= 32767 ? hertz : 0;
 }
 
 void HostSleep(int milliseconds) {
   if (milliseconds <= 0) return;
-  const int hertz = CurrentHost().toneHertz;
+  const int hertz = RunningHost().toneHertz;
   const ULONGLONG start = GetTickCount64();
   if (hertz != 0) Beep(static_cast<DWORD>(hertz), static_cast<DWORD>(milliseconds));
   // Beep may return at once (no speaker, or Wine); the pause lasts all the same.
@@ -628,10 +639,10 @@ ClockReading HostClock() {
   return r;
 }
 
-const std::vector<std::string>& HostArguments() { return CurrentHost().arguments; }
+const std::vector<std::string>& HostArguments() { return RunningHost().arguments; }
 
 void HostExit(int code) {
-  Host& host = CurrentHost();
+  WindowsHost& host = RunningHost();
   {
     std::lock_guard<std::mutex> held(host.drawing);
     host.PutConsoleBack();
@@ -655,26 +666,26 @@ void HostExit(int code) {
 
 HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing) {
   const DWORD access = (reading ? GENERIC_READ : 0) | (writing ? GENERIC_WRITE : 0);
-  return CurrentHost().Keep(
+  return RunningHost().Keep(
       CreateFileW(ApiPath(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
       kFileNotFound);
 }
 
 HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing) {
   const HostResult<FileHandle> opened = HostOpenFile(path, reading, writing);
-  if (opened.Failed() || GetFileType(CurrentHost().File(opened.value)) == FILE_TYPE_DISK) return opened;
-  HostCloseFile(opened.value);
+  if (opened.Failed() || GetFileType(RunningHost().File(opened.Value())) == FILE_TYPE_DISK) return opened;
+  (void)HostCloseFile(opened.Value());  // refused before anything was read or written
   return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
 }
 
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
-  return CurrentHost().Keep(CreateFileW(ApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+  return RunningHost().Keep(CreateFileW(ApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                         mustBeNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
                             kDiskWriteError);
 }
 
 HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
-  HANDLE handle = CurrentHost().File(file);
+  HANDLE handle = RunningHost().File(file);
   if (handle == INVALID_HANDLE_VALUE) return HostFailure<int64_t>(kInvalidHandle, kInvalidHandle);
   int64_t total = 0;
   auto* bytes = static_cast<char*>(buffer);
@@ -695,7 +706,7 @@ HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
 HostResult<InPlaceBytes> HostReadFileInPlace(FileHandle /*file*/, int64_t /*count*/) { return {}; }
 
 HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count) {
-  HANDLE handle = CurrentHost().File(file);
+  HANDLE handle = RunningHost().File(file);
   if (handle == INVALID_HANDLE_VALUE) return HostFailure(kInvalidHandle, kInvalidHandle);
   if (!WriteAll(handle, buffer, static_cast<size_t>(count))) return HostFailure(WriteFailure(), kDiskWriteError);
   return {};
@@ -704,19 +715,19 @@ HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count) {
 HostResult<> HostSeekFile(FileHandle file, int64_t position) {
   LARGE_INTEGER to{};
   to.QuadPart = position;
-  if (!SetFilePointerEx(CurrentHost().File(file), to, nullptr, FILE_BEGIN))
+  if (!SetFilePointerEx(RunningHost().File(file), to, nullptr, FILE_BEGIN))
     return HostFailure(ReadFailure(), kDiskReadError);
   return {};
 }
 
 HostResult<int64_t> HostFileSize(FileHandle file) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(CurrentHost().File(file), &size)) return HostFailure<int64_t>(ReadFailure(), kDiskReadError);
+  if (!GetFileSizeEx(RunningHost().File(file), &size)) return HostFailure<int64_t>(ReadFailure(), kDiskReadError);
   return {size.QuadPart};
 }
 
 HostResult<> HostCloseFile(FileHandle file) {
-  Host& host = CurrentHost();
+  WindowsHost& host = RunningHost();
   HANDLE handle = host.File(file);
   if (handle == INVALID_HANDLE_VALUE) return HostFailure(kInvalidHandle, kInvalidHandle);
   host.files[static_cast<size_t>(file)] = INVALID_HANDLE_VALUE;
@@ -737,7 +748,7 @@ HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) 
   }
   do {
     const std::wstring_view name = found.cFileName;
-    if (name != L"." && name != L"..") result.value.push_back(Narrow(name));
+    if (name != L"." && name != L"..") result.Value().push_back(Narrow(name));
   } while (FindNextFileW(search, &found));
   const DWORD ended = GetLastError();
   FindClose(search);

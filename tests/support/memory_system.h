@@ -1,4 +1,4 @@
-// A host held wholly in memory, for the in-process tests: a console that records its bytes, scripted
+// A machine held wholly in memory, for the in-process tests: a console that records its bytes, scripted
 // keys, a clock that stands still, a recorded speaker, and a small file tree.
 #pragma once
 
@@ -10,17 +10,21 @@
 #include <utility>
 #include <vector>
 
-#include "common/platform/linux/linux_host.h"
+#include "common/platform/posix/system_calls.h"
 
 namespace platform {
 
-// Thrown by MemoryHost::Exit, so a test sees where and with which code a program ended.
+// Thrown by MemorySystem::Exit, so a test sees where and with which code a program ended.
 struct ProgramExit {
   int code;
 };
 
-class MemoryHost final : public Host {
+class MemorySystem final : public posix::SystemCalls {
  public:
+  using EntryFacts = posix::EntryFacts;
+  using EntryName = posix::EntryName;
+  using HostHandle = posix::HostHandle;
+
   struct Node {
     bool isDirectory = false;
     std::string data;
@@ -42,7 +46,7 @@ class MemoryHost final : public Host {
     size_t listedBeforeFailure = 0;
   };
 
-  MemoryHost();
+  MemorySystem();
 
   ConsoleFacts facts;             // a transcript of 80 x 25 unless a test says otherwise
   ConsoleChanges consoleChanges;  // given once, to the next TakeConsoleChanges
@@ -60,6 +64,7 @@ class MemoryHost final : public Host {
   std::map<std::string, Node> nodes;  // by absolute path; "/" always exists
   std::string currentDirectory = "/";
   uint32_t creationMask = 022;
+  std::map<std::string, std::string> environment;  // the variables that are set
   bool extendedAttributesSupported = true;
   int64_t spaceLeft = -1;  // bytes that writes may still add; -1 without limit
   // Symbolic links (path to target) that another user makes just after a lookup finds the path free.
@@ -88,10 +93,11 @@ class MemoryHost final : public Host {
   EntryFacts Inspect(const EntryName& entry) override;
   HostResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
   HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) override;
-  HostResult<std::vector<DirectoryEntry>> ReadDirectory(DirectoryHandle directory) override;
+  HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) override;
   void CloseDirectory(DirectoryHandle directory) override { openDirectories.erase(directory); }
   std::string CurrentDirectory() override { return currentDirectory; }
   HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) override;
+  HostResult<EntryType> OpenedFileType(HostHandle file) override;
   HostResult<HostHandle> CreateFile(const std::string& path, uint32_t mode) override;
   HostResult<HostHandle> CreateNewFile(const std::string& path, uint32_t mode) override;
   HostResult<int64_t> ReadFile(HostHandle file, void* buffer, int64_t count) override;
@@ -111,6 +117,11 @@ class MemoryHost final : public Host {
   HostResult<> WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) override;
   HostResult<> ChangeMode(const EntryName& entry, uint32_t mode) override;
   uint32_t FileCreationMask() override { return creationMask; }
+  std::optional<std::string> EnvironmentVariable(const std::string& name) override {
+    const auto found = environment.find(name);
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
+  }
   HostResult<std::optional<std::string>> ReadExtendedAttribute(const EntryName& entry,
                                                                const std::string& name) override;
   HostResult<std::vector<std::string>> ListExtendedAttributes(const std::string& path) override;
@@ -147,8 +158,11 @@ class MemoryHost final : public Host {
   HostHandle nextHandle_ = 3;
 };
 
+// Puts system in place of the host for an in-process test, with the console's state dropped.
+void InstallSystem(posix::SystemCalls& system);
+
 // Installs host, starts the console and runs body as a program; the exit code it ended with
 // (body returning without exiting counts as ExitWithCode(0)).
-int RunProgramInMemory(MemoryHost& host, const std::function<void()>& body);
+int RunProgramInMemory(MemorySystem& host, const std::function<void()>& body);
 
 }  // namespace platform

@@ -15,9 +15,16 @@
 
 #include "common/platform/files.h"
 #include "common/platform/host.h"
-#include "common/platform/linux/linux_host.h"
+#include "common/platform/posix/system_calls.h"
 
 namespace platform {
+
+using posix::EntryFacts;
+using posix::EntryName;
+using posix::HostHandle;
+using posix::System;
+using posix::SystemCalls;
+
 namespace {
 
 constexpr int kMostLinks = 40;
@@ -35,8 +42,8 @@ std::string DirectoryOf(const std::string& path) {
 // effect when it ends.
 class SignalsHeld {
  public:
-  SignalsHeld() { CurrentHost().HoldEndingSignals(true); }
-  ~SignalsHeld() { CurrentHost().HoldEndingSignals(false); }
+  SignalsHeld() { System().HoldEndingSignals(true); }
+  ~SignalsHeld() { System().HoldEndingSignals(false); }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
@@ -45,17 +52,17 @@ class SignalsHeld {
 // the link at path: in a sticky folder that everyone may write, only a link of the user's own or of the
 // folder's owner is followed, since anyone else may have planted it there.
 HostResult<> MayFollow(const std::string& path) {
-  Host& host = CurrentHost();
+  SystemCalls& system = System();
   const std::string directory = DirectoryOf(path);
-  const EntryFacts folder = host.Inspect(directory.empty() ? "." : directory);
+  const EntryFacts folder = system.Inspect(directory.empty() ? "." : directory);
   if (!folder.exists) return HostFailure(folder.lookupError, kPathNotFound);
   constexpr uint32_t kSticky = 01000, kOthersWrite = 0002;
   if ((folder.mode & (kSticky | kOthersWrite)) != (kSticky | kOthersWrite)) return {};
   EntryName link(path);
   link.followLink = false;
-  const EntryFacts own = host.Inspect(link);
+  const EntryFacts own = system.Inspect(link);
   if (!own.exists) return HostFailure(own.lookupError, kFileNotFound);
-  if (own.owner == host.EffectiveUser() || own.owner == folder.owner) return {};
+  if (own.owner == system.EffectiveUser() || own.owner == folder.owner) return {};
   return HostFailure(kAccessDenied, kAccessDenied);
 }
 
@@ -64,10 +71,10 @@ HostResult<> MayFollow(const std::string& path) {
 HostResult<std::string> FinalTarget(const std::string& path) {
   std::string target = path;
   for (int link = 0; link <= kMostLinks; ++link) {
-    const std::string held = CurrentHost().ReadLink(target);
+    const std::string held = System().ReadLink(target);
     if (held.empty()) return {target};
     if (const HostResult<> allowed = MayFollow(target); allowed.Failed())
-      return HostFailure<std::string>(allowed.error, kAccessDenied);
+      return HostFailure<std::string>(allowed.Error(), kAccessDenied);
     target = held[0] == '/' ? held : DirectoryOf(target).append(held);
   }
   return HostFailure<std::string>(kPathNotFound, kPathNotFound);
@@ -86,16 +93,16 @@ std::string InCase(std::string name, bool upper) {
 // lower-case spellings are tried, and where neither is there no file is made, so that the directory
 // never comes to hold two such names.
 HostResult<std::string> NameToMake(const std::string& target) {
-  Host& host = CurrentHost();
+  SystemCalls& system = System();
   const std::string directory = DirectoryOf(target);
-  const HostResult<std::vector<std::string>> listed = host.ListDirectory(directory.empty() ? "." : directory);
-  if (!listed.Failed() || listed.error == kFileNotFound || listed.error == kPathNotFound) return {target};
-  if (listed.error != kAccessDenied) return HostFailure<std::string>(listed.error, kDiskReadError);
+  const HostResult<std::vector<std::string>> listed = system.ListDirectory(directory.empty() ? "." : directory);
+  if (!listed.Failed() || listed.Error() == kFileNotFound || listed.Error() == kPathNotFound) return {target};
+  if (listed.Error() != kAccessDenied) return HostFailure<std::string>(listed.Error(), kDiskReadError);
   const std::string name = target.substr(directory.size());
   for (bool upper : {true, false}) {
     const std::string spelled = directory + InCase(name, upper);
     if (spelled == target) continue;
-    const EntryFacts facts = host.Inspect(spelled);
+    const EntryFacts facts = system.Inspect(spelled);
     if (facts.exists) return {spelled};
     if (facts.lookupError != 0) return HostFailure<std::string>(facts.lookupError, kDiskReadError);
   }
@@ -106,33 +113,33 @@ HostResult<std::string> NameToMake(const std::string& target) {
 // other run, and no file a killed run left, is ever tried or touched.
 std::string RunOwnName(const std::string& target) {
   const std::string directory = DirectoryOf(target);
-  return directory + "." + target.substr(directory.size()) + "." + CurrentHost().RunOwnText();
+  return directory + "." + target.substr(directory.size()) + "." + System().RunOwnText();
 }
 
 // Writes the old file in place: a failure before the first byte is written leaves it whole.
-HostResult<ReplaceStage> WriteInPlace(const std::string& target, std::string_view contents) {
-  Host& host = CurrentHost();
+ReplaceResult WriteInPlace(const std::string& target, std::string_view contents) {
+  SystemCalls& system = System();
   const HostResult<FileHandle> opened = HostOpenFile(target, false, true);
-  if (opened.Failed()) return {ReplaceStage::Preparing, opened.error};
-  const auto handle = static_cast<HostHandle>(opened.value);
+  if (opened.Failed()) return ReplaceReached(ReplaceStage::Preparing, opened.Error());
+  const auto handle = static_cast<HostHandle>(opened.Value());
   const auto length = static_cast<int64_t>(contents.size());
-  HostResult<> step = host.ReserveFile(handle, length);
-  bool done = !step.Failed() && HostSeekFile(opened.value, 0).error == 0 &&
-              HostWriteFile(opened.value, contents.data(), length).error == 0;
-  if (done) step = host.TruncateFile(handle, length);
-  if (done && !step.Failed()) step = host.SyncFile(handle);
+  HostResult<> step = system.ReserveFile(handle, length);
+  bool done = !step.Failed() && HostSeekFile(opened.Value(), 0).Error() == 0 &&
+              HostWriteFile(opened.Value(), contents.data(), length).Error() == 0;
+  if (done) step = system.TruncateFile(handle, length);
+  if (done && !step.Failed()) step = system.SyncFile(handle);
   done = done && !step.Failed();
-  const HostResult<> closed = HostCloseFile(opened.value);
-  if (!done) return {ReplaceStage::Writing, step.error != 0 ? step.error : kDiskWriteError};
-  return {ReplaceStage::Writing, closed.error};
+  const HostResult<> closed = HostCloseFile(opened.Value());
+  if (!done) return ReplaceReached(ReplaceStage::Writing, step.Error() != 0 ? step.Error() : kDiskWriteError);
+  return ReplaceReached(ReplaceStage::Writing, closed.Error());
 }
 
 // Whether the file carries extended attributes besides its DOS attributes (an access list, a security
 // label, other programs' values), which a fresh file would not have.
 bool CarriesOtherAttributes(const std::string& target) {
-  const HostResult<std::vector<std::string>> names = CurrentHost().ListExtendedAttributes(target);
+  const HostResult<std::vector<std::string>> names = System().ListExtendedAttributes(target);
   if (names.Failed()) return true;
-  for (const std::string& name : names.value)
+  for (const std::string& name : names.Value())
     if (name != kAttributeName) return true;
   return false;
 }
@@ -156,118 +163,121 @@ struct Attempt {
 
 // The fresh file given what the user sees of the old one, through its descriptor.
 bool GiveIdentity(HostHandle file, const Identity& identity) {
-  Host& host = CurrentHost();
+  SystemCalls& system = System();
   // The owner first: changing it clears set-id bits, which the mode then puts back for the same owner.
-  if (identity.keepOwner && host.ChangeOwner(file, identity.owner, identity.group).Failed()) return false;
-  if (host.ChangeFileMode(file, identity.mode).Failed()) return false;
-  return !identity.attributes || !host.WriteFileAttribute(file, kAttributeName, *identity.attributes).Failed();
+  if (identity.keepOwner && system.ChangeOwner(file, identity.owner, identity.group).Failed()) return false;
+  if (system.ChangeFileMode(file, identity.mode).Failed()) return false;
+  return !identity.attributes || !system.WriteFileAttribute(file, kAttributeName, *identity.attributes).Failed();
 }
 
 // A fresh copy of contents put in the target's place, made unnamed or under a name of the run's own.
 Attempt ReplaceByCopy(const std::string& target, std::string_view contents, const Identity& identity, bool unnamed) {
-  Host& host = CurrentHost();
+  SystemCalls& system = System();
   std::string temporary;
   HostResult<HostHandle> created;
   if (unnamed) {
-    created = host.CreateUnnamedFile(DirectoryOf(target), kOwnerOnly);
+    created = system.CreateUnnamedFile(DirectoryOf(target), kOwnerOnly);
     if (created.Failed()) return {Outcome::Unavailable};
   } else {
     for (int tries = 0; tries < kMostNameTries; ++tries) {
       temporary = RunOwnName(target);
-      created = host.CreateNewFile(temporary, kOwnerOnly);
-      if (created.error != kNameTaken) break;
+      created = system.CreateNewFile(temporary, kOwnerOnly);
+      if (created.Error() != kNameTaken) break;
     }
-    if (created.Failed()) return {Outcome::CannotKeep, created.error};
+    if (created.Failed()) return {Outcome::CannotKeep, created.Error()};
   }
-  const HostHandle file = created.value;
+  const HostHandle file = created.Value();
   const auto abandon = [&](Outcome outcome, int error) {
-    host.CloseFile(file);
-    if (!temporary.empty()) host.RemoveFile(temporary);
+    // The failure reported is the one that abandoned the copy.
+    (void)system.CloseFile(file);
+    if (!temporary.empty()) (void)system.RemoveFile(temporary);
     return Attempt{outcome, error};
   };
-  const HostResult<> written = host.WriteFile(file, contents.data(), static_cast<int64_t>(contents.size()));
+  const HostResult<> written = system.WriteFile(file, contents.data(), static_cast<int64_t>(contents.size()));
   // No room for a second copy: the old file's own room takes the new contents.
-  const bool roomOfTheOld = identity.keepOwner && written.error == kDiskWriteError;
-  if (written.Failed()) return abandon(roomOfTheOld ? Outcome::CannotKeep : Outcome::Failed, written.error);
+  const bool roomOfTheOld = identity.keepOwner && written.Error() == kDiskWriteError;
+  if (written.Failed()) return abandon(roomOfTheOld ? Outcome::CannotKeep : Outcome::Failed, written.Error());
   if (!GiveIdentity(file, identity)) return abandon(Outcome::CannotKeep, kAccessDenied);
-  const HostResult<> synced = host.SyncFile(file);
-  if (synced.Failed()) return abandon(Outcome::Failed, synced.error);
+  const HostResult<> synced = system.SyncFile(file);
+  if (synced.Failed()) return abandon(Outcome::Failed, synced.Error());
   if (unnamed) {
     HostResult<> linked = HostFailure(kNameTaken, kNameTaken);
-    for (int tries = 0; tries < kMostNameTries && linked.error == kNameTaken; ++tries) {
+    for (int tries = 0; tries < kMostNameTries && linked.Error() == kNameTaken; ++tries) {
       temporary = RunOwnName(target);
-      linked = host.LinkFile(file, temporary);
+      linked = system.LinkFile(file, temporary);
     }
     if (linked.Failed()) {
       temporary.clear();
-      return abandon(Outcome::Unavailable, linked.error);
+      return abandon(Outcome::Unavailable, linked.Error());
     }
   }
-  const HostResult<> renamed = host.RenameFile(temporary, target);
+  const HostResult<> renamed = system.RenameFile(temporary, target);
   if (renamed.Failed()) {
     // A bind-mounted file cannot be renamed over (EBUSY).
-    return abandon(renamed.error == kAccessDenied ? Outcome::CannotKeep : Outcome::Failed, renamed.error);
+    return abandon(renamed.Error() == kAccessDenied ? Outcome::CannotKeep : Outcome::Failed, renamed.Error());
   }
   // The rename reaches the disk with the directory: until that is done, a crash may bring back the old
   // file, so a failure of it is a failure of the write. A directory that may be searched but not read
   // cannot be opened to be flushed: its whole file system is.
-  HostResult<> directorySynced = host.SyncDirectory(DirectoryOf(target));
-  if (directorySynced.error == kAccessDenied) directorySynced = host.SyncFileSystem(file);
-  const HostResult<> closed = host.CloseFile(file);
-  if (directorySynced.Failed()) return {Outcome::Failed, directorySynced.error};
-  if (closed.Failed()) return {Outcome::Failed, closed.error};
+  HostResult<> directorySynced = system.SyncDirectory(DirectoryOf(target));
+  if (directorySynced.Error() == kAccessDenied) directorySynced = system.SyncFileSystem(file);
+  const HostResult<> closed = system.CloseFile(file);
+  if (directorySynced.Failed()) return {Outcome::Failed, directorySynced.Error()};
+  if (closed.Failed()) return {Outcome::Failed, closed.Error()};
   return {Outcome::Done};
 }
 
-HostResult<ReplaceStage> Replace(const std::string& hostPath, std::string_view contents) {
-  Host& host = CurrentHost();
+ReplaceResult Replace(const std::string& hostPath, std::string_view contents) {
+  SystemCalls& system = System();
   const HostResult<std::string> followed = FinalTarget(hostPath);
-  if (followed.Failed()) return {ReplaceStage::Preparing, followed.error};
-  std::string target = followed.value;
-  EntryFacts old = host.Inspect(EntryName(target));
+  if (followed.Failed()) return ReplaceReached(ReplaceStage::Preparing, followed.Error());
+  std::string target = followed.Value();
+  EntryFacts old = system.Inspect(EntryName(target));
   // A look that failed (a read error, no memory) tells nothing: the file may well be there.
-  if (!old.exists && old.lookupError != 0) return {ReplaceStage::Preparing, old.lookupError};
+  if (!old.exists && old.lookupError != 0) return ReplaceReached(ReplaceStage::Preparing, old.lookupError);
   if (!old.exists) {
     const HostResult<std::string> spelled = NameToMake(target);
-    if (spelled.Failed()) return {ReplaceStage::Preparing, spelled.error};
-    if (spelled.value != target) {
-      target = spelled.value;
-      old = host.Inspect(EntryName(target));
-      if (!old.exists) return {ReplaceStage::Preparing, old.lookupError != 0 ? old.lookupError : kAccessDenied};
+    if (spelled.Failed()) return ReplaceReached(ReplaceStage::Preparing, spelled.Error());
+    if (spelled.Value() != target) {
+      target = spelled.Value();
+      old = system.Inspect(EntryName(target));
+      if (!old.exists)
+        return ReplaceReached(ReplaceStage::Preparing, old.lookupError != 0 ? old.lookupError : kAccessDenied);
     }
   }
   const bool oldExists = old.exists && !old.isDangling;
   Identity identity;
   if (oldExists) {
     // Only a regular file is replaced (a FIFO would hang the program, a device take the record).
-    if (old.isDirectory || old.isSpecial) return {ReplaceStage::Preparing, kAccessDenied};
+    if (old.isDirectory || old.isSpecial) return ReplaceReached(ReplaceStage::Preparing, kAccessDenied);
     // A file that cannot be written (read-only) is reported as creating it would be.
     const HostResult<FileHandle> probe = HostOpenFile(target, false, true);
-    if (probe.Failed()) return {ReplaceStage::Preparing, probe.error};
-    HostCloseFile(probe.value);
+    if (probe.Failed()) return ReplaceReached(ReplaceStage::Preparing, probe.Error());
+    (void)HostCloseFile(probe.Value());  // opened only to be asked, nothing written
     // A rename would part the hard links from the new contents, and lose what only the old file has.
     if (old.links > 1 || CarriesOtherAttributes(target)) return WriteInPlace(target, contents);
-    const HostResult<std::optional<std::string>> stored = host.ReadExtendedAttribute(EntryName(target), kAttributeName);
+    const HostResult<std::optional<std::string>> stored =
+        system.ReadExtendedAttribute(EntryName(target), kAttributeName);
     if (stored.Failed()) return WriteInPlace(target, contents);
-    identity = {true, old.owner, old.group, old.mode, stored.value};
+    identity = {true, old.owner, old.group, old.mode, stored.Value()};
   } else {
-    identity.mode = kNewFileMode & ~host.FileCreationMask();
+    identity.mode = kNewFileMode & ~system.FileCreationMask();
   }
   Attempt attempt{Outcome::Unavailable};
   for (bool unnamed : {true, false}) {
     attempt = ReplaceByCopy(target, contents, identity, unnamed);
     if (attempt.outcome != Outcome::Unavailable) break;
   }
-  if (attempt.outcome == Outcome::Done) return {ReplaceStage::Writing, 0};
+  if (attempt.outcome == Outcome::Done) return ReplaceReached(ReplaceStage::Writing, 0);
   if (attempt.outcome == Outcome::CannotKeep && oldExists) return WriteInPlace(target, contents);
   // No copy could be made where there was nothing to write over: the file cannot be created.
-  if (attempt.outcome != Outcome::Failed) return {ReplaceStage::Preparing, attempt.error};
-  return {ReplaceStage::Writing, attempt.error};
+  if (attempt.outcome != Outcome::Failed) return ReplaceReached(ReplaceStage::Preparing, attempt.error);
+  return ReplaceReached(ReplaceStage::Writing, attempt.error);
 }
 
 }  // namespace
 
-HostResult<ReplaceStage> ReplaceFile(const std::string& hostPath, std::string_view contents) {
+ReplaceResult ReplaceFile(const std::string& hostPath, std::string_view contents) {
   const SignalsHeld held;
   return Replace(hostPath, contents);
 }

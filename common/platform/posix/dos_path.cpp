@@ -1,23 +1,27 @@
 // DOS path syntax over the host's file names. A name is looked up exactly first; only when that
 // finds nothing is the directory read and searched without regard to ASCII letter case. The last
 // directory read is kept, so that resolving many names in one directory reads it once.
-#include "common/platform/dos_path.h"
+#include "common/platform/host.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "common/platform/linux/linux_host.h"
+#include "common/platform/posix/system_calls.h"
 
 namespace platform {
+
+using posix::System;
+using posix::SystemCalls;
+
 namespace {
 
-struct DirectoryListing {
-  Host* host = nullptr;
+struct KeptListing {
+  SystemCalls* system = nullptr;
   std::string directory;
   std::vector<std::string> names;  // in byte order
   bool valid = false;
 };
-DirectoryListing lastListing;
+KeptListing lastListing;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -40,15 +44,15 @@ std::string Join(const std::string& directory, std::string_view name) {
 
 // The names of a directory in byte order, from the kept listing when it is of that directory.
 const std::vector<std::string>* Listing(const std::string& directory, bool fresh) {
-  Host& host = CurrentHost();
-  if (!fresh && lastListing.valid && lastListing.host == &host && lastListing.directory == directory)
+  SystemCalls& system = System();
+  if (!fresh && lastListing.valid && lastListing.system == &system && lastListing.directory == directory)
     return &lastListing.names;
-  lastListing = DirectoryListing{};
-  HostResult<std::vector<std::string>> listed = host.ListDirectory(directory.empty() ? "." : directory);
+  lastListing = KeptListing{};
+  HostResult<std::vector<std::string>> listed = system.ListDirectory(directory.empty() ? "." : directory);
   if (listed.Failed()) return nullptr;
-  std::vector<std::string>& names = listed.value;
+  std::vector<std::string>& names = listed.Value();
   std::sort(names.begin(), names.end());
-  lastListing = {&host, directory, std::move(names), true};
+  lastListing = {&system, directory, std::move(names), true};
   return &lastListing.names;
 }
 
@@ -61,13 +65,13 @@ std::string FindIgnoringCase(const std::vector<std::string>& names, std::string_
 
 // The entry of directory whose name equals name in some letter case; empty when there is none.
 std::string MatchInDirectory(const std::string& directory, std::string_view name) {
-  Host& host = CurrentHost();
+  SystemCalls& system = System();
   for (bool fresh : {false, true}) {
     const std::vector<std::string>* names = Listing(directory, fresh);
     if (names == nullptr) return {};
     std::string found = FindIgnoringCase(*names, name);
     // A kept listing may be out of date: what it finds must still be there, and a miss is read again.
-    if (!found.empty() && host.Inspect(Join(directory, found)).exists) return found;
+    if (!found.empty() && system.Inspect(Join(directory, found)).exists) return found;
     if (fresh) return {};
   }
   return {};
@@ -76,8 +80,8 @@ std::string MatchInDirectory(const std::string& directory, std::string_view name
 }  // namespace
 
 HostPath ResolveDosPath(std::string_view typed) {
-  Host& host = CurrentHost();
-  if (!typed.empty() && host.Inspect(std::string(typed)).exists) return {std::string(typed), 0, true};
+  SystemCalls& system = System();
+  if (!typed.empty() && system.Inspect(std::string(typed)).exists) return {std::string(typed), 0, true};
 
   std::string_view rest = typed;
   if (rest.size() >= 2 && rest[1] == ':' && IsAsciiLetter(rest[0])) {
@@ -100,7 +104,7 @@ HostPath ResolveDosPath(std::string_view typed) {
     const std::string_view name = rest.substr(at, end - at);
     at = end;
     std::string candidate = Join(path, name);
-    if (!missing && name != "." && name != ".." && !host.Inspect(candidate).exists) {
+    if (!missing && name != "." && name != ".." && !system.Inspect(candidate).exists) {
       const std::string found = MatchInDirectory(path, name);
       if (found.empty())
         missing = true;
@@ -113,10 +117,10 @@ HostPath ResolveDosPath(std::string_view typed) {
   return {path, 0};
 }
 
-void ForgetResolvedDirectory() { lastListing = DirectoryListing{}; }
+void ForgetResolvedDirectory() { lastListing = KeptListing{}; }
 
 std::string CurrentDirectory() {
-  std::string directory = CurrentHost().CurrentDirectory();
+  std::string directory = System().CurrentDirectory();
   if (directory.empty()) return {};
   for (char& c : directory)
     if (c == '/') c = '\\';

@@ -1,6 +1,7 @@
-// The Linux host: the system calls that the Linux policy beneath the DOS services is written on.
-// RealHost (linux_host.cpp) makes them on the running system, MemoryHost (memory_host.h) on a machine
-// held in memory, so that the same policy is tested in memory and in the contract tests on both.
+// The system calls that the DOS services on a POSIX system (this folder) are written on.
+// linux_host::LinuxSystem (linux/linux_system.h) makes them on the running system, and the tests'
+// MemorySystem (tests/support/memory_system.h) on a machine held in memory, so that the same policy
+// is tested in memory and in the contract tests on both.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,9 @@
 #include "common/platform/directory.h"
 #include "common/platform/host.h"
 
-namespace platform {
+namespace platform::posix {
 
-// Results of Host::ReadKeyByte besides a byte value.
+// Results of SystemCalls::ReadKeyByte besides a byte value.
 inline constexpr int kNoKeyByte = -1;      // nothing arrived within the timeout
 inline constexpr int kEndOfKeyInput = -2;  // the keyboard (standard input) is at its end
 
@@ -57,9 +58,9 @@ using HostHandle = int;
 
 // Every file operation gives a HostResult, whose failure is a DOS error code (2 file not found, 3 path
 // not found, 5 access denied, 100 read error, 101 write error, 150 write-protected ...).
-class Host {
+class SystemCalls {
  public:
-  virtual ~Host() = default;
+  virtual ~SystemCalls() = default;
 
   // Console device and standard output.
   virtual ConsoleFacts Console() = 0;
@@ -90,7 +91,7 @@ class Host {
   virtual HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) = 0;
   // The entries of an open directory, "." and ".." excluded, in no particular order; a listing that
   // fails part-way gives what it read with the error.
-  virtual HostResult<std::vector<DirectoryEntry>> ReadDirectory(DirectoryHandle directory) = 0;
+  virtual HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) = 0;
   virtual void CloseDirectory(DirectoryHandle directory) = 0;
   // Whether the system's rule for links in shared folders lets this user follow the symbolic link name
   // of an open directory: not where the folder is sticky and writable by all, and the link belongs
@@ -98,14 +99,11 @@ class Host {
   virtual bool MayFollowLink(DirectoryHandle /*directory*/, const std::string& /*name*/) { return true; }
   // The current directory's path; empty when it has none (it has been removed).
   virtual std::string CurrentDirectory() = 0;
+  // Opens whatever the name holds, never waiting (a FIFO without a writer opens at once); which opens
+  // are refused (a directory, anything but a regular file) is the policy's, asked of the open file.
   virtual HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) = 0;
-  // The same for a file that must be a regular file: anything else (a FIFO, a device, a directory) is
-  // refused with 5, and opening it never waits.
-  virtual HostResult<HostHandle> OpenRegularFile(const std::string& path, bool forWriting, bool forReading) {
-    const EntryFacts facts = Inspect(path);
-    if (facts.exists && (facts.isSpecial || facts.isDirectory)) return HostFailure<HostHandle>(kAccessDenied, 5);
-    return OpenFile(path, forWriting, forReading);
-  }
+  // What an open file is: a regular file (File), a directory, or something else (Special).
+  virtual HostResult<EntryType> OpenedFileType(HostHandle file) = 0;
   // Creates or truncates a file for reading and writing; mode is used for a new file (less the umask).
   virtual HostResult<HostHandle> CreateFile(const std::string& path, uint32_t mode) = 0;
   // Creates a file that must not exist yet, not even as a symbolic link; error 80 when it does.
@@ -139,6 +137,8 @@ class Host {
     static uint64_t calls = 0;
     return std::to_string(++calls);
   }
+  // The value of an environment variable; none when it is not set.
+  virtual std::optional<std::string> EnvironmentVariable(const std::string& /*name*/) { return std::nullopt; }
   // The user the program acts as (its effective user id).
   virtual uint32_t EffectiveUser() { return 0; }
   // A file with no name yet in directory, open for reading and writing, with mode (O_TMPFILE), which
@@ -175,15 +175,19 @@ class Host {
                                               const std::string& value) = 0;
   // Removes the extended attribute; success when it is already absent. A host that cannot refuses (5).
   virtual HostResult<> RemoveExtendedAttribute(const EntryName& /*entry*/, const std::string& /*name*/) {
-    return HostFailure(5, 5);
+    return HostFailure(kAccessDenied, kAccessDenied);
   }
   // Checks that the entry that facts describe could be changed (not immutable, not another user's,
   // not on a read-only medium) without changing it; the DOS error a change would get as the failure.
   virtual HostResult<> ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) = 0;
 };
 
-// A host on the running system, made afresh as NativeHost makes its own: for the contract tests, which
-// also make one in a child process on a pseudo-terminal.
-std::unique_ptr<Host> MakeRealHost(int argc, char** argv);
+// The system calls in use: the running system's once StartHost has run, or a test's machine.
+SystemCalls& System();
+void UseSystem(SystemCalls& system);
 
-}  // namespace platform
+// The running system's calls, made afresh as StartHost makes its own: for the contract tests, which
+// also make them in a child process on a pseudo-terminal.
+std::unique_ptr<SystemCalls> MakeLinuxSystem(int argc, char** argv);
+
+}  // namespace platform::posix

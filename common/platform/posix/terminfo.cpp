@@ -1,4 +1,4 @@
-#include "common/platform/linux/terminfo.h"
+#include "common/platform/posix/terminfo.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "common/platform/linux/key_decoder.h"
+#include "common/platform/posix/key_decoder.h"
 
 #include <string>
 

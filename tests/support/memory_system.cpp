@@ -1,10 +1,17 @@
-#include "common/platform/linux/memory_host.h"
+#include "support/memory_system.h"
 
 #include <algorithm>
 
 #include "common/platform/platform.h"
 
 namespace platform {
+
+using posix::EntryFacts;
+using posix::EntryName;
+using posix::HostHandle;
+using posix::kEndOfKeyInput;
+using posix::kNoKeyByte;
+
 namespace {
 
 std::string Parent(const std::string& absolute) {
@@ -18,14 +25,14 @@ std::string Join(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
-MemoryHost::MemoryHost() {
+MemorySystem::MemorySystem() {
   nodes["/"].isDirectory = true;
   nodes["/"].mode = 0755;
   nodes["/"].inode = nextInode_++;
   clock = {2004, 5, 8, 6, 9, 5, 3, 7};
 }
 
-void MemoryHost::AddDirectory(const std::string& path) {
+void MemorySystem::AddDirectory(const std::string& path) {
   const std::string absolute = Absolute(path);
   if (absolute != "/") AddDirectory(Parent(absolute));
   Node& node = nodes[absolute];
@@ -34,7 +41,7 @@ void MemoryHost::AddDirectory(const std::string& path) {
   if (node.inode == 0) node.inode = nextInode_++;
 }
 
-void MemoryHost::AddFile(const std::string& path, const std::string& data, uint32_t mode) {
+void MemorySystem::AddFile(const std::string& path, const std::string& data, uint32_t mode) {
   const std::string absolute = Absolute(path);
   AddDirectory(Parent(absolute));
   Node& node = nodes[absolute];
@@ -44,7 +51,7 @@ void MemoryHost::AddFile(const std::string& path, const std::string& data, uint3
   node.inode = nextInode_++;
 }
 
-void MemoryHost::AddLink(const std::string& path, const std::string& target) {
+void MemorySystem::AddLink(const std::string& path, const std::string& target) {
   const std::string absolute = Absolute(path);
   AddDirectory(Parent(absolute));
   Node& node = nodes[absolute];
@@ -54,7 +61,7 @@ void MemoryHost::AddLink(const std::string& path, const std::string& target) {
   node.inode = nextInode_++;
 }
 
-std::string MemoryHost::Absolute(const std::string& path) const {
+std::string MemorySystem::Absolute(const std::string& path) const {
   const std::string whole = !path.empty() && path[0] == '/' ? path : Join(currentDirectory, path);
   std::vector<std::string> parts;
   size_t at = 0;
@@ -73,7 +80,7 @@ std::string MemoryHost::Absolute(const std::string& path) const {
   return result.empty() ? "/" : result;
 }
 
-std::string MemoryHost::FollowLinks(const std::string& absolute, int depth) const {
+std::string MemorySystem::FollowLinks(const std::string& absolute, int depth) const {
   if (depth > 16 || absolute == "/") return absolute;
   const std::string parent = FollowLinks(Parent(absolute), depth + 1);
   std::string here = Join(parent, absolute.substr(absolute.find_last_of('/') + 1));
@@ -83,28 +90,28 @@ std::string MemoryHost::FollowLinks(const std::string& absolute, int depth) cons
   return FollowLinks(target[0] == '/' ? Absolute(target) : Absolute(Join(parent, target)), depth + 1);
 }
 
-MemoryHost::Node* MemoryHost::Find(const std::string& path) {
+MemorySystem::Node* MemorySystem::Find(const std::string& path) {
   auto found = nodes.find(FollowLinks(Absolute(path), 0));
   return found == nodes.end() ? nullptr : &found->second;
 }
 
-int MemoryHost::MissingError(const std::string& absolute) const {
+int MemorySystem::MissingError(const std::string& absolute) const {
   auto parent = nodes.find(FollowLinks(Parent(absolute), 0));
   return parent != nodes.end() && parent->second.isDirectory ? 2 : 3;
 }
 
-bool MemoryHost::WriteConsole(std::string_view bytes) {
+bool MemorySystem::WriteConsole(std::string_view bytes) {
   console.append(bytes);
   return true;
 }
 
-bool MemoryHost::WriteStandardOutput(std::string_view bytes) {
+bool MemorySystem::WriteStandardOutput(std::string_view bytes) {
   if (standardOutputFails) return false;
   standardOutput.append(bytes);
   return true;
 }
 
-int MemoryHost::ReadKeyByte(int timeoutMilliseconds) {
+int MemorySystem::ReadKeyByte(int timeoutMilliseconds) {
   if (!keyBytes.empty()) {
     const int byte = keyBytes.front();
     keyBytes.pop_front();
@@ -115,9 +122,9 @@ int MemoryHost::ReadKeyByte(int timeoutMilliseconds) {
   return kNoKeyByte;
 }
 
-void MemoryHost::Sound(int hertz) { events.push_back(hertz > 0 ? "tone " + std::to_string(hertz) : "silence"); }
-void MemoryHost::Sleep(int milliseconds) { events.push_back("pause " + std::to_string(milliseconds)); }
-ClockReading MemoryHost::ReadClock() {
+void MemorySystem::Sound(int hertz) { events.push_back(hertz > 0 ? "tone " + std::to_string(hertz) : "silence"); }
+void MemorySystem::Sleep(int milliseconds) { events.push_back("pause " + std::to_string(milliseconds)); }
+ClockReading MemorySystem::ReadClock() {
   ++clockReadings;
   if (laterClockReadings.empty()) return clock;
   const ClockReading next = laterClockReadings.front();
@@ -125,9 +132,9 @@ ClockReading MemoryHost::ReadClock() {
   return next;
 }
 
-void MemoryHost::Exit(int code) { throw ProgramExit{code}; }
+void MemorySystem::Exit(int code) { throw ProgramExit{code}; }
 
-EntryFacts MemoryHost::Inspect(const EntryName& entry) {
+EntryFacts MemorySystem::Inspect(const EntryName& entry) {
   EntryFacts facts = InspectNow(entry);
   auto racing = linksMadeAfterLookup.find(AbsoluteOf(entry));
   if (!facts.exists && racing != linksMadeAfterLookup.end()) {
@@ -137,14 +144,14 @@ EntryFacts MemoryHost::Inspect(const EntryName& entry) {
   return facts;
 }
 
-std::string MemoryHost::AbsoluteOf(const EntryName& entry) const {
+std::string MemorySystem::AbsoluteOf(const EntryName& entry) const {
   if (entry.directory == kNoDirectory) return Absolute(entry.name);
   auto directory = openDirectories.find(entry.directory);
   // A handle that is not open names nothing: no node has a line end in its name.
   return directory == openDirectories.end() ? "/\n" : Absolute(Join(directory->second, entry.name));
 }
 
-EntryFacts MemoryHost::InspectNow(const EntryName& entry) {
+EntryFacts MemorySystem::InspectNow(const EntryName& entry) {
   EntryFacts facts;
   const std::string absolute = AbsoluteOf(entry);
   auto own = nodes.find(Join(FollowLinks(Parent(absolute), 0), absolute.substr(absolute.find_last_of('/') + 1)));
@@ -175,7 +182,7 @@ EntryFacts MemoryHost::InspectNow(const EntryName& entry) {
   return facts;
 }
 
-MemoryHost::Node* MemoryHost::EntryNode(const EntryName& entry, int& error) {
+MemorySystem::Node* MemorySystem::EntryNode(const EntryName& entry, int& error) {
   const std::string absolute = AbsoluteOf(entry);
   Node* node = nullptr;
   if (entry.followLink) {
@@ -188,11 +195,11 @@ MemoryHost::Node* MemoryHost::EntryNode(const EntryName& entry, int& error) {
   return error == 0 ? node : nullptr;
 }
 
-HostResult<DirectoryHandle> MemoryHost::OpenDirectory(const EntryName& entry) {
+HostResult<DirectoryHandle> MemorySystem::OpenDirectory(const EntryName& entry) {
   int error = 0;
   Node* node = EntryNode(entry, error);
-  if (node == nullptr) return HostFailure<DirectoryHandle>(error == 2 ? 3 : error, 3);
-  if (!node->isDirectory) return HostFailure<DirectoryHandle>(3, 3);
+  if (node == nullptr) return HostFailure<DirectoryHandle>(error == 2 ? 3 : error, kPathNotFound);
+  if (!node->isDirectory) return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
   const std::string absolute = AbsoluteOf(entry);
   const HostHandle handle = nextHandle_++;
   openDirectories[handle] =
@@ -202,63 +209,78 @@ HostResult<DirectoryHandle> MemoryHost::OpenDirectory(const EntryName& entry) {
   return {handle};
 }
 
-HostResult<std::vector<DirectoryEntry>> MemoryHost::ReadDirectory(DirectoryHandle directory) {
+HostResult<DirectoryListing> MemorySystem::ReadDirectory(DirectoryHandle directory) {
   auto open = openDirectories.find(directory);
-  if (open == openDirectories.end()) return HostFailure<std::vector<DirectoryEntry>>(6, 6);
+  if (open == openDirectories.end()) return HostFailure<DirectoryListing>(kInvalidHandle, kInvalidHandle);
   HostResult<std::vector<std::string>> names = ListDirectory(open->second);
-  if (names.Failed()) return HostFailure<std::vector<DirectoryEntry>>(names.error, 3);
-  HostResult<std::vector<DirectoryEntry>> result;
+  if (names.Failed()) return HostFailure<DirectoryListing>(names.Error(), kPathNotFound);
+  HostResult<DirectoryListing> result;
   const Node* listed = Find(open->second);
-  if (listed != nullptr && listed->listingFailure != 0 && names.value.size() > listed->listedBeforeFailure) {
-    names.value.resize(listed->listedBeforeFailure);
-    result.error = listed->listingFailure;
+  if (listed != nullptr && listed->listingFailure != 0 && names.Value().size() > listed->listedBeforeFailure) {
+    if (listed->listedBeforeFailure == 0) return HostFailure<DirectoryListing>(listed->listingFailure, kDiskReadError);
+    names.Value().resize(listed->listedBeforeFailure);
+    result.Value().stoppedBy = listed->listingFailure;
   }
-  for (std::string& name : names.value) {
+  for (std::string& name : names.Value()) {
     const Node& node = nodes[Join(open->second, name)];
     const EntryType type = !node.linkTarget.empty() ? EntryType::SymbolicLink
                            : node.isDirectory       ? EntryType::Directory
                            : node.isSpecial         ? EntryType::Special
                                                     : EntryType::File;
-    result.value.push_back({std::move(name), type});
+    result.Value().entries.push_back({std::move(name), type});
   }
   return result;
 }
 
-HostResult<std::vector<std::string>> MemoryHost::ListDirectory(const std::string& path) {
+HostResult<std::vector<std::string>> MemorySystem::ListDirectory(const std::string& path) {
   ++listings;
   const Node* directory = Find(path);
-  if (directory == nullptr || !directory->isDirectory) return HostFailure<std::vector<std::string>>(3, 3);
+  if (directory == nullptr || !directory->isDirectory)
+    return HostFailure<std::vector<std::string>>(kPathNotFound, kPathNotFound);
   HostResult<std::vector<std::string>> result;
   const std::string real = FollowLinks(Absolute(path), 0);
   const std::string prefix = real == "/" ? "/" : real + "/";
   for (auto it = nodes.lower_bound(prefix); it != nodes.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
     if (it->first.find('/', prefix.size()) == std::string::npos && it->first.size() > prefix.size())
-      result.value.push_back(it->first.substr(prefix.size()));
+      result.Value().push_back(it->first.substr(prefix.size()));
   return result;
 }
 
-HostResult<HostHandle> MemoryHost::OpenFile(const std::string& path, bool forWriting, bool forReading) {
+HostResult<HostHandle> MemorySystem::OpenFile(const std::string& path, bool forWriting, bool forReading) {
   const Node* node = Find(path);
-  if (node == nullptr) return HostFailure<HostHandle>(MissingError(Absolute(path)), 2);
-  if (node->isDirectory || (forWriting && (node->mode & 0222) == 0)) return HostFailure<HostHandle>(5, 5);
+  if (node == nullptr) return HostFailure<HostHandle>(MissingError(Absolute(path)), kFileNotFound);
+  if (forWriting && (node->isDirectory || (node->mode & 0222) == 0))
+    return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
   // A file on a read-only medium opens for reading only.
-  if (forWriting && node->changeFailure == 150) return HostFailure<HostHandle>(150, 5);
+  if (forWriting && node->changeFailure == kWriteProtected)
+    return HostFailure<HostHandle>(kWriteProtected, kAccessDenied);
   const HostHandle handle = nextHandle_++;
   openFiles[handle] = {FollowLinks(Absolute(path), 0), 0, forReading, forWriting};
   return {handle};
 }
 
-HostResult<HostHandle> MemoryHost::CreateFile(const std::string& path, uint32_t mode) {
+HostResult<EntryType> MemorySystem::OpenedFileType(HostHandle file) {
+  const auto open = openFiles.find(file);
+  if (open == openFiles.end()) return HostFailure<EntryType>(kInvalidHandle, kInvalidHandle);
+  const Node* node = Find(open->second.path);
+  if (node == nullptr) return HostFailure<EntryType>(kFileNotFound, kFileNotFound);
+  if (node->isDirectory) return {EntryType::Directory};
+  return {node->isSpecial ? EntryType::Special : EntryType::File};
+}
+
+HostResult<HostHandle> MemorySystem::CreateFile(const std::string& path, uint32_t mode) {
   const std::string absolute = FollowLinks(Absolute(path), 0);
   auto parent = nodes.find(Parent(absolute));
-  if (parent == nodes.end() || !parent->second.isDirectory) return HostFailure<HostHandle>(3, 3);
+  if (parent == nodes.end() || !parent->second.isDirectory)
+    return HostFailure<HostHandle>(kPathNotFound, kPathNotFound);
   // A directory that cannot be changed takes no new file.
   if (parent->second.changeFailure && !nodes.contains(absolute))
-    return HostFailure<HostHandle>(parent->second.changeFailure, 5);
+    return HostFailure<HostHandle>(parent->second.changeFailure, kAccessDenied);
   auto existing = nodes.find(absolute);
   if (existing != nodes.end()) {
-    if (existing->second.isDirectory || (existing->second.mode & 0222) == 0) return HostFailure<HostHandle>(5, 5);
-    if (existing->second.changeFailure) return HostFailure<HostHandle>(existing->second.changeFailure, 5);
+    if (existing->second.isDirectory || (existing->second.mode & 0222) == 0)
+      return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
+    if (existing->second.changeFailure) return HostFailure<HostHandle>(existing->second.changeFailure, kAccessDenied);
     existing->second.data.clear();
   } else {
     nodes[absolute].mode = mode & ~creationMask;
@@ -269,29 +291,29 @@ HostResult<HostHandle> MemoryHost::CreateFile(const std::string& path, uint32_t 
   return {handle};
 }
 
-HostResult<HostHandle> MemoryHost::CreateNewFile(const std::string& path, uint32_t mode) {
-  if (nodes.contains(Absolute(path))) return HostFailure<HostHandle>(80, 80);
+HostResult<HostHandle> MemorySystem::CreateNewFile(const std::string& path, uint32_t mode) {
+  if (nodes.contains(Absolute(path))) return HostFailure<HostHandle>(kNameTaken, kNameTaken);
   return CreateFile(path, mode);
 }
 
-HostResult<int64_t> MemoryHost::ReadFile(HostHandle file, void* buffer, int64_t count) {
+HostResult<int64_t> MemorySystem::ReadFile(HostHandle file, void* buffer, int64_t count) {
   ++reads;
   auto open = openFiles.find(file);
-  if (open == openFiles.end() || !open->second.readable) return HostFailure<int64_t>(6, 6);
+  if (open == openFiles.end() || !open->second.readable) return HostFailure<int64_t>(kInvalidHandle, kInvalidHandle);
   const Node& node = nodes[open->second.path];
   const std::string& data = node.data;
   const int64_t available = std::max<int64_t>(0, static_cast<int64_t>(data.size()) - open->second.position);
   const int64_t got = std::min(count, available);
   if (node.unreadableAt >= open->second.position && node.unreadableAt < open->second.position + got)
-    return HostFailure<int64_t>(100, 100);
+    return HostFailure<int64_t>(kDiskReadError, kDiskReadError);
   if (got > 0) std::copy_n(data.data() + open->second.position, got, static_cast<char*>(buffer));
   open->second.position += got;
   return {got};
 }
 
-HostResult<> MemoryHost::WriteFile(HostHandle file, const void* buffer, int64_t count) {
+HostResult<> MemorySystem::WriteFile(HostHandle file, const void* buffer, int64_t count) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end() || !open->second.writable) return HostFailure(6, 6);
+  if (open == openFiles.end() || !open->second.writable) return HostFailure(kInvalidHandle, kInvalidHandle);
   int64_t allowed = count;
   if (spaceLeft >= 0) allowed = std::min(count, spaceLeft);
   std::string& data = nodes[open->second.path].data;
@@ -300,173 +322,179 @@ HostResult<> MemoryHost::WriteFile(HostHandle file, const void* buffer, int64_t 
   std::copy_n(static_cast<const char*>(buffer), allowed, data.data() + position);
   open->second.position += allowed;
   if (spaceLeft >= 0) spaceLeft -= allowed;
-  if (allowed != count) return HostFailure(101, 101);
+  if (allowed != count) return HostFailure(kDiskWriteError, kDiskWriteError);
   return {};
 }
 
-HostResult<> MemoryHost::SeekFile(HostHandle file, int64_t position) {
+HostResult<> MemorySystem::SeekFile(HostHandle file, int64_t position) {
   ++seeks;
   auto open = openFiles.find(file);
-  if (open == openFiles.end() || position < 0) return HostFailure(6, 6);
+  if (open == openFiles.end() || position < 0) return HostFailure(kInvalidHandle, kInvalidHandle);
   open->second.position = position;
   return {};
 }
 
-HostResult<int64_t> MemoryHost::FileSize(HostHandle file) {
+HostResult<int64_t> MemorySystem::FileSize(HostHandle file) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure<int64_t>(6, 6);
+  if (open == openFiles.end()) return HostFailure<int64_t>(kInvalidHandle, kInvalidHandle);
   const Node& node = nodes[open->second.path];
   return {node.statedSize >= 0 ? node.statedSize : static_cast<int64_t>(node.data.size())};
 }
 
-HostResult<> MemoryHost::CloseFile(HostHandle file) {
-  if (openFiles.erase(file) == 0) return HostFailure(6, 6);
+HostResult<> MemorySystem::CloseFile(HostHandle file) {
+  if (openFiles.erase(file) == 0) return HostFailure(kInvalidHandle, kInvalidHandle);
   return {};
 }
 
-HostResult<> MemoryHost::RenameFile(const std::string& from, const std::string& to) {
+HostResult<> MemorySystem::RenameFile(const std::string& from, const std::string& to) {
   auto replaced = nodes.find(Absolute(to));
-  if (replaced != nodes.end() && replaced->second.renameFailure) return HostFailure(replaced->second.renameFailure, 5);
+  if (replaced != nodes.end() && replaced->second.renameFailure)
+    return HostFailure(replaced->second.renameFailure, kAccessDenied);
   auto source = nodes.find(Absolute(from));
-  if (source == nodes.end()) return HostFailure(MissingError(Absolute(from)), 2);
+  if (source == nodes.end()) return HostFailure(MissingError(Absolute(from)), kFileNotFound);
   Node moved = source->second;
   nodes.erase(source);
   nodes[Absolute(to)] = moved;
   return {};
 }
 
-std::string MemoryHost::ReadLink(const std::string& path) {
+std::string MemorySystem::ReadLink(const std::string& path) {
   auto found = nodes.find(
       Join(FollowLinks(Parent(Absolute(path)), 0), Absolute(path).substr(Absolute(path).find_last_of('/') + 1)));
   return found == nodes.end() ? std::string() : found->second.linkTarget;
 }
 
-HostResult<> MemoryHost::ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) {
+HostResult<> MemorySystem::ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure(6, 6);
-  if (ownerChangeRefused) return HostFailure(5, 5);
+  if (open == openFiles.end()) return HostFailure(kInvalidHandle, kInvalidHandle);
+  if (ownerChangeRefused) return HostFailure(kAccessDenied, kAccessDenied);
   Node& node = nodes[open->second.path];
   node.owner = owner;
   node.group = group;
   return {};
 }
 
-HostResult<> MemoryHost::ChangeFileMode(HostHandle file, uint32_t mode) {
+HostResult<> MemorySystem::ChangeFileMode(HostHandle file, uint32_t mode) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure(6, 6);
+  if (open == openFiles.end()) return HostFailure(kInvalidHandle, kInvalidHandle);
   nodes[open->second.path].mode = mode & 07777;
   return {};
 }
 
-HostResult<> MemoryHost::WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) {
+HostResult<> MemorySystem::WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure(6, 6);
-  if (!extendedAttributesSupported) return HostFailure(5, 5);
+  if (open == openFiles.end()) return HostFailure(kInvalidHandle, kInvalidHandle);
+  if (!extendedAttributesSupported) return HostFailure(kAccessDenied, kAccessDenied);
   nodes[open->second.path].extendedAttributes[name] = value;
   return {};
 }
 
-HostResult<> MemoryHost::SyncFile(HostHandle file) {
+HostResult<> MemorySystem::SyncFile(HostHandle file) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure(6, 6);
+  if (open == openFiles.end()) return HostFailure(kInvalidHandle, kInvalidHandle);
   ++nodes[open->second.path].syncs;
   return {};
 }
 
-HostResult<> MemoryHost::SyncDirectory(const std::string& path) {
+HostResult<> MemorySystem::SyncDirectory(const std::string& path) {
   Node* node = Find(path.empty() ? "." : path);
-  if (node == nullptr || !node->isDirectory) return HostFailure(3, 3);
+  if (node == nullptr || !node->isDirectory) return HostFailure(kPathNotFound, kPathNotFound);
   ++node->syncs;
   return {};
 }
 
-HostResult<> MemoryHost::TruncateFile(HostHandle file, int64_t length) {
+HostResult<> MemorySystem::TruncateFile(HostHandle file, int64_t length) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end() || !open->second.writable) return HostFailure(6, 6);
+  if (open == openFiles.end() || !open->second.writable) return HostFailure(kInvalidHandle, kInvalidHandle);
   nodes[open->second.path].data.resize(static_cast<size_t>(length));
   return {};
 }
 
-HostResult<> MemoryHost::ReserveFile(HostHandle file, int64_t length) {
+HostResult<> MemorySystem::ReserveFile(HostHandle file, int64_t length) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure(6, 6);
+  if (open == openFiles.end()) return HostFailure(kInvalidHandle, kInvalidHandle);
   const int64_t needed = length - static_cast<int64_t>(nodes[open->second.path].data.size());
-  if (spaceLeft >= 0 && needed > spaceLeft) return HostFailure(101, 101);
+  if (spaceLeft >= 0 && needed > spaceLeft) return HostFailure(kDiskWriteError, kDiskWriteError);
   return {};
 }
 
-HostResult<> MemoryHost::RemoveFile(const std::string& path) {
-  if (nodes.erase(Absolute(path)) == 0) return HostFailure(MissingError(Absolute(path)), 2);
+HostResult<> MemorySystem::RemoveFile(const std::string& path) {
+  if (nodes.erase(Absolute(path)) == 0) return HostFailure(MissingError(Absolute(path)), kFileNotFound);
   return {};
 }
 
-HostResult<> MemoryHost::ChangeMode(const EntryName& entry, uint32_t mode) {
+HostResult<> MemorySystem::ChangeMode(const EntryName& entry, uint32_t mode) {
   int error = 0;
   Node* node = EntryNode(entry, error);
-  if (node == nullptr) return HostFailure(error, 2);
-  if (node->changeFailure) return HostFailure(node->changeFailure, 5);
+  if (node == nullptr) return HostFailure(error, kFileNotFound);
+  if (node->changeFailure) return HostFailure(node->changeFailure, kAccessDenied);
   node->mode = mode & 07777;
   return {};
 }
 
-MemoryHost::Node* MemoryHost::AttributeNode(const EntryName& entry, int& error) {
+MemorySystem::Node* MemorySystem::AttributeNode(const EntryName& entry, int& error) {
   Node* node = EntryNode(entry, error);
   if (node != nullptr && !extendedAttributesSupported) error = 5;
   return error == 0 ? node : nullptr;
 }
 
-HostResult<std::optional<std::string>> MemoryHost::ReadExtendedAttribute(const EntryName& entry,
-                                                                         const std::string& name) {
+HostResult<std::optional<std::string>> MemorySystem::ReadExtendedAttribute(const EntryName& entry,
+                                                                           const std::string& name) {
   int error = 0;
   Node* node = AttributeNode(entry, error);
   // A file system without user attributes holds no value.
-  if (node == nullptr && error == 5 && !extendedAttributesSupported) return {};
-  if (node == nullptr) return HostFailure<std::optional<std::string>>(error, 2);
-  if (node->attributesUnreadable) return HostFailure<std::optional<std::string>>(5, 5);
+  if (node == nullptr && error == kAccessDenied && !extendedAttributesSupported) return {};
+  if (node == nullptr) return HostFailure<std::optional<std::string>>(error, kFileNotFound);
+  if (node->attributesUnreadable) return HostFailure<std::optional<std::string>>(kAccessDenied, kAccessDenied);
   auto found = node->extendedAttributes.find(name);
   if (found == node->extendedAttributes.end()) return {};
   return {found->second};
 }
 
-HostResult<std::vector<std::string>> MemoryHost::ListExtendedAttributes(const std::string& path) {
+HostResult<std::vector<std::string>> MemorySystem::ListExtendedAttributes(const std::string& path) {
   int error = 0;
   Node* node = AttributeNode(EntryName(path), error);
-  if (node == nullptr && error == 5 && !extendedAttributesSupported) return {};
-  if (node == nullptr) return HostFailure<std::vector<std::string>>(error, 2);
+  if (node == nullptr && error == kAccessDenied && !extendedAttributesSupported) return {};
+  if (node == nullptr) return HostFailure<std::vector<std::string>>(error, kFileNotFound);
   HostResult<std::vector<std::string>> names;
-  for (const auto& [name, value] : node->extendedAttributes) names.value.push_back(name);
+  for (const auto& [name, value] : node->extendedAttributes) names.Value().push_back(name);
   return names;
 }
 
-HostResult<> MemoryHost::WriteExtendedAttribute(const EntryName& entry, const std::string& name,
-                                                const std::string& value) {
+HostResult<> MemorySystem::WriteExtendedAttribute(const EntryName& entry, const std::string& name,
+                                                  const std::string& value) {
   int error = 0;
   Node* node = AttributeNode(entry, error);
-  if (node == nullptr) return HostFailure(error, 2);
-  if (node->changeFailure) return HostFailure(node->changeFailure, 5);
+  if (node == nullptr) return HostFailure(error, kFileNotFound);
+  if (node->changeFailure) return HostFailure(node->changeFailure, kAccessDenied);
   node->extendedAttributes[name] = value;
   return {};
 }
 
-HostResult<> MemoryHost::RemoveExtendedAttribute(const EntryName& entry, const std::string& name) {
+HostResult<> MemorySystem::RemoveExtendedAttribute(const EntryName& entry, const std::string& name) {
   int error = 0;
   Node* node = AttributeNode(entry, error);
-  if (node == nullptr) return HostFailure(error, 2);
-  if (node->changeFailure) return HostFailure(node->changeFailure, 5);
+  if (node == nullptr) return HostFailure(error, kFileNotFound);
+  if (node->changeFailure) return HostFailure(node->changeFailure, kAccessDenied);
   node->extendedAttributes.erase(name);
   return {};
 }
 
-HostResult<> MemoryHost::ChangeWouldFail(const EntryName& entry, const EntryFacts& /*facts*/) {
+HostResult<> MemorySystem::ChangeWouldFail(const EntryName& entry, const EntryFacts& /*facts*/) {
   int error = 0;
   Node* node = EntryNode(entry, error);
-  if (node == nullptr) return HostFailure(error, 2);
-  if (node->changeFailure) return HostFailure(node->changeFailure, 5);
+  if (node == nullptr) return HostFailure(error, kFileNotFound);
+  if (node->changeFailure) return HostFailure(node->changeFailure, kAccessDenied);
   return {};
 }
 
-int RunProgramInMemory(MemoryHost& host, const std::function<void()>& body) {
-  UseHost(host);
+void InstallSystem(posix::SystemCalls& system) {
+  posix::UseSystem(system);
+  ForgetConsole();
+}
+
+int RunProgramInMemory(MemorySystem& host, const std::function<void()>& body) {
+  InstallSystem(host);
   StartConsole();
   try {
     body();

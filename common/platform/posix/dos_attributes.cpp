@@ -3,26 +3,25 @@
 // text form, or in the binary form that Samba writes, which is kept), and read-only of a file also as
 // the absence of every write permission bit. What the entry holds is read once, and a set compares
 // with that reading.
-#include "common/platform/linux/dos_attributes.h"
+#include "common/platform/posix/dos_attributes.h"
 
 #include <optional>
 #include <utility>
 
 #include "common/platform/directory.h"
-#include "common/platform/linux/dos_attribute_value.h"
-#include "common/platform/linux/linux_host.h"
+#include "common/platform/posix/dos_attribute_value.h"
+#include "common/platform/posix/system_calls.h"
 
 namespace platform {
+
+using posix::EntryFacts;
+using posix::EntryName;
+using posix::System;
+using posix::SystemCalls;
+
 namespace {
 
 constexpr char kAttributeName[] = "user.DOSATTRIB";
-
-// What a reading keeps for a later set: the permission bits and the stored bits, in hostState.
-constexpr uint32_t kModeMask = 07777;
-constexpr int kStoredBitsShift = 16;
-
-uint32_t ModeOf(const EntryAttributes& read) { return read.hostState & kModeMask; }
-uint8_t StoredBitsOf(const EntryAttributes& read) { return static_cast<uint8_t>(read.hostState >> kStoredBitsShift); }
 
 // The last component of a host path, trailing slashes ignored.
 std::string_view LastComponent(std::string_view path) {
@@ -47,15 +46,15 @@ uint8_t DefaultBits(const std::string& hostPath, const EntryFacts& facts) {
 int MissingEntryError(const std::string& hostPath) {
   const size_t slash = hostPath.find_last_of('/');
   if (slash == std::string::npos) return kFileNotFound;
-  const EntryFacts parent = CurrentHost().Inspect(slash == 0 ? "/" : hostPath.substr(0, slash));
+  const EntryFacts parent = System().Inspect(slash == 0 ? "/" : hostPath.substr(0, slash));
   return parent.exists && parent.isDirectory ? kFileNotFound : kPathNotFound;
 }
 
 // The stored bits of an entry; 0 or the DOS error of reading them.
 int ReadStoredBits(const EntryName& entry, const std::string& hostPath, const EntryFacts& facts, uint8_t& storedBits) {
-  const HostResult<std::optional<std::string>> value = CurrentHost().ReadExtendedAttribute(entry, kAttributeName);
-  if (value.value) {
-    const std::optional<DosAttributeValue> decoded = DecodeDosAttributeValue(*value.value);
+  const HostResult<std::optional<std::string>> value = System().ReadExtendedAttribute(entry, kAttributeName);
+  if (!value.Failed() && value.Value()) {
+    const std::optional<DosAttributeValue> decoded = DecodeDosAttributeValue(*value.Value());
     if (decoded && decoded->attributesValid) {
       storedBits = static_cast<uint8_t>(decoded->attributes & kStoredBits);
       return 0;
@@ -63,7 +62,7 @@ int ReadStoredBits(const EntryName& entry, const std::string& hostPath, const En
   }
   storedBits = DefaultBits(hostPath, facts);
   // A value that may not be read (5) is a failure to get the attributes, never "no value".
-  return value.error;
+  return value.Error();
 }
 
 uint16_t AttributesOf(const EntryFacts& facts, uint8_t storedBits);
@@ -79,26 +78,33 @@ EntryName NameOf(const EntryAttributes& read) {
   return entry;
 }
 
-// What a change check needs of the facts, kept in the reading's hostFacts.
-void KeepFacts(const EntryFacts& facts, EntryAttributes& read) {
-  read.hostFacts[0] = facts.owner | static_cast<uint64_t>(facts.isSpecial) << 32 |
-                      static_cast<uint64_t>(facts.unchangeable + 1) << 33 |
-                      static_cast<uint64_t>(facts.mountKnown) << 35 | static_cast<uint64_t>(facts.isDirectory) << 36;
-  read.hostFacts[1] = facts.mount;
+// What a later set needs of the facts, kept in the reading.
+HostEntryState StateOf(const EntryFacts& facts, uint8_t storedBits) {
+  HostEntryState state;
+  state.mode = facts.mode & 07777;
+  state.storedBits = storedBits;
+  state.owner = facts.owner;
+  state.isDirectory = facts.isDirectory;
+  state.isSpecial = facts.isSpecial;
+  state.unchangeable = facts.unchangeable;
+  state.mountKnown = facts.mountKnown;
+  state.mount = facts.mount;
+  return state;
 }
 
+// The facts a change check takes, as the reading kept them.
 EntryFacts KeptFacts(const EntryAttributes& read) {
   EntryFacts facts;
   facts.exists = read.exists;
-  facts.owner = static_cast<uint32_t>(read.hostFacts[0]);
-  facts.isSpecial = (read.hostFacts[0] >> 32) & 1;
-  facts.unchangeable = static_cast<int>((read.hostFacts[0] >> 33) & 3) - 1;
-  facts.mountKnown = (read.hostFacts[0] >> 35) & 1;
-  facts.isDirectory = (read.hostFacts[0] >> 36) & 1;
-  facts.mount = read.hostFacts[1];
+  facts.owner = read.state.owner;
+  facts.isSpecial = read.state.isSpecial;
+  facts.unchangeable = read.state.unchangeable;
+  facts.mountKnown = read.state.mountKnown;
+  facts.isDirectory = read.state.isDirectory;
+  facts.mount = read.state.mount;
   facts.device = read.volume;
   facts.inode = read.fileIndex;
-  facts.mode = ModeOf(read);
+  facts.mode = read.state.mode;
   return facts;
 }
 
@@ -110,12 +116,12 @@ struct StoredValues {
 };
 
 HostResult<StoredValues> ValuesFor(const EntryName& entry, uint8_t bits) {
-  const HostResult<std::optional<std::string>> value = CurrentHost().ReadExtendedAttribute(entry, kAttributeName);
-  if (value.Failed()) return HostFailure<StoredValues>(value.error, value.error);
+  const HostResult<std::optional<std::string>> value = System().ReadExtendedAttribute(entry, kAttributeName);
+  if (value.Failed()) return HostFailure<StoredValues>(value.Error(), value.Error());
   std::optional<DosAttributeValue> stored;
-  if (value.value) stored = DecodeDosAttributeValue(*value.value);
+  if (value.Value()) stored = DecodeDosAttributeValue(*value.Value());
   const uint32_t kept = stored && stored->attributesValid ? stored->attributes & ~uint32_t{kStoredBits} : 0;
-  return {StoredValues{value.value, EncodeDosAttributeValue(stored, kept | bits)}};
+  return {StoredValues{value.Value(), EncodeDosAttributeValue(stored, kept | bits)}};
 }
 
 // The catchable signals held off while an entry is part way through a change (its owner's write bit
@@ -127,11 +133,11 @@ class SignalsHeld {
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
   ~SignalsHeld() {
-    if (held_) CurrentHost().HoldEndingSignals(false);
+    if (held_) System().HoldEndingSignals(false);
   }
   void Hold() {
     if (held_) return;
-    CurrentHost().HoldEndingSignals(true);
+    System().HoldEndingSignals(true);
     held_ = true;
   }
 
@@ -141,9 +147,9 @@ class SignalsHeld {
 
 // Puts back the value the entry held before a change (none: the attribute removed); 0 or the error.
 int PutValueBack(const EntryName& entry, const std::optional<std::string>& old) {
-  Host& host = CurrentHost();
-  if (old) return host.WriteExtendedAttribute(entry, kAttributeName, *old).error;
-  return host.RemoveExtendedAttribute(entry, kAttributeName).error;
+  SystemCalls& system = System();
+  if (old) return system.WriteExtendedAttribute(entry, kAttributeName, *old).Error();
+  return system.RemoveExtendedAttribute(entry, kAttributeName).Error();
 }
 
 // Writes the stored bits. Where the extended attribute needs write permission that the file lacks (an
@@ -151,24 +157,24 @@ int PutValueBack(const EntryName& entry, const std::optional<std::string>& old) 
 // alone and the mode put back exactly as it was, the signals held off meanwhile. Where the mode cannot
 // be put back, the value is put back too and the mode tried once more.
 int WriteStoredBits(const EntryName& entry, uint32_t mode, const StoredValues& values, SignalsHeld& held) {
-  Host& host = CurrentHost();
-  const HostResult<> written = host.WriteExtendedAttribute(entry, kAttributeName, values.value);
+  SystemCalls& system = System();
+  const HostResult<> written = system.WriteExtendedAttribute(entry, kAttributeName, values.value);
   if (!written.Failed()) return 0;
-  if (written.error != kAccessDenied || (mode & 0200) != 0) return written.error;
+  if (written.Error() != kAccessDenied || (mode & 0200) != 0) return written.Error();
   held.Hold();
-  const HostResult<> lifted = host.ChangeMode(entry, mode | 0200);
-  if (lifted.Failed()) return lifted.error;
-  const HostResult<> second = host.WriteExtendedAttribute(entry, kAttributeName, values.value);
-  const HostResult<> putBack = host.ChangeMode(entry, mode);
-  if (!putBack.Failed()) return second.error;
+  const HostResult<> lifted = system.ChangeMode(entry, mode | 0200);
+  if (lifted.Failed()) return lifted.Error();
+  const HostResult<> second = system.WriteExtendedAttribute(entry, kAttributeName, values.value);
+  const HostResult<> putBack = system.ChangeMode(entry, mode);
+  if (!putBack.Failed()) return second.Error();
   if (!second.Failed()) (void)PutValueBack(entry, values.old);  // the failure reported is the mode's
-  (void)host.ChangeMode(entry, mode);
-  return putBack.error;
+  (void)system.ChangeMode(entry, mode);
+  return putBack.Error();
 }
 
 // Reads the entry into read; read.hostPath is set.
-int ReadEntry(const EntryName& entry, EntryAttributes& read) {
-  const EntryFacts facts = CurrentHost().Inspect(entry);
+void ReadEntry(const EntryName& entry, EntryAttributes& read) {
+  const EntryFacts facts = System().Inspect(entry);
   read.exists = facts.exists;
   read.isSymbolicLink = facts.isSymbolicLink;
   read.directory = entry.directory;
@@ -193,9 +199,7 @@ int ReadEntry(const EntryName& entry, EntryAttributes& read) {
   // A dangling link reads as a file with the bits of one that has no stored value.
   if (read.error != 0) storedBits = DefaultBits(read.hostPath, facts);
   read.attributes = AttributesOf(facts, storedBits);
-  read.hostState = (facts.mode & kModeMask) | static_cast<uint32_t>(storedBits) << kStoredBitsShift;
-  KeepFacts(facts, read);
-  return read.error;
+  read.state = StateOf(facts, storedBits);
 }
 
 // The one rule of read-only, for a listing and for a write alike: 01h in the stored value (all that a
@@ -211,49 +215,53 @@ uint16_t AttributesOf(const EntryFacts& facts, uint8_t storedBits) {
 
 }  // namespace
 
-int ReadEntryAttributes(const std::string& hostPath, EntryAttributes& read) {
-  read = EntryAttributes{};
+EntryAttributes ReadEntryAttributes(const std::string& hostPath) {
+  EntryAttributes read;
   read.hostPath = hostPath;
-  return ReadEntry(EntryName(hostPath), read);
+  ReadEntry(EntryName(hostPath), read);
+  return read;
 }
 
-int ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink, std::string hostPath,
-                          EntryAttributes& read) {
-  read = EntryAttributes{};
+EntryAttributes ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
+                                      std::string hostPath) {
+  EntryAttributes read;
   read.hostPath = std::move(hostPath);
   EntryName entry;
   entry.directory = directory;
   entry.name = name;
   entry.followLink = followLink;
-  return ReadEntry(entry, read);
+  ReadEntry(entry, read);
+  return read;
 }
 
 bool FileIsReadOnly(const std::string& hostPath) {
-  EntryAttributes read;
-  return ReadEntryAttributes(hostPath, read) == 0 && (read.attributes & kDirectoryAttribute) == 0 &&
-         (read.attributes & kReadOnlyAttribute) != 0;
+  const EntryAttributes read = ReadEntryAttributes(hostPath);
+  return read.error == 0 && (read.attributes & kDirectoryAttribute) == 0 && (read.attributes & kReadOnlyAttribute) != 0;
 }
 
-int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
+namespace {
+
+// The change SetEntryAttributes makes; 0 or the DOS error.
+int ChangeEntry(const EntryAttributes& read, uint16_t attributes) {
   if (read.error != 0) return read.error;
   if (attributes & (kVolumeLabelAttribute | kDirectoryAttribute)) return kAccessDenied;
-  Host& host = CurrentHost();
+  SystemCalls& system = System();
   const bool isDirectory = (read.attributes & kDirectoryAttribute) != 0;
-  const uint8_t storedBits = StoredBitsOf(read);
+  const uint8_t storedBits = read.state.storedBits;
   const uint8_t newBits = static_cast<uint8_t>(attributes & kStoredBits);
   const EntryName entry = NameOf(read);
-  if (newBits == (read.attributes & kStoredBits)) return host.ChangeWouldFail(entry, KeptFacts(read)).error;
-  const uint32_t mode = ModeOf(read);
+  if (newBits == (read.attributes & kStoredBits)) return system.ChangeWouldFail(entry, KeptFacts(read)).Error();
+  const uint32_t mode = read.state.mode;
   uint32_t newMode = mode;
   if (!isDirectory) {
     const bool writable = (mode & 0222) != 0;
     if ((newBits & kReadOnlyAttribute) && writable) newMode = mode & ~0222u;
     if (!(newBits & kReadOnlyAttribute) && !writable)
-      newMode = mode | 0600 | (((mode & 0444) >> 1) & ~host.FileCreationMask());
+      newMode = mode | 0600 | (((mode & 0444) >> 1) & ~system.FileCreationMask());
   }
-  if (newBits == storedBits) return host.ChangeMode(entry, newMode).error;
+  if (newBits == storedBits) return system.ChangeMode(entry, newMode).Error();
   const HostResult<StoredValues> values = ValuesFor(entry, newBits);
-  if (values.Failed()) return values.error;
+  if (values.Failed()) return values.Error();
   // Read-only cleared: the mode first, so that the extended attribute can be written; set: the mode
   // last. A failure of the second write puts the first back, so the entry keeps what it had; the
   // signals are held off from the first write to the last.
@@ -261,10 +269,10 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
   const bool modeFirst = newMode != mode && (newMode & 0200) != 0;
   if (newMode != mode) held.Hold();
   if (modeFirst) {
-    const HostResult<> changed = host.ChangeMode(entry, newMode);
-    if (changed.Failed()) return changed.error;
+    const HostResult<> changed = system.ChangeMode(entry, newMode);
+    if (changed.Failed()) return changed.Error();
   }
-  int error = WriteStoredBits(entry, modeFirst ? newMode : mode, values.value, held);
+  int error = WriteStoredBits(entry, modeFirst ? newMode : mode, values.Value(), held);
   // Where the file system keeps no values, read-only set on a file is still kept by its write bits.
   const bool valueKept = error == 0;
   if (error == kAccessDenied && !isDirectory && (newBits ^ storedBits) == kReadOnlyAttribute &&
@@ -272,14 +280,20 @@ int SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
     error = 0;
   if (error != 0) {
     // The failure reported is the value's; the mode is put back as well as it can be.
-    if (modeFirst) (void)host.ChangeMode(entry, mode);
+    if (modeFirst) (void)system.ChangeMode(entry, mode);
     return error;
   }
   if (modeFirst || newMode == mode) return 0;
-  error = host.ChangeMode(entry, newMode).error;
+  error = system.ChangeMode(entry, newMode).Error();
   // A mode that cannot be changed leaves the value as it was too: the failure reported is the mode's.
-  if (error != 0 && valueKept) (void)PutValueBack(entry, values.value.old);
+  if (error != 0 && valueKept) (void)PutValueBack(entry, values.Value().old);
   return error;
+}
+
+}  // namespace
+
+HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
+  return HostOutcome(ChangeEntry(read, attributes));
 }
 
 }  // namespace platform

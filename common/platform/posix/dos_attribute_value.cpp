@@ -1,4 +1,4 @@
-#include "common/platform/linux/dos_attribute_value.h"
+#include "common/platform/posix/dos_attribute_value.h"
 
 #include <algorithm>
 

@@ -1,0 +1,118 @@
+// The system calls of the DOS services on Linux, made on the running system: the controlling
+// terminal (or standard error) as the console, fd 1 as standard output, the files and directories
+// through their descriptors, and the DOS attributes' permission bits and extended attribute. Its
+// methods are defined by job: start_up.cpp (the process as it starts), terminal.cpp (console,
+// keyboard, speaker, clock), signals.cpp, and linux_system.cpp (files, directories, attributes).
+#pragma once
+
+#include <signal.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/platform/block_cache.h"
+#include "common/platform/linux/file_io.h"
+#include "common/platform/posix/system_calls.h"
+
+namespace platform::linux_host {
+
+using posix::EntryFacts;
+using posix::EntryName;
+using posix::HostHandle;
+using posix::kEndOfKeyInput;
+using posix::kNoKeyByte;
+
+class LinuxSystem final : public posix::SystemCalls {
+ public:
+  LinuxSystem(int argc, char** argv);
+  ConsoleFacts Console() override;
+  ConsoleChanges TakeConsoleChanges() override;
+  bool WriteConsole(std::string_view bytes) override;
+  bool WriteStandardOutput(std::string_view bytes) override;
+  int ReadKeyByte(int timeoutMilliseconds) override;
+  int KeyBytesWaiting() override;
+  void Sound(int hertz) override;
+  void Sleep(int milliseconds) override;
+  ClockReading ReadClock() override;
+  const std::vector<std::string>& Arguments() override;
+  [[noreturn]] void Exit(int code) override;
+  EntryFacts Inspect(const EntryName& entry) override;
+  HostResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
+  HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) override;
+  bool MayFollowLink(DirectoryHandle directory, const std::string& name) override;
+  HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) override;
+  void CloseDirectory(DirectoryHandle directory) override;
+  std::string CurrentDirectory() override;
+  HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) override;
+  HostResult<EntryType> OpenedFileType(HostHandle file) override;
+  HostResult<HostHandle> CreateFile(const std::string& path, uint32_t mode) override;
+  HostResult<HostHandle> CreateNewFile(const std::string& path, uint32_t mode) override;
+  HostResult<int64_t> ReadFile(HostHandle file, void* buffer, int64_t count) override;
+  HostResult<InPlaceBytes> ReadFileInPlace(HostHandle file, int64_t count) override;
+  HostResult<> WriteFile(HostHandle file, const void* buffer, int64_t count) override;
+  HostResult<> SeekFile(HostHandle file, int64_t position) override;
+  HostResult<int64_t> FileSize(HostHandle file) override;
+  HostResult<> CloseFile(HostHandle file) override;
+  HostResult<> RenameFile(const std::string& from, const std::string& to) override;
+  HostResult<> RemoveFile(const std::string& path) override;
+  std::string ReadLink(const std::string& path) override;
+  HostResult<> ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) override;
+  HostResult<> SyncFile(HostHandle file) override;
+  HostResult<> SyncDirectory(const std::string& path) override;
+  HostResult<> TruncateFile(HostHandle file, int64_t length) override;
+  HostResult<> ReserveFile(HostHandle file, int64_t length) override;
+  void HoldEndingSignals(bool hold) override;
+  std::string RunOwnText() override;
+  uint32_t EffectiveUser() override;
+  std::optional<std::string> EnvironmentVariable(const std::string& name) override;
+  HostResult<HostHandle> CreateUnnamedFile(const std::string& directory, uint32_t mode) override;
+  HostResult<> LinkFile(HostHandle file, const std::string& path) override;
+  HostResult<> SyncFileSystem(HostHandle file) override;
+  HostResult<> ChangeFileMode(HostHandle file, uint32_t mode) override;
+  HostResult<> WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) override;
+  HostResult<> ChangeMode(const EntryName& entry, uint32_t mode) override;
+  uint32_t FileCreationMask() override;
+  HostResult<std::optional<std::string>> ReadExtendedAttribute(const EntryName& entry,
+                                                               const std::string& name) override;
+  HostResult<std::vector<std::string>> ListExtendedAttributes(const std::string& path) override;
+  HostResult<> WriteExtendedAttribute(const EntryName& entry, const std::string& name,
+                                      const std::string& value) override;
+  HostResult<> RemoveExtendedAttribute(const EntryName& entry, const std::string& name) override;
+  HostResult<> ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) override;
+
+ private:
+  // A FIFO without a writer would hold the open until one comes: the open never waits, and what it
+  // opened reads and writes as usual after it.
+
+  // The DOS error a change of the entry would get, or 0.
+  int ChangeFailure(const EntryName& entry, const EntryFacts& facts);
+  // Read-only is a property of the mount (a bind mount can be read-only over a writable one), so the
+  // answer is kept per mount; without a mount id it is asked of the entry every time.
+  bool MountIsReadOnly(const EntryName& entry, const EntryFacts& facts);
+  static bool RaiseDescriptorLimit();
+  static void EnterRawMode();
+  // The terminal's size into the facts; true when it changed.
+  bool ReadTerminalSize();
+  void FindFacts();
+
+  std::vector<std::string> arguments_;
+  ConsoleFacts facts_;
+  std::map<uint64_t, bool> readOnlyMounts_;
+  sigset_t signalsBefore_{};
+  int signalHolds_ = 0;
+  uint64_t ownTexts_ = 0;
+  // Files open for reading only, read through a block cache at a position of their own.
+  static_assert(BlockCache::kSlack >= kInPlaceSlack);
+  struct CachedFile {
+    explicit CachedFile(int fd) : cache(fd, ReadAll) {}
+    BlockCache cache;
+    int64_t position = 0;
+  };
+  std::map<int, CachedFile> cachedFiles_;
+};
+
+}  // namespace platform::linux_host

@@ -1,0 +1,21 @@
+// What the DOS services on a POSIX system keep of an entry they read, for a later change of its
+// attributes (host.h's EntryAttributes::state): a change compares with this instead of reading the
+// entry again.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+struct HostEntryState {
+  uint32_t mode = 0;       // the permission bits (07777)
+  uint8_t storedBits = 0;  // the DOS bits its user.DOSATTRIB holds, or an entry's defaults without one
+  uint32_t owner = 0;
+  bool isDirectory = false;
+  bool isSpecial = false;  // a FIFO, socket or device
+  int unchangeable = -1;   // 1 immutable or append-only, 0 neither, -1 the system did not say
+  bool mountKnown = false;
+  uint64_t mount = 0;  // the mount it is reached through, when mountKnown
+};
+
+}  // namespace platform
