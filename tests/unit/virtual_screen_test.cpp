@@ -41,7 +41,7 @@ void WriteLines(VirtualScreen& screen, std::string_view lines, size_t limit, std
   while (!lines.empty()) {
     const size_t typed = screen.PutAsciiLines(lines, '\r', limit);
     lines.remove_prefix(typed);
-    if (screen.OutputSize() >= limit) out += screen.TakeOutput();
+    if (screen.ChangesSize() >= limit) out += screen.TakeOutput();
     if (typed > 0 || lines.empty()) continue;
     TypeLine(screen, lines.substr(0, lines.find('\r')));
     lines.remove_prefix(lines.find('\r') + 1);
@@ -139,7 +139,7 @@ TEST(VirtualScreenTranscript, RowsKeptAsTextGiveWhatCellsGive) {
       ASSERT_EQ(textOut, cellsOut) << "step " << step;
       ASSERT_EQ(text.ScrolledRows(), cells.ScrolledRows()) << "step " << step;
     }
-    EXPECT_EQ(text.Finish(), cells.Finish());
+    EXPECT_EQ(text.Finish().text, cells.Finish().text);
     EXPECT_TRUE(SameCells(text, cells));
   }
 }

@@ -10,6 +10,7 @@
 #include "common/platform/linux/dos_attributes.h"
 #include "common/platform/linux/key_decoder.h"
 #include "common/platform/linux/linux_host.h"
+#include "common/platform/linux/ansi_renderer.h"
 
 namespace platform {
 namespace {
@@ -29,8 +30,18 @@ bool HasReadOnlyAttribute(const std::string& path) { return FileIsReadOnly(path)
 ConsoleFacts HostConsole() { return CurrentHost().Console(); }
 ConsoleChanges HostConsoleChanges() { return CurrentHost().TakeConsoleChanges(); }
 // A console or standard output that cannot be written is a write failure, whatever the system said.
-HostResult<> HostShowScreen(std::string_view bytes) {
-  if (CurrentHost().WriteConsole(bytes)) return {};
+// There is one console at a time: each screen's changes begin with its start, which the renderer
+// starts again from.
+HostResult<> HostShowScreen(const ScreenChanges& changes) {
+  static AnsiRenderer renderer;
+  static std::string drawn;
+  std::string_view bytes = changes.text;
+  if (!changes.list.empty()) {
+    drawn.clear();
+    renderer.Render(changes, drawn);
+    bytes = drawn;
+  }
+  if (bytes.empty() || CurrentHost().WriteConsole(bytes)) return {};
   return HostFailure(kDiskWriteError, kDiskWriteError);
 }
 
