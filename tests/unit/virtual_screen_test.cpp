@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/platform/linux/ansi_renderer.h"
+#include "common/platform/posix/ansi_renderer.h"
 
 #include <random>
 #include <string>

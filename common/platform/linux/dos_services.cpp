@@ -10,7 +10,7 @@
 #include "common/platform/linux/dos_attributes.h"
 #include "common/platform/linux/key_decoder.h"
 #include "common/platform/linux/linux_host.h"
-#include "common/platform/linux/ansi_renderer.h"
+#include "common/platform/posix/ansi_renderer.h"
 
 namespace platform {
 namespace {

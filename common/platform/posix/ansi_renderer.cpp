@@ -2,7 +2,7 @@
 // relative cursor motions only (CR, up, down, left, right by n, and a line feed only where the screen
 // scrolls), so that the picture is right wherever the terminal's cursor was when the program started.
 // Attributes are SGR sequences: 07h is the terminal's default colours, the PC palette maps to ANSI's.
-#include "common/platform/linux/ansi_renderer.h"
+#include "common/platform/posix/ansi_renderer.h"
 
 #include <algorithm>
 #include <string>
