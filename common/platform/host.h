@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host_entry_state.h"
+#include "common/platform/screen_changes.h"
 
 namespace platform {
 
@@ -135,8 +136,9 @@ struct ConsoleChanges {
   bool resized = false;  // the terminal has a new size, which HostConsole gives
 };
 ConsoleChanges HostConsoleChanges();
-// Sends the screen's pending output to the console device (terminal or transcript).
-HostResult<> HostShowScreen(std::string_view bytes);
+// Shows the screen's changes on the console device: a terminal's drawn by the host's renderer, a
+// transcript's text written.
+HostResult<> HostShowScreen(const ScreenChanges& changes);
 // Writes bytes to standard output unbuffered.
 HostResult<> HostWriteStandardOutput(std::string_view bytes);
 // One key, waiting at most timeoutMilliseconds (negative: without limit).

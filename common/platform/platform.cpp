@@ -28,7 +28,6 @@ struct ConsoleState {
 ConsoleState console;
 
 constexpr size_t kStandardBufferLimit = size_t{64} * 1024;
-constexpr size_t kConsoleBufferLimit = size_t{16} * 1024;
 
 VirtualScreen& Screen() {
   if (!console.screen) StartConsole();
@@ -38,15 +37,26 @@ VirtualScreen& Screen() {
 // Sends pending console bytes; a console that cannot be written ends the program.
 void FlushConsole() {
   if (!console.screen) return;
-  const std::string& bytes = console.screen->PendingOutput();
-  const HostResult<> sent = bytes.empty() ? HostResult<>{} : HostShowScreen(bytes);
-  console.screen->OutputSent();
+  const ScreenChanges& changes = console.screen->PendingChanges();
+  const HostResult<> sent = changes.Empty() ? HostResult<>{} : HostShowScreen(changes);
+  console.screen->ChangesShown();
   if (sent.Failed() && !console.stopping) IoCheckStop(sent.Error());
 }
 
-// Console output is sent in pieces, so that a long listing appears as it is written.
+// Console output is sent in pieces, so that a long listing appears as it is written. A terminal's
+// renderer places the cursor where its own piece is full, at the end of a write, as it is told here.
 void FlushConsoleIfLarge() {
-  if (console.screen && console.screen->OutputSize() >= kConsoleBufferLimit) FlushConsole();
+  if (!console.screen) return;
+  VirtualScreen& screen = *console.screen;
+  screen.WriteEnded();
+  if (screen.ChangesSize() < kConsolePieceLimit) return;
+  if (!screen.Terminal()) {
+    FlushConsole();
+    return;
+  }
+  const HostResult<> sent = HostShowScreen(screen.Changes());
+  screen.ChangesShown();
+  if (sent.Failed() && !console.stopping) IoCheckStop(sent.Error());
 }
 
 void WriteDecoded(VirtualScreen& screen, std::string_view text, bool expandTabs) {
@@ -149,7 +159,7 @@ void ConsoleWriteLines(std::string_view text, char lineEnd) {
     // Lines of plain text take the screen's line route where it can. Every other line, and the
     // rest after the last line end, is written as ConsoleWrite and ConsoleLineEnd would write it,
     // its output sent at the same points, so that a terminal is sent the same bytes.
-    if (const size_t typed = screen.PutAsciiLines(text, lineEnd, kConsoleBufferLimit)) {
+    if (const size_t typed = screen.PutAsciiLines(text, lineEnd, kConsolePieceLimit)) {
       text.remove_prefix(typed);
       FlushConsoleIfLarge();
       continue;
@@ -437,8 +447,8 @@ void StandardFlush() {
 void ExitWithCode(int code) {
   StandardFlush();
   if (console.screen) {
-    const std::string tail = console.screen->Finish();
-    if (!tail.empty()) {
+    const ScreenChanges& tail = console.screen->Finish();
+    if (!tail.Empty()) {
       const HostResult<> shown = HostShowScreen(tail);
       if (shown.Failed() && !console.stopping) {
         console.stopping = true;
@@ -459,10 +469,10 @@ void IoCheckStop(int code) {
   ConsoleWrite("Runtime error " + std::to_string(code));
   ConsoleLineEnd();
   if (console.screen) {
-    const std::string tail = console.screen->Finish();
+    const ScreenChanges& tail = console.screen->Finish();
     // The program is ending with the failure's code already: a console that cannot show the rest has
     // nothing further to be told to.
-    if (!tail.empty()) (void)HostShowScreen(tail);
+    if (!tail.Empty()) (void)HostShowScreen(tail);
   }
   HostExit(code & 0xFF);
   std::abort();  // a host's Exit never returns

@@ -27,9 +27,8 @@ VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t norma
   window = {0, 0, columns - 1, rows - 1};
   attribute = normalAttribute;
   cursorRow = rows - 1;
-  realRow_ = rows - 1;
-  sentAttribute_ = normalAttribute == 7 ? 7 : -1;
   plain_ = plainTerminal && !terminal;
+  if (terminal) Record(ScreenChange::Kind::Start, columns, rows);
 }
 
 void VirtualScreen::Put(char32_t character) {
@@ -225,7 +224,7 @@ void VirtualScreen::Backspace() {
 
 void VirtualScreen::Bell() {
   if (terminal_)
-    SendBell();
+    Record(ScreenChange::Kind::Bell);
   else if (plain_)
     out_ += '\a';
 }
@@ -234,7 +233,7 @@ void VirtualScreen::SetCell(int column, int row, ScreenCell cell) {
   ScreenCell& target = Mutable(column, row);
   if (target == cell) {
     // A blank written over a blank still shows: the terminal may hold old text there.
-    if (terminal_ && !shown_[row]) ShowRow(row);
+    if (terminal_ && !shown_[row]) RecordRow(row);
     return;
   }
   target = cell;
@@ -251,10 +250,40 @@ void VirtualScreen::Changed(int column, int row) {
     return;
   }
   if (!shown_[row]) {
-    ShowRow(row);
+    RecordRow(row);
     return;
   }
-  SendCell(column, row);
+  RecordCell(column, row);
+}
+
+void VirtualScreen::Record(ScreenChange::Kind kind, int column, int row, int count) {
+  if (kind != ScreenChange::Kind::Bell && kind != ScreenChange::Kind::WriteEnd && kind != ScreenChange::Kind::Cursor &&
+      kind != ScreenChange::Kind::Finish && kind != ScreenChange::Kind::Resize && kind != ScreenChange::Kind::Start)
+    pictureBegun_ = true;
+  changes_.list.push_back(ScreenChange{kind, attribute, static_cast<uint16_t>(column), static_cast<uint16_t>(row),
+                                       static_cast<uint16_t>(count), static_cast<uint32_t>(changes_.cells.size())});
+}
+
+void VirtualScreen::RecordCell(int column, int row) {
+  const ScreenCell& cell = At(column, row);
+  // Cells written one after another make one change.
+  if (!changes_.list.empty()) {
+    ScreenChange& last = changes_.list.back();
+    if (last.kind == ScreenChange::Kind::Cells && last.row == row && last.column + last.count == column) {
+      ++last.count;
+      changes_.cells.push_back(cell);
+      return;
+    }
+  }
+  Record(ScreenChange::Kind::Cells, column, row, 1);
+  changes_.cells.push_back(cell);
+}
+
+void VirtualScreen::RecordRow(int row) {
+  shown_[row] = true;
+  Record(ScreenChange::Kind::Row, 0, row, columns_);
+  const ScreenCell* cells = &At(0, row);
+  changes_.cells.insert(changes_.cells.end(), cells, cells + columns_);
 }
 
 void VirtualScreen::MakeCells(size_t start) const {
@@ -410,7 +439,7 @@ void VirtualScreen::ScrollUp(ScreenRectangle area) {
     return;
   }
   if (wholeWidth && area.top == 0 && area.bottom == rows_ - 1) {
-    SendWholeScreenScroll();
+    Record(ScreenChange::Kind::Scroll);
     return;
   }
   for (int row = area.top; row <= area.bottom; ++row)
@@ -422,7 +451,7 @@ void VirtualScreen::ClearRectangle(ScreenRectangle area) {
   const bool wholeScreen = area.left == 0 && area.top == 0 && area.right == columns_ - 1 && area.bottom == rows_ - 1;
   if (wholeScreen) {
     if (terminal_) {
-      SendScreenClear();
+      Record(ScreenChange::Kind::Clear);
     } else if (pendingTop_ >= 0) {
       for (int row = pendingTop_; row <= pendingBottom_; ++row) SendRow(row);
       pendingTop_ = pendingBottom_ = -1;
@@ -442,10 +471,10 @@ void VirtualScreen::ClearRectangle(ScreenRectangle area) {
     if (terminal_ && toRightEdge) {
       for (int column = area.left; column <= area.right; ++column) Mutable(column, row) = blank;
       if (!shown_[row]) {
-        ShowRow(row);
+        RecordRow(row);
         continue;
       }
-      SendEraseToLineEnd(area.left, row);
+      Record(ScreenChange::Kind::Erase, area.left, row);
     } else {
       for (int column = area.left; column <= area.right; ++column) SetCell(column, row, blank);
     }
@@ -464,13 +493,8 @@ void VirtualScreen::ForgetTerminal() {
   }
   if (!terminal_) return;
   std::fill(shown_.begin(), shown_.end(), false);
-  realColumn_ = 0;
-  realColumnKnown_ = false;
-  realRow_ = cursorRow;
-  pendingWrap_ = false;
-  sentAttribute_ = -1;
-  sentCursorVisible_ = -1;
-  ShowRow(cursorRow);
+  Record(ScreenChange::Kind::Forget, 0, cursorRow);
+  RecordRow(cursorRow);
 }
 
 void VirtualScreen::Resize(int columns, int rows) {
@@ -496,28 +520,35 @@ void VirtualScreen::Resize(int columns, int rows) {
   cursorRow -= dropped;
   scrolledRows_ += dropped;
   cursorColumn = std::min(cursorColumn, columns - 1);
-  realRow_ = std::clamp(realRow_ - dropped, 0, rows - 1);
-  realColumn_ = std::min(realColumn_, columns - 1);
-  pendingWrap_ = false;
+  Record(ScreenChange::Kind::Resize, columns, rows, dropped);
   // Nothing drawn yet: the terminal's cursor is still where the shell left it, and stays there.
-  if (realColumnKnown_) SendFreshStart();
+  if (pictureBegun_) {
+    Record(ScreenChange::Kind::FreshStart, 0, cursorRow);
+    RecordRow(cursorRow);
+  }
 }
 
-const std::string& VirtualScreen::PendingOutput() {
+const ScreenChanges& VirtualScreen::PendingChanges() {
   if (terminal_)
-    SendCursor();
+    Record(ScreenChange::Kind::Cursor, cursorColumn, cursorRow, cursorVisible_ ? 1 : 0);
   else if (plain_)
     SendPlainRows();
-  return out_;
+  return changes_;
+}
+
+void VirtualScreen::WriteEnded() {
+  // Only the first of writes that drew nothing between them can find a piece full.
+  if (terminal_ && (changes_.list.empty() || changes_.list.back().kind != ScreenChange::Kind::WriteEnd))
+    Record(ScreenChange::Kind::WriteEnd, cursorColumn, cursorRow, cursorVisible_ ? 1 : 0);
 }
 
 std::string VirtualScreen::TakeOutput() {
-  std::string taken = PendingOutput();
-  out_.clear();
+  std::string taken = PendingChanges().text;
+  ChangesShown();
   return taken;
 }
 
-std::string VirtualScreen::Finish() {
+const ScreenChanges& VirtualScreen::Finish() {
   if (!terminal_ && pendingTop_ >= 0) {
     const int last = std::max(pendingBottom_, cursorRow);
     for (int row = pendingTop_; row <= last; ++row) {
@@ -532,8 +563,8 @@ std::string VirtualScreen::Finish() {
     }
     pendingTop_ = pendingBottom_ = -1;
   }
-  if (terminal_) SendFinish();
-  return TakeOutput();
+  if (terminal_) Record(ScreenChange::Kind::Finish);
+  return PendingChanges();
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
-// The console as a grid of cells, with the ways of showing it: a terminal, sent each change by the
-// host's terminal renderer; a transcript, plain text lines written as rows leave the screen and at
-// exit; and a plain terminal (one that cannot move its cursor), sent the transcript's lines as they
-// are written, its cursor's line redrawn from a carriage return.
+// The console as a grid of cells, with what changed on it for the ways of showing it: a terminal,
+// given the list of changes for the host's renderer to draw; a transcript, plain text lines written
+// as rows leave the screen and at exit; and a plain terminal (one that cannot move its cursor), given
+// the transcript's lines as they are written, its cursor's line redrawn from a carriage return.
 #pragma once
 
 #include <cstdint>
@@ -9,22 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/platform/screen_changes.h"
+
 namespace platform {
-
-// One cell, a Unicode character and its attribute, in four bytes, so that rows are filled, copied
-// and compared quickly.
-class ScreenCell {
- public:
-  constexpr ScreenCell() = default;
-  constexpr ScreenCell(char32_t character, uint8_t attribute)
-      : packed_(static_cast<uint32_t>(character) | static_cast<uint32_t>(attribute) << 24) {}
-  constexpr char32_t Character() const { return packed_ & 0xFFFFFF; }
-  constexpr uint8_t Attribute() const { return static_cast<uint8_t>(packed_ >> 24); }
-  bool operator==(const ScreenCell&) const = default;
-
- private:
-  uint32_t packed_ = U' ' | 7u << 24;
-};
 
 // Screen coordinates here are 0-based.
 struct ScreenRectangle {
@@ -58,7 +45,7 @@ class VirtualScreen {
   // return and line feed would, for a transcript whose window is the whole screen and whose cursor
   // is at the start of a blank bottom row in the current attribute; elsewhere it writes nothing.
   // It stops before a line with any other byte or without its end, and at a line's end once the
-  // pending output holds outputLimit bytes; how many bytes it wrote.
+  // pending text holds outputLimit bytes; how many bytes it wrote.
   size_t PutAsciiLines(std::string_view text, char lineEnd, size_t outputLimit);
   void CarriageReturn() { cursorColumn = window.left; }
   void LineFeed();
@@ -71,26 +58,31 @@ class VirtualScreen {
   int64_t ScrolledRows() const { return scrolledRows_; }
   void SetCursorVisible(bool visible);
   // Terminal: the terminal may show anything now (the program was stopped, and the shell wrote on
-  // it): every row is unknown, the real cursor is taken to be at the start of the cursor's row, as a
-  // shell leaves it, and that row is sent again.
+  // it): every row is unknown, the renderer takes the real cursor to be at the start of the cursor's
+  // row, as a shell leaves it, and that row is drawn again.
   void ForgetTerminal();
   // Terminal: the terminal has a new size. The cells keep their places, but where the cursor's row
   // would fall below the new bottom, rows leave at the top as the terminal drops them; the window
   // becomes the whole screen, and no row is taken as shown. A terminal may have moved its lines
   // (reflowed them to the new width), so once anything is drawn the picture starts again from the
-  // real cursor's line.
+  // cursor's line, which is drawn again.
   void Resize(int columns, int rows);
   bool CursorVisible() const { return cursorVisible_; }
 
-  // Bytes for the console device that bring it up to date; the terminal's cursor is put where the
-  // virtual one is. Clears what it returns.
+  bool Terminal() const { return terminal_; }
+  // What brings the console up to date, the terminal's cursor put where the virtual one is; it stays
+  // until ChangesShown.
+  const ScreenChanges& PendingChanges();
+  void ChangesShown() { changes_.Clear(); }
+  // Terminal: a write has ended; the renderer may send a full piece of its output here.
+  void WriteEnded();
+  // What has changed so far, as it stands.
+  const ScreenChanges& Changes() const { return changes_; }
+  size_t ChangesSize() const { return changes_.Size(); }
+  // A transcript's pending text, taken.
   std::string TakeOutput();
-  // The same bytes without taking them: they stay until OutputSent, and the buffer keeps its room.
-  const std::string& PendingOutput();
-  void OutputSent() { out_.clear(); }
   // The transcript's last rows (or a terminal's final cursor placement), once, at exit.
-  std::string Finish();
-  size_t OutputSize() const { return out_.size(); }
+  const ScreenChanges& Finish();
 
  private:
   void ScrollUp(ScreenRectangle area);
@@ -104,28 +96,11 @@ class VirtualScreen {
   // The text of the row whose cells begin at rowStart and are blank after extent.
   void AppendRowText(std::string& text, size_t rowStart, int extent) const;
 
-  // The terminal renderer: what the terminal is sent for each change, into out_, keeping the state
-  // below (where the real cursor is, the attribute and cursor visibility it has). Each host folder
-  // defines these (on Linux, ANSI sequences: linux/ansi_renderer.cpp).
-  void SendCell(int column, int row);
-  // Makes the terminal row show exactly the virtual one, the first time the program writes to it.
-  void ShowRow(int row);
-  void MoveTerminalCursor(int column, int row);
-  void SendAttribute(uint8_t value);
-  void SendBell();
-  // The whole screen scrolled up one row.
-  void SendWholeScreenScroll();
-  // The whole screen cleared in the current attribute, the real cursor at its top left.
-  void SendScreenClear();
-  // The row cleared from column to its right edge, in the current attribute.
-  void SendEraseToLineEnd(int column, int row);
-  // The cursor's visibility and place, once the changes are sent.
-  void SendCursor();
-  // At exit: the terminal left in its default colours.
-  void SendFinish();
-  // After a size change: the real cursor taken to the start of its line, the screen erased from
-  // there, and the cursor's row drawn again.
-  void SendFreshStart();
+  // Terminal: the changes recorded for the renderer.
+  void RecordCell(int column, int row);
+  // The whole row, the first time the program writes to it since the terminal lost it.
+  void RecordRow(int row);
+  void Record(ScreenChange::Kind kind, int column = 0, int row = 0, int count = 0);
 
   int columns_;
   int rows_;
@@ -161,22 +136,20 @@ class VirtualScreen {
   std::vector<size_t> rowStart_;
   // Per screen row, the column after which every cell is sure to be blank.
   std::vector<int> extent_;
-  // Terminal: per screen row, whether the terminal row is known to show the virtual one; a row the
-  // program never wrote keeps what the terminal held before. Bytes rather than bits, since a scroll
-  // moves the whole list.
+  // Terminal: per screen row, whether the renderer has been given the row whole since the terminal
+  // last lost it; a row the program never wrote keeps what the terminal held before. Its first change
+  // is recorded as the whole row, as it is then. Bytes rather than bits, since a scroll moves the
+  // whole list.
   std::vector<uint8_t> shown_;
+  // Terminal: whether anything has been drawn: until then the terminal's cursor stays where the
+  // shell left it.
+  bool pictureBegun_ = false;
   std::vector<ScreenCell> blankRow_;  // a row of blanks in the last attribute a scroll used
-  std::string out_;
+  ScreenChanges changes_;
+  // The transcript's and the plain terminal's text, in the changes.
+  std::string& out_ = changes_.text;
   bool cursorVisible_ = true;
   int64_t scrolledRows_ = 0;
-  int sentCursorVisible_ = -1;
-  // Terminal: where the real cursor is, and whether it waits to wrap after the last column. Its
-  // column is not known until a carriage return has been sent: the shell may have left it anywhere.
-  int realColumn_ = 0;
-  int realRow_ = 0;
-  bool pendingWrap_ = false;
-  bool realColumnKnown_ = false;
-  int sentAttribute_ = -1;
   // Transcript: the first and last rows written and not yet sent; -1 when none.
   int pendingTop_ = -1;
   int pendingBottom_ = -1;

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/platform/posix/ansi_renderer.h"
+
 #include <random>
 #include <string>
 
 namespace {
 
+using platform::AnsiRenderer;
 using platform::ScreenCell;
 using platform::ScreenRectangle;
 using platform::VirtualScreen;
@@ -41,7 +44,7 @@ void WriteLines(VirtualScreen& screen, std::string_view lines, size_t limit, std
   while (!lines.empty()) {
     const size_t typed = screen.PutAsciiLines(lines, '\r', limit);
     lines.remove_prefix(typed);
-    if (screen.OutputSize() >= limit) out += screen.TakeOutput();
+    if (screen.ChangesSize() >= limit) out += screen.TakeOutput();
     if (typed > 0 || lines.empty()) continue;
     TypeLine(screen, lines.substr(0, lines.find('\r')));
     lines.remove_prefix(lines.find('\r') + 1);
@@ -139,9 +142,85 @@ TEST(VirtualScreenTranscript, RowsKeptAsTextGiveWhatCellsGive) {
       ASSERT_EQ(textOut, cellsOut) << "step " << step;
       ASSERT_EQ(text.ScrolledRows(), cells.ScrolledRows()) << "step " << step;
     }
-    EXPECT_EQ(text.Finish(), cells.Finish());
+    EXPECT_EQ(text.Finish().text, cells.Finish().text);
     EXPECT_TRUE(SameCells(text, cells));
   }
+}
+
+// A terminal's changes may reach the renderer in any pieces (the console sends them when they take
+// room enough): the renderer still places the cursor where its own output fills a piece, so the
+// terminal is sent the same bytes whether each write's changes are drawn at once or only when the
+// program waits for a key.
+TEST(VirtualScreenTerminal, BytesDoNotDependOnWhereTheChangesAreCut) {
+  std::mt19937 random(25);
+  const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+  VirtualScreen eager(80, 25, true, 7), waiting(80, 25, true, 7);
+  AnsiRenderer eagerRenderer, waitingRenderer;
+  std::string eagerOut, waitingOut;
+  const auto both = [&](auto&& action) {
+    action(eager);
+    action(waiting);
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const int kind = pick(100);
+    if (kind < 40) {
+      std::string line;
+      for (int length = pick(200); length > 0; --length) line += static_cast<char>(' ' + pick(95));
+      both([&](VirtualScreen& s) { s.PutAscii(line); });
+    } else if (kind < 70) {
+      both([](VirtualScreen& s) {
+        s.CarriageReturn();
+        s.LineFeed();
+      });
+    } else if (kind < 78) {
+      const int column = pick(80), row = pick(25);
+      const ScreenCell cell{static_cast<char32_t>(pick(2) ? U'─' : 'a' + pick(26)),
+                            static_cast<uint8_t>(pick(2) ? 7 : 0x1F)};
+      both([&](VirtualScreen& s) { s.SetCell(column % s.Columns(), row % s.Rows(), cell); });
+    } else if (kind < 84) {
+      const uint8_t attribute = pick(2) ? 7 : 0x4E;
+      both([&](VirtualScreen& s) { s.attribute = attribute; });
+    } else if (kind < 90) {
+      const int column = pick(80), row = pick(25);
+      both([&](VirtualScreen& s) {
+        s.cursorColumn = column % s.Columns();
+        s.cursorRow = row % s.Rows();
+      });
+    } else if (kind < 92) {
+      const bool visible = pick(2) != 0;
+      both([&](VirtualScreen& s) { s.SetCursorVisible(visible); });
+    } else if (kind < 94) {
+      const int column = pick(80);
+      both([&](VirtualScreen& s) {
+        s.ClearRectangle({column % s.Columns(), s.cursorRow, s.Columns() - 1, s.cursorRow});
+      });
+    } else if (kind < 95) {
+      both([](VirtualScreen& s) { s.ClearRectangle({0, 0, s.Columns() - 1, s.Rows() - 1}); });
+    } else if (kind < 96) {
+      both([](VirtualScreen& s) { s.Bell(); });
+    } else if (kind < 97) {
+      both([](VirtualScreen& s) { s.ForgetTerminal(); });
+    } else if (kind < 98) {
+      const int columns = 40 + pick(41), rows = 10 + pick(16);
+      both([&](VirtualScreen& s) { s.Resize(columns, rows); });
+    }
+    both([](VirtualScreen& s) { s.WriteEnded(); });
+    eagerRenderer.Render(eager.Changes(), eagerOut);
+    eager.ChangesShown();
+    // Now and then the program waits for a key, and everything is shown.
+    if (pick(400) == 0) {
+      eagerRenderer.Render(eager.PendingChanges(), eagerOut);
+      eager.ChangesShown();
+      waitingRenderer.Render(waiting.PendingChanges(), waitingOut);
+      waiting.ChangesShown();
+      ASSERT_EQ(eagerOut, waitingOut) << "step " << step;
+    }
+  }
+  eagerRenderer.Render(eager.Finish(), eagerOut);
+  waitingRenderer.Render(waiting.Finish(), waitingOut);
+  EXPECT_EQ(eagerOut, waitingOut);
+  // Long enough to have been sent in several pieces.
+  EXPECT_GT(waitingOut.size(), 8 * platform::kConsolePieceLimit);
 }
 
 }  // namespace

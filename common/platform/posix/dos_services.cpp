@@ -8,6 +8,7 @@
 #include "common/platform/host.h"
 #include "common/platform/posix/key_decoder.h"
 #include "common/platform/posix/system_calls.h"
+#include "common/platform/posix/ansi_renderer.h"
 
 namespace platform {
 
@@ -29,8 +30,18 @@ constexpr size_t kLongestSequence = 64;
 ConsoleFacts HostConsole() { return System().Console(); }
 ConsoleChanges HostConsoleChanges() { return System().TakeConsoleChanges(); }
 // A console or standard output that cannot be written is a write failure, whatever the system said.
-HostResult<> HostShowScreen(std::string_view bytes) {
-  if (System().WriteConsole(bytes)) return {};
+// There is one console at a time: each screen's changes begin with its start, which the renderer
+// starts again from.
+HostResult<> HostShowScreen(const ScreenChanges& changes) {
+  static AnsiRenderer renderer;
+  static std::string drawn;
+  std::string_view bytes = changes.text;
+  if (!changes.list.empty()) {
+    drawn.clear();
+    renderer.Render(changes, drawn);
+    bytes = drawn;
+  }
+  if (bytes.empty() || System().WriteConsole(bytes)) return {};
   return HostFailure(kDiskWriteError, kDiskWriteError);
 }
 

@@ -13,7 +13,6 @@
 
 #include "common/platform/code_page.h"
 #include "common/platform/host.h"
-#include "common/platform/windows/console_drawing.h"
 #include "common/platform/windows/win32.h"
 
 namespace platform {
@@ -282,23 +281,27 @@ class WindowsHost {
     ExitProcess(STATUS_CONTROL_C_EXIT);
   }
 
-  // Carries out the renderer's drawing steps (console_drawing.h) on the console.
-  bool Draw(const std::string& steps) {
-    using namespace windows;
+  // The renderer of the Windows host: a screen's changes drawn with the console API, at absolute
+  // places, so there is no cursor to move on the way. Cells carry their own attribute, which is the
+  // console's own format, so there is no attribute state to keep.
+  bool Draw(const ScreenChanges& changes) {
     std::lock_guard<std::mutex> held(drawing);
     std::vector<CHAR_INFO> run;
-    int runColumn = 0, runRow = 0;
     bool drawn = true;
-    const auto flushRun = [&] {
-      if (run.empty()) return;
-      const int row = screenTop + runRow;
-      if (row >= 0 && row < bufferRows) {
-        SMALL_RECT area{static_cast<SHORT>(runColumn), static_cast<SHORT>(row),
-                        static_cast<SHORT>(runColumn + static_cast<int>(run.size()) - 1), static_cast<SHORT>(row)};
-        drawn =
-            WriteConsoleOutputW(consoleOutput, run.data(), {static_cast<SHORT>(run.size()), 1}, {0, 0}, &area) && drawn;
+    // A row's cells from column, as one write.
+    const auto drawCells = [&](int column, int row, const ScreenCell* cells, int count) {
+      run.resize(static_cast<size_t>(count));
+      for (int i = 0; i < count; ++i) {
+        const char32_t character = cells[i].Character();
+        // A console cell holds one UTF-16 unit; the suite's characters all fit in one.
+        run[static_cast<size_t>(i)].Char.UnicodeChar = static_cast<WCHAR>(character <= 0xFFFF ? character : 0xFFFD);
+        run[static_cast<size_t>(i)].Attributes = cells[i].Attribute();
       }
-      run.clear();
+      const int at = screenTop + row;
+      if (at < 0 || at >= bufferRows || count <= 0) return;
+      SMALL_RECT area{static_cast<SHORT>(column), static_cast<SHORT>(at), static_cast<SHORT>(column + count - 1),
+                      static_cast<SHORT>(at)};
+      drawn = WriteConsoleOutputW(consoleOutput, run.data(), {static_cast<SHORT>(count), 1}, {0, 0}, &area) && drawn;
     };
     const auto fill = [&](int column, int row, int count, uint8_t attribute) {
       const int at = screenTop + row;
@@ -308,33 +311,50 @@ class WindowsHost {
       drawn = FillConsoleOutputCharacterW(consoleOutput, L' ', static_cast<DWORD>(count), from, &done) && drawn;
       drawn = FillConsoleOutputAttribute(consoleOutput, attribute, static_cast<DWORD>(count), from, &done) && drawn;
     };
-    size_t at = 0;
-    while (at < steps.size()) {
-      const char step = steps[at++];
-      if (step == kDrawCell) {
-        const int column = NumberAt(steps, at), row = NumberAt(steps, at + 2);
-        CHAR_INFO cell{};
-        cell.Char.UnicodeChar = static_cast<WCHAR>(NumberAt(steps, at + 4));
-        cell.Attributes = static_cast<uint8_t>(steps[at + 6]);
-        at += 7;
-        if (run.empty() || row != runRow || column != runColumn + static_cast<int>(run.size())) {
-          flushRun();
-          runColumn = column;
-          runRow = row;
-        }
-        run.push_back(cell);
-        continue;
+    // The cursor's visibility, and its place once anything was drawn or it moved.
+    const auto placeCursor = [&](const ScreenChange& change) {
+      if (shownCursor != change.count) {
+        CONSOLE_CURSOR_INFO cursor = savedCursor;
+        cursor.bVisible = change.count != 0;
+        drawn = SetConsoleCursorInfo(consoleOutput, &cursor) && drawn;
+        cursorTouched = true;
+        shownCursor = change.count;
+        unplaced += 2;
       }
-      flushRun();
-      switch (step) {
-        case kScrollScreen: {
-          const auto attribute = static_cast<uint8_t>(steps[at++]);
-          // A new row below, as a line feed on the bottom row gives one: the buffer scrolls only
-          // once the screen has reached its end.
+      if (unplaced > 0 || placedColumn != change.column || placedRow != change.row) {
+        placedColumn = change.column;
+        placedRow = cursorRow = change.row;
+        const int row = screenTop + cursorRow;
+        if (row >= 0 && row < bufferRows)
+          drawn =
+              SetConsoleCursorPosition(consoleOutput, {static_cast<SHORT>(placedColumn), static_cast<SHORT>(row)}) &&
+              drawn;
+      }
+      unplaced = 0;
+    };
+    // Each cell as 8 bytes, a scroll or clear as 2, an erase as 6 and a bell as 1.
+    constexpr size_t kCellSize = 8, kScrollSize = 2, kEraseSize = 6;
+    for (const ScreenChange& change : changes.list) {
+      const ScreenCell* cells = changes.cells.data() + change.first;
+      switch (change.kind) {
+        case ScreenChange::Kind::Start:
+          shownCursor = -1;
+          placedColumn = 0;
+          placedRow = change.row - 1;
+          unplaced = 0;
+          break;
+        case ScreenChange::Kind::Cells:
+        case ScreenChange::Kind::Row:
+          drawCells(change.column, change.row, cells, change.count);
+          unplaced += kCellSize * change.count;
+          break;
+        case ScreenChange::Kind::Scroll:
+          // A new row below, as a line feed on the bottom row gives one: the buffer scrolls only once
+          // the screen has reached its end.
           if (screenTop + facts.rows < bufferRows) {
             ++screenTop;
           } else if (facts.rows == 1) {
-            fill(0, 0, bufferColumns, attribute);
+            fill(0, 0, bufferColumns, change.attribute);
           } else {
             // The screen's rows 1 and below move up to its row 0, inside the buffer: a destination
             // above the buffer's first row is refused by some consoles.
@@ -342,55 +362,52 @@ class WindowsHost {
                                    static_cast<SHORT>(screenTop + facts.rows - 1)};
             CHAR_INFO blank{};
             blank.Char.UnicodeChar = L' ';
-            blank.Attributes = attribute;
+            blank.Attributes = change.attribute;
             drawn = ScrollConsoleScreenBufferW(consoleOutput, &below, nullptr, {0, static_cast<SHORT>(screenTop)},
                                                &blank) &&
                     drawn;
           }
+          unplaced += kScrollSize;
           break;
-        }
-        case kClearScreen: {
-          const auto attribute = static_cast<uint8_t>(steps[at++]);
+        case ScreenChange::Kind::Clear: {
           CONSOLE_SCREEN_BUFFER_INFO screen{};
           if (GetConsoleScreenBufferInfo(consoleOutput, &screen))
             screenTop = std::min<int>(screen.srWindow.Top, bufferRows - facts.rows);
           else
             drawn = false;
-          for (int row = 0; row < facts.rows; ++row) fill(0, row, bufferColumns, attribute);
+          for (int row = 0; row < facts.rows; ++row) fill(0, row, bufferColumns, change.attribute);
+          unplaced += kScrollSize;
           break;
         }
-        case kEraseToLineEnd: {
-          const int column = NumberAt(steps, at), row = NumberAt(steps, at + 2);
-          fill(column, row, facts.columns - column, static_cast<uint8_t>(steps[at + 4]));
-          at += 5;
+        case ScreenChange::Kind::Erase:
+          fill(change.column, change.row, facts.columns - change.column, change.attribute);
+          unplaced += kEraseSize;
           break;
-        }
-        case kPlaceCursor: {
-          const int column = NumberAt(steps, at);
-          cursorRow = NumberAt(steps, at + 2);
-          const int row = screenTop + cursorRow;
-          at += 4;
-          if (row >= 0 && row < bufferRows)
-            drawn =
-                SetConsoleCursorPosition(consoleOutput, {static_cast<SHORT>(column), static_cast<SHORT>(row)}) && drawn;
-          break;
-        }
-        case kShowCursor: {
-          CONSOLE_CURSOR_INFO cursor = savedCursor;
-          cursor.bVisible = steps[at++] != 0;
-          drawn = SetConsoleCursorInfo(consoleOutput, &cursor) && drawn;
-          cursorTouched = true;
-          break;
-        }
-        case kSoundBell: {
+        case ScreenChange::Kind::Bell: {
           DWORD written = 0;
           drawn = WriteConsoleW(consoleOutput, L"\a", 1, &written, nullptr) && drawn;
+          ++unplaced;
           break;
         }
-        default: return false;
+        case ScreenChange::Kind::Forget:
+          placedColumn = 0;
+          placedRow = change.row;
+          shownCursor = -1;
+          break;
+        case ScreenChange::Kind::Resize:
+          placedColumn = std::min<int>(placedColumn, change.column - 1);
+          placedRow = std::clamp(placedRow - change.count, 0, change.row - 1);
+          break;
+        // The console is drawn at absolute places, which a new size does not move; its own colours
+        // were never changed, since each cell was written with its attribute.
+        case ScreenChange::Kind::FreshStart:
+        case ScreenChange::Kind::Finish: break;
+        case ScreenChange::Kind::WriteEnd:
+          if (unplaced >= kConsolePieceLimit) placeCursor(change);
+          break;
+        case ScreenChange::Kind::Cursor: placeCursor(change); break;
       }
     }
-    flushRun();
     return drawn;
   }
 
@@ -515,6 +532,13 @@ class WindowsHost {
   int bufferRows = 25;
   int screenTop = 0;
   int cursorRow = 0;
+  // What the renderer last did to the console's cursor: its visibility (-1 not yet set) and place;
+  // and how much it has drawn since, counted as the console's drawing was always counted, so that the
+  // cursor is placed in the same pieces.
+  int shownCursor = -1;
+  int placedColumn = 0;
+  int placedRow = 0;
+  size_t unplaced = 0;
   // Held while the console is drawn on, and by a Ctrl-C that puts it back.
   std::mutex drawing;
   static inline WindowsHost* consoleHost = nullptr;
@@ -547,14 +571,15 @@ void StartHost(int /*argc*/, char** /*argv*/) {
 
 ConsoleFacts HostConsole() { return RunningHost().facts; }
 
-HostResult<> HostShowScreen(std::string_view bytes) {
+HostResult<> HostShowScreen(const ScreenChanges& changes) {
   WindowsHost& host = RunningHost();
   bool shown = true;
   if (host.console) {
-    shown = host.Draw(std::string(bytes));
+    shown = host.Draw(changes);
   } else {
     // The transcript's lines end in CR LF, as every Windows text file's do; its rows hold no
     // control characters, so each line feed is a line end.
+    const std::string& bytes = changes.text;
     std::string lines;
     lines.reserve(bytes.size() + bytes.size() / 16);
     for (const char c : bytes) {

@@ -1,0 +1,47 @@
+// The terminal renderer of a host whose terminal takes ANSI sequences: a virtual screen's changes as
+// the bytes that draw them, keeping what the terminal is known to show.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/platform/screen_changes.h"
+
+namespace platform {
+
+class AnsiRenderer {
+ public:
+  // Appends to out the bytes that draw the changes; a screen's first changes begin with its start.
+  void Render(const ScreenChanges& changes, std::string& out);
+
+ private:
+  void SendCell(int column, int row, ScreenCell cell);
+  // Makes the terminal row show exactly the cells given, the first time the program writes to it.
+  void ShowRow(int row, const ScreenCell* cells);
+  void MoveTerminalCursor(int column, int row);
+  void SendAttribute(uint8_t value);
+  // The cursor's visibility and place, once the changes are sent.
+  void SendCursor(const ScreenChange& cursor);
+  // After a size change: the real cursor taken to the start of its line and the screen erased from
+  // there; the cursor's row is drawn again after it.
+  void SendFreshStart(int row, uint8_t attribute);
+  // The bytes made since the cursor was last placed, which the console sends in pieces.
+  size_t Unplaced() const { return carried_ + out_->size() - placedAt_; }
+
+  std::string* out_ = nullptr;
+  size_t placedAt_ = 0;
+  size_t carried_ = 0;
+  int columns_ = 80;
+  int rows_ = 25;
+  int sentCursorVisible_ = -1;
+  // Where the real cursor is, and whether it waits to wrap after the last column. Its column is not
+  // known until a carriage return has been sent: the shell may have left it anywhere.
+  int realColumn_ = 0;
+  int realRow_ = 0;
+  bool pendingWrap_ = false;
+  bool realColumnKnown_ = false;
+  int sentAttribute_ = -1;
+};
+
+}  // namespace platform
