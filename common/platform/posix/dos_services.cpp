@@ -6,9 +6,9 @@
 
 #include "common/platform/directory.h"
 #include "common/platform/host.h"
+#include "common/platform/posix/ansi_renderer.h"
 #include "common/platform/posix/key_decoder.h"
 #include "common/platform/posix/system_calls.h"
-#include "common/platform/posix/ansi_renderer.h"
 
 namespace platform {
 
