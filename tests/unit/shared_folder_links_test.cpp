@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
+#include <iomanip>
+#include <sstream>
 #include <string>
 
 #include "common/platform/directory.h"
@@ -50,9 +51,9 @@ class SharedFolderLinkTest : public ::testing::TestWithParam<Case> {
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   const Case& c = info.param;
   const char* owner = c.linkOwner == kUser ? "User" : c.linkOwner == kFolderOwner ? "FolderOwner" : "SomeoneElse";
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", c.folderMode);
-  return std::string("Mode") + mode + "LinkOf" + owner;
+  std::ostringstream name;
+  name << "Mode" << std::oct << std::setw(4) << std::setfill('0') << c.folderMode << "LinkOf" << owner;
+  return name.str();
 }
 
 TEST_P(SharedFolderLinkTest, WalkReadsThroughTheLinkOnlyWhereTheRuleLetsIt) {

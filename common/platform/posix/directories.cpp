@@ -15,6 +15,8 @@ using posix::SystemCalls;
 
 HostResult<> posix::MayFollowLink(const EntryName& link) {
   SystemCalls& system = System();
+  // A walk's link is a name in the directory it holds open: that directory itself is the folder, as it
+  // is now, whatever its path has come to name since.
   EntryName folder;
   if (link.directory != kNoDirectory) {
     folder.directory = link.directory;
