@@ -65,6 +65,7 @@ class MemorySystem final : public posix::SystemCalls {
   std::string currentDirectory = "/";
   uint32_t creationMask = 022;
   std::map<std::string, std::string> environment;  // the variables that are set
+  uint32_t effectiveUser = 0;                      // the user the program acts as; nodes' owners are set in `nodes`
   bool extendedAttributesSupported = true;
   int64_t spaceLeft = -1;  // bytes that writes may still add; -1 without limit
   // Symbolic links (path to target) that another user makes just after a lookup finds the path free.
@@ -117,6 +118,7 @@ class MemorySystem final : public posix::SystemCalls {
   HostResult<> WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) override;
   HostResult<> ChangeMode(const EntryName& entry, uint32_t mode) override;
   uint32_t FileCreationMask() override { return creationMask; }
+  uint32_t EffectiveUser() override { return effectiveUser; }
   std::optional<std::string> EnvironmentVariable(const std::string& name) override {
     const auto found = environment.find(name);
     if (found == environment.end()) return std::nullopt;

@@ -67,7 +67,9 @@ int DirectoryFd(const EntryName& entry) { return entry.directory == kNoDirectory
 bool StatxEntry(const EntryName& entry, bool follow, struct statx& facts) {
   constexpr unsigned kWanted =
       STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MNT_ID;
-  const int flags = (follow ? 0 : AT_SYMLINK_NOFOLLOW) | AT_NO_AUTOMOUNT;
+  // An empty name is the open directory itself.
+  const bool itself = entry.name.empty() && entry.directory != kNoDirectory;
+  const int flags = (follow ? 0 : AT_SYMLINK_NOFOLLOW) | AT_NO_AUTOMOUNT | (itself ? AT_EMPTY_PATH : 0);
   return statx(DirectoryFd(entry), entry.name.c_str(), flags, kWanted, &facts) == 0;
 }
 

@@ -86,15 +86,6 @@ HostResult<DirectoryHandle> LinuxSystem::OpenDirectory(const EntryName& entry) {
   return {fd};
 }
 
-bool LinuxSystem::MayFollowLink(DirectoryHandle directory, const std::string& name) {
-  struct stat folder {
-  }, link{};
-  if (fstat(directory, &folder) != 0) return false;
-  if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
-  if (fstatat(directory, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  return !S_ISLNK(link.st_mode) || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
-}
-
 HostResult<DirectoryListing> LinuxSystem::ReadDirectory(DirectoryHandle directory) {
   HostResult<DirectoryListing> result;
   std::vector<DirectoryEntry>& entries = result.Value().entries;

@@ -43,7 +43,6 @@ class LinuxSystem final : public posix::SystemCalls {
   EntryFacts Inspect(const EntryName& entry) override;
   HostResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
   HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) override;
-  bool MayFollowLink(DirectoryHandle directory, const std::string& name) override;
   HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) override;
   void CloseDirectory(DirectoryHandle directory) override;
   std::string CurrentDirectory() override;

@@ -8,8 +8,35 @@
 
 namespace platform {
 
+using posix::EntryFacts;
 using posix::EntryName;
 using posix::System;
+using posix::SystemCalls;
+
+HostResult<> posix::MayFollowLink(const EntryName& link) {
+  SystemCalls& system = System();
+  // A walk's link is a name in the directory it holds open: that directory itself is the folder, as it
+  // is now, whatever its path has come to name since.
+  EntryName folder;
+  if (link.directory != kNoDirectory) {
+    folder.directory = link.directory;
+    folder.followLink = false;
+  } else {
+    const size_t slash = link.name.find_last_of('/');
+    folder.name = slash == std::string::npos ? "." : link.name.substr(0, slash + 1);
+  }
+  const EntryFacts folderFacts = system.Inspect(folder);
+  if (!folderFacts.exists) return HostFailure(folderFacts.lookupError, kPathNotFound);
+  constexpr uint32_t kSticky = 01000, kOthersWrite = 0002;
+  if ((folderFacts.mode & (kSticky | kOthersWrite)) != (kSticky | kOthersWrite)) return {};
+  EntryName own = link;
+  own.followLink = false;
+  const EntryFacts linkFacts = system.Inspect(own);
+  if (!linkFacts.exists) return HostFailure(linkFacts.lookupError, kFileNotFound);
+  if (!linkFacts.isSymbolicLink) return {};
+  if (linkFacts.owner == system.EffectiveUser() || linkFacts.owner == folderFacts.owner) return {};
+  return HostFailure(kAccessDenied, kAccessDenied);
+}
 
 HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath) {
   return System().OpenDirectory(EntryName(hostPath));
@@ -38,7 +65,10 @@ HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const 
 }
 
 bool HostMayFollowLink(DirectoryHandle directory, const std::string& name) {
-  return System().MayFollowLink(directory, name);
+  EntryName link;
+  link.directory = directory;
+  link.name = name;
+  return !posix::MayFollowLink(link).Failed();
 }
 
 HostResult<DirectoryListing> HostReadDirectory(DirectoryHandle directory) { return System().ReadDirectory(directory); }

@@ -48,24 +48,6 @@ class SignalsHeld {
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
 
-// Whether the kernel's rule for links in shared folders (fs.protected_symlinks) lets this user follow
-// the link at path: in a sticky folder that everyone may write, only a link of the user's own or of the
-// folder's owner is followed, since anyone else may have planted it there.
-HostResult<> MayFollow(const std::string& path) {
-  SystemCalls& system = System();
-  const std::string directory = DirectoryOf(path);
-  const EntryFacts folder = system.Inspect(directory.empty() ? "." : directory);
-  if (!folder.exists) return HostFailure(folder.lookupError, kPathNotFound);
-  constexpr uint32_t kSticky = 01000, kOthersWrite = 0002;
-  if ((folder.mode & (kSticky | kOthersWrite)) != (kSticky | kOthersWrite)) return {};
-  EntryName link(path);
-  link.followLink = false;
-  const EntryFacts own = system.Inspect(link);
-  if (!own.exists) return HostFailure(own.lookupError, kFileNotFound);
-  if (own.owner == system.EffectiveUser() || own.owner == folder.owner) return {};
-  return HostFailure(kAccessDenied, kAccessDenied);
-}
-
 // What a chain of symbolic links finally names (a dangling link: the name it would create). A chain
 // that does not end (a loop) names nothing, as opening it would fail: 3, as for ELOOP.
 HostResult<std::string> FinalTarget(const std::string& path) {
@@ -73,7 +55,7 @@ HostResult<std::string> FinalTarget(const std::string& path) {
   for (int link = 0; link <= kMostLinks; ++link) {
     const std::string held = System().ReadLink(target);
     if (held.empty()) return {target};
-    if (const HostResult<> allowed = MayFollow(target); allowed.Failed())
+    if (const HostResult<> allowed = posix::MayFollowLink(target); allowed.Failed())
       return HostFailure<std::string>(allowed.Error(), kAccessDenied);
     target = held[0] == '/' ? held : DirectoryOf(target).append(held);
   }

@@ -42,7 +42,8 @@ struct EntryFacts {
 // An entry as a walk names it: relative to an open directory (with kNoDirectory, name is a path), its
 // last component taken as it is (a symbolic link as the link) unless followLink. With an inode, it is
 // the file that was looked up as that device and inode: a change reaches that file or fails, never one
-// that another process has put in its place since.
+// that another process has put in its place since. An empty name with an open directory is that
+// directory itself, as the walk holds it (Inspect of it is fstat, no name looked up again).
 struct EntryName {
   EntryName() = default;
   EntryName(const std::string& path) : name(path) {}  // a path, links followed
@@ -93,10 +94,6 @@ class SystemCalls {
   // fails part-way gives what it read with the error.
   virtual HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) = 0;
   virtual void CloseDirectory(DirectoryHandle directory) = 0;
-  // Whether the system's rule for links in shared folders lets this user follow the symbolic link name
-  // of an open directory: not where the folder is sticky and writable by all, and the link belongs
-  // neither to the user nor to the folder's owner. A host without other users lets every link be followed.
-  virtual bool MayFollowLink(DirectoryHandle /*directory*/, const std::string& /*name*/) { return true; }
   // The current directory's path; empty when it has none (it has been removed).
   virtual std::string CurrentDirectory() = 0;
   // Opens whatever the name holds, never waiting (a FIFO without a writer opens at once); which opens
@@ -185,6 +182,14 @@ class SystemCalls {
 // The system calls in use: the running system's once StartHost has run, or a test's machine.
 SystemCalls& System();
 void UseSystem(SystemCalls& system);
+
+// Whether the system's rule for links in shared folders (fs.protected_symlinks) lets this user follow
+// the symbolic link that link names, itself not followed: a name in an open directory (a walk's, whose
+// folder is the directory it holds) or a path (whose folder is looked up by its path). In a sticky
+// folder that everyone may write, only a link of the user's own or of the folder's owner is followed,
+// since anyone else may have planted it there. Error 5 when it is refused; the lookup's error when the
+// folder or the link cannot be looked up (2 or 3 where nothing has the name).
+HostResult<> MayFollowLink(const EntryName& link);
 
 // The running system's calls, made afresh as StartHost makes its own: for the contract tests, which
 // also make them in a child process on a pseudo-terminal.
