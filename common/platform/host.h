@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "host_entry_state.h"
 #include "common/platform/screen_changes.h"
+#include "host_entry_state.h"
 
 namespace platform {
 

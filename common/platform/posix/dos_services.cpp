@@ -6,10 +6,10 @@
 
 #include "common/platform/directory.h"
 #include "common/platform/host.h"
-#include "common/platform/posix/key_decoder.h"
-#include "common/platform/posix/system_calls.h"
 #include "common/platform/posix/ansi_renderer.h"
+#include "common/platform/posix/key_decoder.h"
 #include "common/platform/posix/plain_renderer.h"
+#include "common/platform/posix/system_calls.h"
 
 namespace platform {
 
