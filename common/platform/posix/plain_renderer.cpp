@@ -16,7 +16,7 @@ size_t TextWidth(std::string_view text) {
 
 void PlainRenderer::Render(const ScreenChanges& changes) {
   for (const ScreenChange& change : changes.list) {
-    const std::string_view text(changes.text.data() + change.first, change.count);
+    const auto text = [&] { return std::string_view(changes.text).substr(change.first, change.count); };
     switch (change.kind) {
       case ScreenChange::Kind::PlainStart:
         // A new screen: what an earlier one held unsent went with it.
@@ -28,8 +28,8 @@ void PlainRenderer::Render(const ScreenChanges& changes) {
         width_ = 0;
         columnKnown_ = false;
         break;
-      case ScreenChange::Kind::Line: SendLine(text, true); break;
-      case ScreenChange::Kind::CursorLine: SendLine(text, false); break;
+      case ScreenChange::Kind::Line: SendLine(text(), true); break;
+      case ScreenChange::Kind::CursorLine: SendLine(text(), false); break;
       case ScreenChange::Kind::Bell: held_ += '\a'; break;
       // The changes are shown at their cursor, which the caller sends the held bytes for; the rest
       // are a terminal's that moves its cursor.
