@@ -157,6 +157,23 @@ TEST_F(ConsoleTest, PlainTerminalGetsLinesAndItsCursorsRowRedrawn) {
   EXPECT_EQ(host.console.find('\x1b'), std::string::npos);
 }
 
+// A plain terminal taken back after a stop may show anything on its line: the cursor's row is sent
+// again whole from a carriage return, and a row it had left stays left.
+TEST_F(ConsoleTest, PlainTerminalRedrawsTheCursorsRowAfterAStop) {
+  host.facts.plainText = true;
+  StartScreen(true, 256);
+  platform::ConsoleWrite("left");
+  platform::ConsoleLineEnd();
+  platform::ConsoleWrite("abc");
+  platform::Pause(0);
+  host.console.clear();
+  host.consoleChanges.resumed = true;
+  platform::KeyWaiting();
+  platform::ConsoleWrite("d");
+  platform::Pause(0);
+  EXPECT_EQ(host.console, "\rabcd");
+}
+
 // A plain terminal's output goes in pieces of its own bytes: a write that fills one sends the
 // cursor's row with it, as it stands, and what follows redraws that row from a carriage return.
 TEST_F(ConsoleTest, PlainTerminalSendsItsCursorsRowWithAFullPiece) {
