@@ -137,8 +137,9 @@ struct ConsoleChanges {
 };
 ConsoleChanges HostConsoleChanges();
 // Shows the screen's changes on the console device: a terminal's drawn by the host's renderer, a
-// transcript's text written.
-HostResult<> HostShowScreen(const ScreenChanges& changes);
+// transcript's text written. A plain terminal's renderer holds the bytes of its lines until the
+// changes end with their cursor, and gives how many it holds; every other renderer holds none.
+HostResult<size_t> HostShowScreen(const ScreenChanges& changes);
 // Writes bytes to standard output unbuffered.
 HostResult<> HostWriteStandardOutput(std::string_view bytes);
 // One key, waiting at most timeoutMilliseconds (negative: without limit).

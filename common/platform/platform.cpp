@@ -38,23 +38,37 @@ VirtualScreen& Screen() {
 void FlushConsole() {
   if (!console.screen) return;
   const ScreenChanges& changes = console.screen->PendingChanges();
-  const HostResult<> sent = changes.Empty() ? HostResult<>{} : HostShowScreen(changes);
+  const HostResult<size_t> sent = changes.Empty() ? HostResult<size_t>{} : HostShowScreen(changes);
   console.screen->ChangesShown();
   if (sent.Failed() && !console.stopping) IoCheckStop(sent.Error());
 }
 
 // Console output is sent in pieces, so that a long listing appears as it is written. A terminal's
 // renderer places the cursor where its own piece is full, at the end of a write, as it is told here.
+// A plain terminal's piece is its renderer's bytes: sending it sends the cursor's row too, after which
+// the rows above it are the terminal's for good, so the renderer is given each write's lines and
+// says how many bytes it holds.
 void FlushConsoleIfLarge() {
   if (!console.screen) return;
   VirtualScreen& screen = *console.screen;
   screen.WriteEnded();
+  if (screen.Plain()) {
+    if (screen.Changes().list.empty()) return;
+    const HostResult<size_t> held = HostShowScreen(screen.Changes());
+    screen.ChangesShown();
+    if (held.Failed()) {
+      if (!console.stopping) IoCheckStop(held.Error());
+      return;
+    }
+    if (held.Value() >= kConsolePieceLimit) FlushConsole();
+    return;
+  }
   if (screen.ChangesSize() < kConsolePieceLimit) return;
   if (!screen.Terminal()) {
     FlushConsole();
     return;
   }
-  const HostResult<> sent = HostShowScreen(screen.Changes());
+  const HostResult<size_t> sent = HostShowScreen(screen.Changes());
   screen.ChangesShown();
   if (sent.Failed() && !console.stopping) IoCheckStop(sent.Error());
 }
@@ -449,7 +463,7 @@ void ExitWithCode(int code) {
   if (console.screen) {
     const ScreenChanges& tail = console.screen->Finish();
     if (!tail.Empty()) {
-      const HostResult<> shown = HostShowScreen(tail);
+      const HostResult<size_t> shown = HostShowScreen(tail);
       if (shown.Failed() && !console.stopping) {
         console.stopping = true;
         HostExit(shown.Error());

@@ -1,7 +1,7 @@
 // What a virtual screen hands the host's renderer: the cells it holds, and the changes since they
-// were last shown. A screen that shows its lines (a transcript, or a plain terminal that cannot move
-// its cursor) gives them as text, ready to be written; a terminal gives a list of changes, in order,
-// that its renderer turns into what it draws with, keeping what the terminal is known to show.
+// were last shown. A transcript's are its lines as text, ready to be written; a terminal's are a list
+// of changes, in order, that its renderer turns into what it draws with, keeping what the terminal is
+// known to show; a plain terminal's (one that cannot move its cursor) are the text of its lines.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +31,7 @@ class ScreenCell {
 constexpr size_t kConsolePieceLimit = size_t{16} * 1024;
 
 // One change, at 0-based screen places. The cells a change draws are count cells of the list's
-// cells from first.
+// cells from first; the text of a line is count bytes of the list's text from first.
 struct ScreenChange {
   enum class Kind : uint8_t {
     // A new screen of column columns and row rows, in the normal attribute: the terminal shows what
@@ -64,6 +64,13 @@ struct ScreenChange {
     Cursor,
     // At exit: the terminal left in its default colours.
     Finish,
+    // A new screen on a plain terminal, which is given its lines: what the terminal's current line
+    // shows, and where its cursor is, are not known.
+    PlainStart,
+    // Plain terminal: a row the cursor has left, its text as a line, ended.
+    Line,
+    // Plain terminal: the cursor's row as its text is now, on the terminal's current line.
+    CursorLine,
   };
   Kind kind = Kind::Start;
   uint8_t attribute = 7;

@@ -29,6 +29,7 @@ VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t norma
   cursorRow = rows - 1;
   plain_ = plainTerminal && !terminal;
   if (terminal) Record(ScreenChange::Kind::Start, columns, rows);
+  if (plain_) Record(ScreenChange::Kind::PlainStart, columns, rows);
 }
 
 void VirtualScreen::Put(char32_t character) {
@@ -223,10 +224,7 @@ void VirtualScreen::Backspace() {
 }
 
 void VirtualScreen::Bell() {
-  if (terminal_)
-    Record(ScreenChange::Kind::Bell);
-  else if (plain_)
-    out_ += '\a';
+  if (terminal_ || plain_) Record(ScreenChange::Kind::Bell);
 }
 
 void VirtualScreen::SetCell(int column, int row, ScreenCell cell) {
@@ -336,56 +334,19 @@ void VirtualScreen::AppendRowText(std::string& text, size_t rowStart, int extent
 
 void VirtualScreen::SendRow(int row) {
   if (plain_) {
-    SendPlainRow(row, true);
+    RecordLine(row, true);
     return;
   }
   AppendRowText(out_, rowStart_[row], extent_[row]);
   out_ += '\n';
 }
 
-namespace {
-
-// The columns a text takes: one for each character.
-size_t TextWidth(std::string_view text) {
-  size_t width = 0;
-  for (const char byte : text) width += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-  return width;
-}
-
-}  // namespace
-
-void VirtualScreen::SendPlainRow(int row, bool lineEnd) {
-  std::string& text = plainText_;
-  text.clear();
-  AppendRowText(text, rowStart_[row], extent_[row]);
-  if (!lineEnd && text == plainLine_ && (plainColumnKnown_ || text.empty())) return;
-  if (!plainColumnKnown_) {
-    // The shell may have left its line unfinished: the picture starts in its first column.
-    out_ += '\r';
-    plainLine_.clear();
-    plainWidth_ = 0;
-    plainColumnKnown_ = true;
-  }
-  const size_t width = TextWidth(text);
-  // A line shown already needs only its line end.
-  if (text != plainLine_) {
-    if (plainWidth_ == TextWidth(plainLine_) && text.starts_with(plainLine_)) {
-      // The cursor is just after what the line shows: only the rest is sent.
-      out_.append(text, plainLine_.size());
-    } else {
-      out_ += '\r';
-      out_ += text;
-      // The terminal cannot erase: blanks cover the rest of what the line showed.
-      if (plainWidth_ > width) out_.append(plainWidth_ - width, ' ');
-    }
-  }
-  plainLine_ = text;
-  plainWidth_ = std::max(plainWidth_, width);
-  if (lineEnd) {
-    out_ += "\r\n";
-    plainLine_.clear();
-    plainWidth_ = 0;
-  }
+void VirtualScreen::RecordLine(int row, bool lineEnd) {
+  const size_t start = out_.size();
+  AppendRowText(out_, rowStart_[row], extent_[row]);
+  Record(lineEnd ? ScreenChange::Kind::Line : ScreenChange::Kind::CursorLine, 0, row,
+         static_cast<int>(out_.size() - start));
+  changes_.list.back().first = static_cast<uint32_t>(start);
 }
 
 void VirtualScreen::SendPlainRows() {
@@ -400,7 +361,7 @@ void VirtualScreen::SendPlainRows() {
     }
     pendingTop_ = cursorRow;
   }
-  if (pendingTop_ == cursorRow) SendPlainRow(cursorRow, false);
+  if (pendingTop_ == cursorRow) RecordLine(cursorRow, false);
 }
 
 void VirtualScreen::ScrollUp(ScreenRectangle area) {
@@ -485,10 +446,7 @@ void VirtualScreen::SetCursorVisible(bool visible) { cursorVisible_ = visible; }
 
 void VirtualScreen::ForgetTerminal() {
   if (plain_) {
-    // The shell has written on the terminal: the cursor's line is sent again whole.
-    plainColumnKnown_ = false;
-    plainLine_.clear();
-    plainWidth_ = 0;
+    Record(ScreenChange::Kind::Forget, 0, cursorRow);
     return;
   }
   if (!terminal_) return;
@@ -529,10 +487,8 @@ void VirtualScreen::Resize(int columns, int rows) {
 }
 
 const ScreenChanges& VirtualScreen::PendingChanges() {
-  if (terminal_)
-    Record(ScreenChange::Kind::Cursor, cursorColumn, cursorRow, cursorVisible_ ? 1 : 0);
-  else if (plain_)
-    SendPlainRows();
+  if (plain_) SendPlainRows();
+  if (terminal_ || plain_) Record(ScreenChange::Kind::Cursor, cursorColumn, cursorRow, cursorVisible_ ? 1 : 0);
   return changes_;
 }
 
@@ -554,7 +510,7 @@ const ScreenChanges& VirtualScreen::Finish() {
     for (int row = pendingTop_; row <= last; ++row) {
       if (row == cursorRow && row >= pendingBottom_) {
         if (plain_)
-          SendPlainRow(row, false);
+          RecordLine(row, false);
         else
           AppendRowText(out_, rowStart_[row], extent_[row]);
         break;

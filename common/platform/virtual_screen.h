@@ -1,7 +1,8 @@
 // The console as a grid of cells, with what changed on it for the ways of showing it: a terminal,
 // given the list of changes for the host's renderer to draw; a transcript, plain text lines written
 // as rows leave the screen and at exit; and a plain terminal (one that cannot move its cursor), given
-// the transcript's lines as they are written, its cursor's line redrawn from a carriage return.
+// the text of each row as a line once the cursor has left it, and of the cursor's row when the
+// changes are shown, for its renderer to send.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,7 @@ class VirtualScreen {
   bool CursorVisible() const { return cursorVisible_; }
 
   bool Terminal() const { return terminal_; }
+  bool Plain() const { return plain_; }
   // What brings the console up to date, the terminal's cursor put where the virtual one is; it stays
   // until ChangesShown.
   const ScreenChanges& PendingChanges();
@@ -90,9 +92,8 @@ class VirtualScreen {
   void SendRow(int row);  // transcript and plain terminal
   // Plain terminal: the rows written above the cursor as lines, and the cursor's row as it is now.
   void SendPlainRows();
-  // Plain terminal: the row's text on the terminal's current line, from a carriage return unless it
-  // only adds to what the line shows, then its line end if asked for.
-  void SendPlainRow(int row, bool lineEnd);
+  // Plain terminal: the row's text, as a line ended or as the cursor's line.
+  void RecordLine(int row, bool lineEnd);
   // The text of the row whose cells begin at rowStart and are blank after extent.
   void AppendRowText(std::string& text, size_t rowStart, int extent) const;
 
@@ -146,23 +147,16 @@ class VirtualScreen {
   bool pictureBegun_ = false;
   std::vector<ScreenCell> blankRow_;  // a row of blanks in the last attribute a scroll used
   ScreenChanges changes_;
-  // The transcript's and the plain terminal's text, in the changes.
+  // The transcript's text, and the text of a plain terminal's lines, in the changes.
   std::string& out_ = changes_.text;
   bool cursorVisible_ = true;
   int64_t scrolledRows_ = 0;
   // Transcript: the first and last rows written and not yet sent; -1 when none.
   int pendingTop_ = -1;
   int pendingBottom_ = -1;
-  // Plain terminal: the rows above this one are on the terminal for good; the text the terminal's
-  // current line shows, and the columns it has written on that line, where its cursor is (blanks
-  // covered a longer text shown before); and whether the cursor is known to be in that line (a
-  // carriage return was sent).
+  // Plain terminal: the rows above this one are on the terminal for good.
   bool plain_ = false;
   int plainSent_ = 0;
-  std::string plainLine_;
-  size_t plainWidth_ = 0;
-  std::string plainText_;
-  bool plainColumnKnown_ = false;
 };
 
 }  // namespace platform

@@ -157,6 +157,38 @@ TEST_F(ConsoleTest, PlainTerminalGetsLinesAndItsCursorsRowRedrawn) {
   EXPECT_EQ(host.console.find('\x1b'), std::string::npos);
 }
 
+// A plain terminal taken back after a stop may show anything on its line: the cursor's row is sent
+// again whole from a carriage return, and a row it had left stays left.
+TEST_F(ConsoleTest, PlainTerminalRedrawsTheCursorsRowAfterAStop) {
+  host.facts.plainText = true;
+  StartScreen(true, 256);
+  platform::ConsoleWrite("left");
+  platform::ConsoleLineEnd();
+  platform::ConsoleWrite("abc");
+  platform::Pause(0);
+  host.console.clear();
+  host.consoleChanges.resumed = true;
+  platform::KeyWaiting();
+  platform::ConsoleWrite("d");
+  platform::Pause(0);
+  EXPECT_EQ(host.console, "\rabcd");
+}
+
+// A plain terminal's output goes in pieces of its own bytes: a write that fills one sends the
+// cursor's row with it, as it stands, and what follows redraws that row from a carriage return.
+TEST_F(ConsoleTest, PlainTerminalSendsItsCursorsRowWithAFullPiece) {
+  host.facts.plainText = true;
+  StartScreen(true, 256);
+  // The 206 lines that scroll off the top of 25 rows take 80 bytes each on the terminal, 16,480 in
+  // all, but 78 as their text: a piece counted on the text would not be full yet.
+  std::string lines;
+  for (int line = 0; line < 230; ++line) lines += std::string(78, 'x') + "\r\n";
+  platform::ConsoleWrite(lines + "abc");
+  platform::ConsoleWrite("\rxyz");
+  platform::Pause(0);
+  EXPECT_TRUE(host.console.ends_with("x\r\nabc\rxyz")) << testing::PrintToString(host.console);
+}
+
 // After a resize the picture starts again from the start of the real cursor's line, which is erased
 // down to the end of the screen and drawn again; the lines a program counts go on where they were.
 // Before anything is drawn, a resize sends nothing.

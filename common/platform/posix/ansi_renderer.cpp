@@ -96,6 +96,10 @@ void AnsiRenderer::Render(const ScreenChanges& changes, std::string& out) {
       case ScreenChange::Kind::Finish:
         if (sentAttribute_ != 7) SendAttribute(7);
         break;
+      // A plain terminal's, which its own renderer draws.
+      case ScreenChange::Kind::PlainStart:
+      case ScreenChange::Kind::Line:
+      case ScreenChange::Kind::CursorLine: break;
     }
   }
   carried_ = Unplaced();

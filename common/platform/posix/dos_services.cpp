@@ -8,6 +8,7 @@
 #include "common/platform/host.h"
 #include "common/platform/posix/ansi_renderer.h"
 #include "common/platform/posix/key_decoder.h"
+#include "common/platform/posix/plain_renderer.h"
 #include "common/platform/posix/system_calls.h"
 
 namespace platform {
@@ -29,20 +30,46 @@ constexpr size_t kLongestSequence = 64;
 
 ConsoleFacts HostConsole() { return System().Console(); }
 ConsoleChanges HostConsoleChanges() { return System().TakeConsoleChanges(); }
+namespace {
+
+// The console as these services draw it. There is one console at a time, drawn by the renderer of
+// its kind of terminal, which keeps what the terminal is known to show: each screen's changes begin
+// with its start, which says which renderer draws it and from which that renderer starts again. A
+// transcript's changes are its text.
+struct Console {
+  AnsiRenderer ansi;
+  PlainRenderer plain;
+  bool isPlain = false;
+  std::string drawn;  // the bytes of the changes being shown, its room kept from one call to the next
+};
+Console console;
+
+bool WriteToConsole(std::string_view bytes) { return bytes.empty() || System().WriteConsole(bytes); }
+
+}  // namespace
+
 // A console or standard output that cannot be written is a write failure, whatever the system said.
-// There is one console at a time: each screen's changes begin with its start, which the renderer
-// starts again from.
-HostResult<> HostShowScreen(const ScreenChanges& changes) {
-  static AnsiRenderer renderer;
-  static std::string drawn;
-  std::string_view bytes = changes.text;
-  if (!changes.list.empty()) {
-    drawn.clear();
-    renderer.Render(changes, drawn);
-    bytes = drawn;
+HostResult<size_t> HostShowScreen(const ScreenChanges& changes) {
+  if (changes.list.empty()) {
+    if (WriteToConsole(changes.text)) return {};
+    return HostFailure<size_t>(kDiskWriteError, kDiskWriteError);
   }
-  if (bytes.empty() || System().WriteConsole(bytes)) return {};
-  return HostFailure(kDiskWriteError, kDiskWriteError);
+  const ScreenChange::Kind first = changes.list.front().kind;
+  if (first == ScreenChange::Kind::Start || first == ScreenChange::Kind::PlainStart)
+    console.isPlain = first == ScreenChange::Kind::PlainStart;
+  if (console.isPlain) {
+    console.plain.Render(changes);
+    std::string& held = console.plain.Held();
+    if (changes.list.back().kind != ScreenChange::Kind::Cursor) return {held.size()};
+    const bool written = WriteToConsole(held);
+    held.clear();
+    if (written) return {};
+    return HostFailure<size_t>(kDiskWriteError, kDiskWriteError);
+  }
+  console.drawn.clear();
+  console.ansi.Render(changes, console.drawn);
+  if (WriteToConsole(console.drawn)) return {};
+  return HostFailure<size_t>(kDiskWriteError, kDiskWriteError);
 }
 
 HostResult<> HostWriteStandardOutput(std::string_view bytes) {

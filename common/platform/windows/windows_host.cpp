@@ -402,6 +402,10 @@ class WindowsHost {
         // were never changed, since each cell was written with its attribute.
         case ScreenChange::Kind::FreshStart:
         case ScreenChange::Kind::Finish: break;
+        // A plain terminal's: the Windows console always moves its cursor.
+        case ScreenChange::Kind::PlainStart:
+        case ScreenChange::Kind::Line:
+        case ScreenChange::Kind::CursorLine: break;
         case ScreenChange::Kind::WriteEnd:
           if (unplaced >= kConsolePieceLimit) placeCursor(change);
           break;
@@ -571,7 +575,7 @@ void StartHost(int /*argc*/, char** /*argv*/) {
 
 ConsoleFacts HostConsole() { return RunningHost().facts; }
 
-HostResult<> HostShowScreen(const ScreenChanges& changes) {
+HostResult<size_t> HostShowScreen(const ScreenChanges& changes) {
   WindowsHost& host = RunningHost();
   bool shown = true;
   if (host.console) {
@@ -588,7 +592,7 @@ HostResult<> HostShowScreen(const ScreenChanges& changes) {
     }
     shown = WriteAll(host.standardError, lines.data(), lines.size());
   }
-  if (!shown) return HostFailure(WriteFailure(), kDiskWriteError);
+  if (!shown) return HostFailure<size_t>(WriteFailure(), kDiskWriteError);
   return {};
 }
 
