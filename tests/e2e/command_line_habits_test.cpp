@@ -10,14 +10,8 @@
 
 namespace {
 
-using test_support::RunOptions;
 using test_support::RunProgram;
-
-RunOptions WithArguments(std::vector<std::string> arguments) {
-  RunOptions options;
-  options.arguments = std::move(arguments);
-  return options;
-}
+using test_support::WithArguments;
 
 const struct {
   std::string program;

@@ -11,12 +11,7 @@ using test_support::PtyOptions;
 using test_support::PtySession;
 using test_support::RunOptions;
 using test_support::RunProgram;
-
-RunOptions WithArguments(std::vector<std::string> arguments) {
-  RunOptions options;
-  options.arguments = std::move(arguments);
-  return options;
-}
+using test_support::WithArguments;
 
 const std::string kBoxTop = "        ╓" + [] {
   std::string line;

@@ -46,6 +46,13 @@ struct RunOptions {
 // code 127.
 RunResult RunProgram(const std::string& program, const RunOptions& options);
 
+// The options of a run that gives only the program's arguments.
+inline RunOptions WithArguments(std::vector<std::string> arguments) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  return options;
+}
+
 // The path RunProgram and PtySession execute for a program name: in the build directory, or in the
 // directory DOSUTILS_PROGRAM_DIR names (the Windows programs' launchers, for the runs under Wine).
 std::string ProgramPath(const std::string& program);
