@@ -474,7 +474,13 @@ TEST(DayclockTerminal, ReflowingTerminalKeepsOneLineThroughAResize) {
   for (const char* before : {"printf '\\033[25;1H'", "printf 'prompt\\n'"}) {
     SCOPED_TRACE(before);
     Tmux tmux;
-    const std::string command = std::string(before) + "; exec " + test_support::ProgramPath("dayclock") + " Hello /R";
+    // The pane's program is started by the tmux server, not by the run helper, so its clock is set
+    // here: started on a Saturday morning and left running, since the test needs the line redrawn.
+    const std::string pidFile = testing::TempDir() + "dayclock-tmux-" + std::to_string(getpid());
+    const std::string command = std::string(before) + "; echo $$ >" + pidFile +
+                                "; exec env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+                                " FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME='@2026-12-26 10:11:12' " +
+                                test_support::ProgramPath("dayclock") + " Hello /R";
     tmux.Run("new-session -d -x 80 -y 25 -s clock \"" + command + "\"");
     const auto pane = [&tmux] { return tmux.Run("capture-pane -p -t clock"); };
     for (int i = 0; i < 2000 && pane().find(" - ") == std::string::npos; ++i) usleep(5000);
@@ -493,6 +499,10 @@ TEST(DayclockTerminal, ReflowingTerminalKeepsOneLineThroughAResize) {
     EXPECT_TRUE(std::regex_search(history, std::regex("Hello +\\d+:\\d\\d:\\d\\d:\\d\\d [ap]m - Saturda\ny ")))
         << history;
     tmux.Run("send-keys -t clock q");
+    for (int i = 0; i < 2000 && tmux.Run("list-sessions").find("clock") != std::string::npos; ++i) usleep(5000);
+    std::ifstream pidText(pidFile);
+    if (int pid = 0; pidText >> pid) test_support::RemoveClockLeftovers(pid);
+    std::remove(pidFile.c_str());
   }
 }
 
