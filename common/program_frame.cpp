@@ -48,7 +48,8 @@ const char* const kGeneralInformation[] = {
 }  // namespace
 
 void StartProgram(const Program& program) {
-  platform::StartConsole();
+  // The instructions that --help asks for are plain lines of standard output, for a pager or a file.
+  platform::StartConsole(helpAsked ? platform::ConsoleTarget::StandardOutput : platform::ConsoleTarget::Device);
   if (program.withFrame) {
     ResetErrorSignal();
     SignalAsBell = false;

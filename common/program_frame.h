@@ -32,8 +32,9 @@ struct Program {
 // Starts the platform on the native host, the error signal, the text screen and the program's
 // modules, then runs it; never returns. Every program's main is this call (common/program_main.cpp),
 // with the program's name. As the only argument, "--help" runs the program with the arguments that
-// show its instructions, ending with exit code 0, and "--version" writes the name and the suite's
-// version as one line to standard output.
+// show its instructions, its console written to standard output as plain lines ended in CR LF and
+// the exit code 0, and "--version" writes the name and the suite's version as one line to standard
+// output. On Windows both are the program's own arguments, as every other word is.
 [[noreturn]] void Main(int argc, char** argv, const Program& program, const char* name);
 // The same start for a program already given a host (the in-process tests).
 void StartProgram(const Program& program);

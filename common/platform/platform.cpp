@@ -23,7 +23,8 @@ struct ConsoleState {
   std::vector<ScreenCharacter> decoded;
   std::string standardBuffer;
   bool standardFailed = false;
-  std::string standardCarry;  // the start of a UTF-8 character split across writes to the console
+  std::string standardCarry;      // the start of a UTF-8 character split across writes to the console
+  bool onStandardOutput = false;  // the console is written to standard output (ConsoleTarget)
 };
 ConsoleState console;
 
@@ -34,11 +35,26 @@ VirtualScreen& Screen() {
   return *console.screen;
 }
 
+// Shows the screen's changes where the console is written. On standard output the console is a
+// transcript, whose changes are its text, and its lines end in CR LF as every line written there.
+HostResult<size_t> ShowScreen(const ScreenChanges& changes) {
+  if (!console.onStandardOutput) return HostShowScreen(changes);
+  std::string lines;
+  lines.reserve(changes.text.size() + changes.text.size() / 16);
+  for (char c : changes.text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  const HostResult<> written = HostWriteStandardOutput(lines);
+  if (written.Failed()) return HostResult<size_t>::Failure(written.Error());
+  return {};
+}
+
 // Sends pending console bytes; a console that cannot be written ends the program.
 void FlushConsole() {
   if (!console.screen) return;
   const ScreenChanges& changes = console.screen->PendingChanges();
-  const HostResult<size_t> sent = changes.Empty() ? HostResult<size_t>{} : HostShowScreen(changes);
+  const HostResult<size_t> sent = changes.Empty() ? HostResult<size_t>{} : ShowScreen(changes);
   console.screen->ChangesShown();
   if (sent.Failed() && !console.stopping) IoCheckStop(sent.Error());
 }
@@ -54,7 +70,7 @@ void FlushConsoleIfLarge() {
   screen.WriteEnded();
   if (screen.Plain()) {
     if (screen.Changes().list.empty()) return;
-    const HostResult<size_t> held = HostShowScreen(screen.Changes());
+    const HostResult<size_t> held = ShowScreen(screen.Changes());
     screen.ChangesShown();
     if (held.Failed()) {
       if (!console.stopping) IoCheckStop(held.Error());
@@ -68,7 +84,7 @@ void FlushConsoleIfLarge() {
     FlushConsole();
     return;
   }
-  const HostResult<size_t> sent = HostShowScreen(screen.Changes());
+  const HostResult<size_t> sent = ShowScreen(screen.Changes());
   screen.ChangesShown();
   if (sent.Failed() && !console.stopping) IoCheckStop(sent.Error());
 }
@@ -143,9 +159,16 @@ bool FillKeys(int timeoutMilliseconds) {
 
 void ForgetConsole() { console = ConsoleState{}; }
 
-void StartConsole() {
+void StartConsole(ConsoleTarget target) {
   console.facts = HostConsole();
   ConsoleFacts& facts = console.facts;
+  console.onStandardOutput = target == ConsoleTarget::StandardOutput;
+  if (console.onStandardOutput) {
+    // The transcript of a screen with no terminal, which standard output itself takes.
+    facts.isTerminal = false;
+    facts.plainText = false;
+    facts.standardOutputIsConsole = false;
+  }
   if (!facts.isTerminal) facts.columns = 80, facts.rows = 25;
   if (facts.columns <= 0 || facts.rows <= 0) facts.columns = 80, facts.rows = 25;
   facts.columns = std::min(facts.columns, 255);
@@ -463,8 +486,11 @@ void ExitWithCode(int code) {
   if (console.screen) {
     const ScreenChanges& tail = console.screen->Finish();
     if (!tail.Empty()) {
-      const HostResult<size_t> shown = HostShowScreen(tail);
+      const HostResult<size_t> shown = ShowScreen(tail);
       if (shown.Failed() && !console.stopping) {
+        // Standard output could not take the console: the failure is reported on the console device,
+        // as every write failure is.
+        if (console.onStandardOutput) IoCheckStop(shown.Error());
         console.stopping = true;
         HostExit(shown.Error());
       }
@@ -476,6 +502,8 @@ void ExitWithCode(int code) {
 
 void IoCheckStop(int code) {
   if (console.stopping) HostExit(code & 0xFF);
+  // A console written to standard output that failed is reported on the console device instead.
+  if (console.onStandardOutput) StartConsole(ConsoleTarget::Device);
   console.stopping = true;
   console.standardBuffer.clear();
   console.standardFailed = true;
@@ -486,7 +514,7 @@ void IoCheckStop(int code) {
     const ScreenChanges& tail = console.screen->Finish();
     // The program is ending with the failure's code already: a console that cannot show the rest has
     // nothing further to be told to.
-    if (!tail.Empty()) (void)HostShowScreen(tail);
+    if (!tail.Empty()) (void)ShowScreen(tail);
   }
   HostExit(code & 0xFF);
   std::abort();  // a host's Exit never returns

@@ -11,9 +11,14 @@
 
 namespace platform {
 
+// Where the console is written: on the console device (a terminal, or standard error as a
+// transcript), or on standard output as the transcript of an 80 by 25 screen, its lines ended in
+// CR LF, whatever the console device is: the instructions --help asks for, for a pager or a file.
+enum class ConsoleTarget { Device, StandardOutput };
+
 // Starts the console: video mode, normal attribute, screen size, whole-screen window, cursor in
 // column 1 of the bottom row. Run once before a program's own code (and by each in-process test).
-void StartConsole();
+void StartConsole(ConsoleTarget target = ConsoleTarget::Device);
 // Drops the console's state as if it had never been started: an in-process test that puts another
 // machine in place of the host calls it first.
 void ForgetConsole();
