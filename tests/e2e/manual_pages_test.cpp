@@ -1,7 +1,8 @@
 // The manual pages: each one passes mandoc's lint at its style level, names the suite and its
-// version, warns of the Linux pitfalls, and its synopsis is the usage line the program itself prints,
-// so a page never documents a command line the program no longer has. The examples that promise a
-// result are run as the page writes them.
+// version, warns of the Linux pitfalls (the same words on every page) and refers to the suite's own
+// page, and a program's synopsis is the usage line the program itself prints, so a page never
+// documents a command line the program no longer has. Installed, man and apropos find every page.
+// The examples that promise a result are run as the page writes them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,8 +22,12 @@ using test_support::RunProgram;
 const char* const kPrograms[] = {"chapdir", "dayclock", "ebctext",  "exitset",
                                  "flagmod", "revlines", "timegate", "vidkind"};
 
-std::string ManualPage(const std::string& program) {
-  return std::string(DOSUTILS_SOURCE_DIR) + "/man/" + program + ".1";
+// The suite's own page, beside the programs'.
+const char* const kSuitePage = "dosutils.7";
+
+// A program's page, or a page given with its section (dosutils.7).
+std::string ManualPage(const std::string& page) {
+  return std::string(DOSUTILS_SOURCE_DIR) + "/man/" + page + (page.find('.') == std::string::npos ? ".1" : "");
 }
 
 std::string Source(const std::string& program) {
@@ -108,13 +113,25 @@ TEST(ManualPages, EachPassesLintAndItsSynopsisIsTheProgramsUsageLine) {
   }
 }
 
-TEST(ManualPages, EachPassesStyleLintNamesTheSuiteAndHasCaveats) {
+// The part of a page from its heading to the next section's.
+std::string Section(const std::string& page, const std::string& heading) {
+  const size_t start = page.find("\n.Sh " + heading + "\n");
+  if (start == std::string::npos) return "";
+  return page.substr(start + 1, page.find("\n.Sh ", start + 1) - start);
+}
+
+TEST(ManualPages, EachPassesStyleLintNamesTheSuiteAndHasTheSameCaveats) {
   // The suite's pages are found where the pages refer to each other, as once they are installed.
   const std::string manuals = std::filesystem::temp_directory_path() / ("suite-manuals-" + std::to_string(getpid()));
   std::filesystem::create_directories(manuals + "/man1");
-  for (const char* program : kPrograms)
-    std::filesystem::copy_file(ManualPage(program), manuals + "/man1/" + program + ".1",
+  std::filesystem::create_directories(manuals + "/man7");
+  std::vector<std::string> pages(std::begin(kPrograms), std::end(kPrograms));
+  pages.emplace_back(kSuitePage);
+  for (const std::string& page : pages) {
+    const std::string name = page.find('.') == std::string::npos ? page + ".1" : page;
+    std::filesystem::copy_file(ManualPage(page), manuals + "/man" + name.substr(name.size() - 1) + "/" + name,
                                std::filesystem::copy_options::overwrite_existing);
+  }
   RunOptions version;
   version.arguments = {"--version"};
   const auto shown = RunProgram("exitset", version);
@@ -123,10 +140,12 @@ TEST(ManualPages, EachPassesStyleLintNamesTheSuiteAndHasCaveats) {
   std::string os = shown.standardOutput.substr(shown.standardOutput.find('(') + 1);
   os.erase(os.find(')'), 1);
   os.erase(os.find('\r'));
-  for (const char* program : kPrograms) {
-    SCOPED_TRACE(program);
+  const std::string caveats = Section(Source(kSuitePage), "CAVEATS");
+  ASSERT_NE(caveats.find("timegate T18:00"), std::string::npos) << caveats;
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
     RunOptions lint;
-    lint.arguments = {"-T", "lint", "-W", "style", ManualPage(program)};
+    lint.arguments = {"-T", "lint", "-W", "style", ManualPage(page)};
     lint.environment = {{"MANPATH", manuals + ":/usr/share/man"}};
     const auto linted = RunProgram("/usr/bin/mandoc", lint);
     // A database of the system's pages older than the pages themselves is the machine's, not a page's.
@@ -136,11 +155,66 @@ TEST(ManualPages, EachPassesStyleLintNamesTheSuiteAndHasCaveats) {
       if (line.find("outdated mandoc.db") == std::string::npos) reported += line + "\n";
     EXPECT_EQ(reported, "");
 
-    const std::string page = Source(program);
-    EXPECT_NE(page.find("\n.Os " + os + "\n"), std::string::npos) << os;
-    EXPECT_NE(page.find("\n.Sh CAVEATS\n"), std::string::npos);
+    const std::string source = Source(page);
+    EXPECT_NE(source.find("\n.Os " + os + "\n"), std::string::npos) << os;
+    EXPECT_EQ(Section(source, "CAVEATS"), caveats);
+    const std::string seeAlso = Section(source, "SEE ALSO");
+    if (page == kSuitePage) {
+      for (const char* program : kPrograms)
+        EXPECT_NE(seeAlso.find(std::string(".Xr ") + program + " 1"), std::string::npos) << program;
+    } else {
+      EXPECT_NE(seeAlso.find("\n.Xr dosutils 7\n"), std::string::npos) << seeAlso;
+    }
   }
   std::filesystem::remove_all(manuals);
+}
+
+// Installed as a user installs the build, every page is where man looks for it, and once man's
+// index of that tree is made, apropos finds the suite by its name.
+TEST(ManualPages, InstalledPagesAreFoundByManAndApropos) {
+  for (const char* tool : {"/usr/bin/man", "/usr/bin/mandb", "/usr/bin/apropos"})
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is missing: man-db is not installed";
+  char pattern[] = "/tmp/suite-install-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string prefix = pattern;
+  const std::string manuals = prefix + "/share/man";
+  RunOptions install;
+  install.arguments = {"--install", DOSUTILS_BINARY_DIR, "--prefix", prefix};
+  const auto installed = RunProgram(DOSUTILS_CMAKE, install);
+  EXPECT_EQ(installed.exitCode, 0);
+  EXPECT_NE(installed.standardOutput.find("man7/dosutils.7.gz"), std::string::npos) << installed.standardOutput;
+  EXPECT_EQ(installed.transcript, "");
+
+  std::vector<std::pair<std::string, std::string>> pages{{"7", "dosutils"}};
+  for (const char* program : kPrograms) pages.emplace_back("1", program);
+  for (const auto& [section, name] : pages) {
+    SCOPED_TRACE(name);
+    RunOptions where;
+    where.arguments = {"-w", "-M", manuals, name};
+    const auto found = RunProgram("/usr/bin/man", where);
+    EXPECT_EQ(found.exitCode, 0);
+    EXPECT_EQ(found.standardOutput, manuals + "/man" + section + "/" + name + "." + section + ".gz\n");
+    EXPECT_EQ(found.transcript, "");
+  }
+
+  // The index of the installed tree alone, made with no configuration of the machine's.
+  const std::string configuration = prefix + "/man_db.conf";
+  std::ofstream(configuration).close();
+  RunOptions index;
+  index.arguments = {"-C", configuration, "-q", "-u", "-c", manuals};
+  const auto indexed = RunProgram("/usr/bin/mandb", index);
+  EXPECT_EQ(indexed.exitCode, 0);
+  EXPECT_EQ(indexed.standardOutput, "");
+  EXPECT_EQ(indexed.transcript, "");
+  RunOptions apropos;
+  apropos.arguments = {"-M", manuals, "dosutils"};
+  apropos.environment = {{"COLUMNS", "200"}};
+  const auto looked = RunProgram("/usr/bin/apropos", apropos);
+  EXPECT_EQ(looked.exitCode, 0);
+  EXPECT_EQ(looked.standardOutput,
+            "dosutils (7)         - the Pelko utilities, eight DOS-style programs for scripts and terminals\n");
+  EXPECT_EQ(looked.transcript, "");
+  std::filesystem::remove_all(prefix);
 }
 
 class ManualExamples : public test_support::TemporaryTree {

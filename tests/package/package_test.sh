@@ -47,6 +47,11 @@ for program in "${programs[@]}"; do
   readelf -d "$root/usr/bin/$program" | grep -q 'NEEDED.*libc\.so' || fail "$program is not linked against libc.so"
   if readelf -S "$root/usr/bin/$program" | grep -q '\.comment'; then fail "$program carries a .comment section"; fi
 done
+# The suite's own page, in section 7, beside the programs'.
+page=$root/usr/share/man/man7/dosutils.7.gz
+shown=$(MANPAGER=cat MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err") || fail "man -l $page"
+[ ! -s "$work/man.err" ] || { cat "$work/man.err"; fail "man warns about dosutils.7"; }
+grep -q "^ *dosutils .* the Pelko utilities" <<<"$shown" || fail "dosutils.7 does not name the suite"
 
 # The documents: README and changelog compressed with gzip -9n (no name, no time), copyright as it is.
 doc=$root/usr/share/doc/dosutils
@@ -55,7 +60,7 @@ for document in README.md.gz changelog.gz copyright; do
 done
 [ ! -e "$doc/README.md" ] || fail "usr/share/doc/dosutils/README.md is not compressed"
 gzip -dc "$doc/README.md.gz" | cmp -s - "$source/README.md" || fail "README.md.gz is not the README"
-for compressed in "$doc/README.md.gz" "$doc/changelog.gz" "$root"/usr/share/man/man1/*.gz; do
+for compressed in "$doc/README.md.gz" "$doc/changelog.gz" "$root"/usr/share/man/man[17]/*.gz; do
   [ "$(od -An -tx1 -j2 -N6 "$compressed" | tr -d ' \n')" = 080000000000 ] ||
     fail "$compressed keeps a name or a time (gzip -n)"
   [ "$(od -An -tx1 -j8 -N1 "$compressed" | tr -d ' \n')" = 02 ] || fail "$compressed is not compressed with gzip -9"
@@ -96,5 +101,5 @@ lintian_status=0
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
 grep -v '^running with root privileges' "$work/lintian.log" || true
 [ "$lintian_status" -eq 0 ] || fail "lintian reports errors"
-echo "package $(basename "$deb"): unpacked, exitset 7 gave 7, 8 manual pages shown, every program hardened," \
+echo "package $(basename "$deb"): unpacked, exitset 7 gave 7, 9 manual pages shown, every program hardened," \
   "documents compressed, MIT licence, built twice the same, lintian without errors"
