@@ -290,4 +290,93 @@ TEST_F(ManualExamples, NightlyJobRunsAfterTheTimeAndNeverOnAMistypedArgument) {
   EXPECT_EQ(unguarded.transcript, "");
 }
 
+TEST_F(ManualExamples, LogExampleTypesALogOfDosLinesLastFirstAndStopsWhenItCannotBeRead) {
+  const std::string example = Example("revlines", "Show the newest entries first");
+  ASSERT_NE(example.find("revlines events.log"), std::string::npos) << example;
+  const auto instructions = RunProgram("revlines", RunOptions{});
+  ASSERT_EQ(instructions.exitCode, 1);
+  WriteFile("events.log", "first\r\nsecond\r\nthird\r\n");
+  const auto typed = RunExample(example);
+  EXPECT_EQ(typed.exitCode, 0);
+  EXPECT_EQ(typed.standardOutput, "");
+  EXPECT_EQ(typed.transcript, "");
+  // Each line with its line end in front of it: the empty line after the last line end comes first.
+  EXPECT_EQ(Contents("latest.txt"), "\r\n\r\nthird\r\nsecond\r\nfirst");
+
+  std::filesystem::remove(root + "/events.log");
+  const auto missing = RunExample(example);
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.standardOutput, "");
+  EXPECT_EQ(missing.transcript,
+            "Error: File not found - events.log\n" + instructions.transcript + "events.log not typed\n");
+}
+
+// An exit status is a result: the pitfall as the pages tell it, and their form that runs the job only
+// once the time has passed, with or without set -e.
+TEST_F(ManualExamples, ExitStatusCaveatRunsTheJobOnlyOnceTheTimeHasPassed) {
+  const std::string example = Example("timegate", "Take the status with");
+  ASSERT_NE(example.find("case $status in"), std::string::npos) << example;
+  const std::string caveats = Section(Source("timegate"), "CAVEATS");
+  ASSERT_NE(caveats.find(".Ql timegate T18:00 && nightly-job\n"), std::string::npos) << caveats;
+  const std::string before = "2026-12-25 17:00:00.000", after = "2026-12-25 19:00:00.000";
+  const struct {
+    std::string script;
+    std::string clock;
+    int exitCode;
+    std::string standardOutput;
+    bool runs;
+  } cases[] = {
+      {example + "echo finished\n", after, 0, "finished\n", true},
+      {example + "echo finished\n", before, 0, "finished\n", false},
+      {"set -e\n" + example + "echo finished\n", after, 0, "finished\n", true},
+      {"set -e\n" + example + "echo finished\n", before, 0, "finished\n", false},
+      // The pitfalls: 0 is the time still to come, and set -e takes the 1 of a passed time for a failure.
+      {"timegate T18:00 && nightly-job\n", before, 0, "", true},
+      {"timegate T18:00 && nightly-job\n", after, 1, "", false},
+      {"set -e\ntimegate T18:00\necho finished\n", after, 1, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script + " at " + c.clock);
+    std::filesystem::remove(root + "/bin/nightly-job.log");
+    const auto result = RunExample(c.script, c.clock);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardOutput, c.standardOutput);
+    EXPECT_EQ(result.transcript, "");
+    EXPECT_EQ(std::filesystem::exists(root + "/bin/nightly-job.log"), c.runs);
+  }
+}
+
+// What the pages say revlines makes of a Unix text file and of a pipe, run as they write it.
+TEST_F(ManualExamples, RevlinesCaveatsHoldAsWritten) {
+  const std::string caveats = Section(Source("revlines"), "CAVEATS");
+  const auto instructions = RunProgram("revlines", RunOptions{});
+  ASSERT_EQ(instructions.exitCode, 1);
+  WriteFile("events.log", "first\nsecond\nthird\n");
+  const struct {
+    std::string quoted;  // the page's words, as roff writes them
+    std::string command;
+    int exitCode;
+    std::string standardOutput;
+    std::string transcript;
+  } cases[] = {
+      {"", "revlines events.log", 0, "\r\nfirst\nsecond\nthird\n", ""},
+      {"tac events.log | sed 's/$/\\er/'", "tac events.log | sed 's/$/\\r/'", 0, "third\r\nsecond\r\nfirst\r\n", ""},
+      {"sed 's/$/\\er/' events.log >events.dos", "sed 's/$/\\r/' events.log >events.dos && revlines events.dos", 0,
+       "\r\n\r\nthird\r\nsecond\r\nfirst", ""},
+      {"cmd | revlines", "cat events.log | revlines", 1, "", instructions.transcript},
+      {"revlines /dev/stdin", "cat events.log | revlines /dev/stdin", 1, "",
+       "Error: Disk read error - /dev/stdin\n" + instructions.transcript},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    if (!c.quoted.empty()) {
+      EXPECT_NE(caveats.find(".Ql " + c.quoted), std::string::npos) << c.quoted;
+    }
+    const auto result = RunExample(c.command);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardOutput, c.standardOutput);
+    EXPECT_EQ(result.transcript, c.transcript);
+  }
+}
+
 }  // namespace
