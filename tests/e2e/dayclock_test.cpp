@@ -479,7 +479,9 @@ TEST(DayclockTerminal, ReflowingTerminalKeepsOneLineThroughAResize) {
     const std::string pidFile = testing::TempDir() + "dayclock-tmux-" + std::to_string(getpid());
     const std::string command = std::string(before) + "; echo $$ >" + pidFile +
                                 "; exec env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
-                                " FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME='@2026-12-26 10:11:12' " +
+                                " FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME='@2026-12-26 10:11:12'"
+                                // The sanitizers' runtime would refuse a library loaded before it.
+                                " ASAN_OPTIONS=verify_asan_link_order=0 " +
                                 test_support::ProgramPath("dayclock") + " Hello /R";
     tmux.Run("new-session -d -x 80 -y 25 -s clock \"" + command + "\"");
     const auto pane = [&tmux] { return tmux.Run("capture-pane -p -t clock"); };
