@@ -119,6 +119,8 @@ int DaysInMonth(int month, int year) {
   }
 }
 
+namespace {
+
 // A clock before 1980 (a machine without a clock battery starts in 1970) or after 2099 would turn
 // into a plausible wrong date and day: it is reported, and the program ends with kClockOutOfRange.
 platform::ClockReading Checked(const platform::ClockReading& now) {
@@ -128,6 +130,8 @@ platform::ClockReading Checked(const platform::ClockReading& now) {
   platform::ConsoleLineEnd();
   platform::ExitWithCode(kClockOutOfRange);
 }
+
+}  // namespace
 
 ClockValue CurrentTimeValue() {
   const platform::ClockReading now = Checked(platform::ReadSystemTime());

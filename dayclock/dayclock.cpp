@@ -17,6 +17,7 @@
 #include "common/text_screen.h"
 
 namespace dayclock {
+namespace {
 
 // Style codes of the time and of the date.
 constexpr uint8_t kNone = 0;
@@ -175,6 +176,8 @@ void Run() {
   text_screen::LineEnd();
   platform::ExitWithCode(0);
 }
+
+}  // namespace
 
 const program_frame::Program kProgram = {
     .texts =

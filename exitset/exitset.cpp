@@ -8,6 +8,7 @@
 #include "common/text_helpers.h"
 
 namespace exitset {
+namespace {
 
 void Run() {
   if (platform::ArgumentCount() < 1) program_frame::ShowInstructions();
@@ -15,6 +16,8 @@ void Run() {
   if (argument == "!") program_frame::ShowGeneralInformation();
   platform::ExitWithCode(text_helpers::DigitsInText(argument) & 0xFF);
 }
+
+}  // namespace
 
 const program_frame::Program kProgram = {
     .texts =

@@ -174,11 +174,15 @@ std::string DirectoryPart(std::string_view path) {
   return std::string(path.substr(0, cut));
 }
 
+namespace {
+
 void Run() {
   ParseCommandLine();
   WalkSpec(Options.TypedFileSpec, Options.FileSpec);
   platform::ExitWithCode(0);
 }
+
+}  // namespace
 
 const program_frame::Program kProgram = {
     .texts =

@@ -16,6 +16,7 @@
 #include "timegate/timegate.h"
 
 namespace timegate {
+namespace {
 
 // What the command line asked for.
 struct TimegateRequest {
@@ -107,6 +108,8 @@ void Run() {
   }
   platform::ExitWithCode(result);
 }
+
+}  // namespace
 
 const program_frame::Program kProgram = {
     .texts =

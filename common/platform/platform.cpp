@@ -379,6 +379,8 @@ bool StandardOutputIsConsole() {
   return console.facts.standardOutputIsConsole;
 }
 
+namespace {
+
 // The length of an unfinished UTF-8 character at the end of text, 0 when it ends whole.
 size_t UnfinishedTail(std::string_view text) {
   for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
@@ -389,6 +391,8 @@ size_t UnfinishedTail(std::string_view text) {
   }
   return 0;
 }
+
+}  // namespace
 
 // Text for a terminal that is not the console, as the console would show it: 7, 8, 10 and 13, and
 // a tab (which the console's standard output takes to the same column), reach it as controls; every

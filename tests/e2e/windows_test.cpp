@@ -194,6 +194,8 @@ TEST_F(WindowsRun, ConsoleKeyEndsTheRedrawnClock) {
   }
 }
 
+namespace {
+
 // The rows of the terminal from the first to the last that is not blank.
 std::vector<std::string> ShownRows(const PtySession& session, int rows) {
   std::vector<std::string> shown;
@@ -201,6 +203,8 @@ std::vector<std::string> ShownRows(const PtySession& session, int rows) {
   while (!shown.empty() && shown.back().empty()) shown.pop_back();
   return shown;
 }
+
+}  // namespace
 
 TEST_F(WindowsRun, FullConsoleScrollsWithinItsWindow) {
   // A console whose buffer is full scrolls its window's rows up: nothing is drawn over the last row.

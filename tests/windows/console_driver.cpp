@@ -53,6 +53,9 @@ int Fail(const char* what) {
 
 }  // namespace
 
+// The entry point that -municode links to; MinGW's headers do not declare it.
+int wmain(int argc, wchar_t** argv);
+
 int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wcscmp(argv[1], L"/version") == 0) return ShowVersion(argv[2]);
   int fill = 0;
