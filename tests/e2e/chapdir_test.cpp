@@ -132,6 +132,16 @@ class ChapdirRun : public test_support::TemporaryTree {
     File("Ventura/vp.inf", kept);
     return creating;
   }
+  // Whether a run makes the system call; the files it makes are put back as they were.
+  bool Calls(const std::string& call) {
+    const std::string kept = Contents("Ventura/vp.inf");
+    const std::string trace = root + "/calls";
+    Traced({"-o", trace, "-e", "trace=" + call});
+    const bool called = Contents("calls").find(call + "(") != std::string::npos;
+    fs::remove(trace);
+    File("Ventura/vp.inf", kept);
+    return called;
+  }
 
   std::string defaults;
 };
@@ -342,7 +352,8 @@ TEST_F(ChapdirRun, FailuresLeaveTheOldFileWholeAndNothingBeside) {
 
 // A catchable signal at any step of the replacement waits until it is over: VP.INF is then the old
 // file or the new one, whole, and nothing is left beside it. The temporary file used to stay when the
-// signal came as it was being created. strace sends the signal as each step's call begins.
+// signal came as it was being created or given its name. strace sends the signal as each step's call
+// begins.
 TEST_F(ChapdirRun, SignalAtAnyStepLeavesAWholeVpInfAndNothingBeside) {
   if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
   File("Ventura/vp.inf", std::string(1532, 'o'));
@@ -351,8 +362,10 @@ TEST_F(ChapdirRun, SignalAtAnyStepLeavesAWholeVpInfAndNothingBeside) {
   const struct {
     std::string call;
     int when;
-  } steps[] = {{"openat", create}, {"write", 1}, {"fsync", 1}, {"rename", 1}};
+  } steps[] = {{"openat", create}, {"write", 1}, {"fsync", 1}, {"linkat", 1}, {"rename", 1}};
   for (const auto& step : steps) {
+    // An unnamed copy is given its name just before the rename; a named one has it from the start.
+    if (step.call == "linkat" && !Calls(step.call)) continue;
     for (const char* signal : {"INT", "TERM", "HUP"}) {
       SCOPED_TRACE(step.call + " " + signal);
       const auto result = Traced({"-o", "/dev/null", "-e", "trace=" + step.call, "-e",

@@ -383,6 +383,33 @@ TEST(DayclockTerminal, CtrlZGivesTheShellItsTerminalAndFgTakesItBack) {
   EXPECT_TRUE(session.CursorVisible());
 }
 
+// A stop the program cannot see coming (SIGSTOP from another program) is followed too: continued, it
+// draws its whole line again below what the shell wrote meanwhile, not only the digits that changed.
+TEST(DayclockTerminal, ContinuedAfterAStopFromOutsideRedrawsTheWholeLine) {
+  const std::string pidFile = testing::TempDir() + "dayclock-stop-" + std::to_string(getpid());
+  PtySession session;
+  PtyOptions options;
+  options.arguments = {"-c",
+                       "set -m; sh -c 'echo $$ >\"$1\"; exec \"$0\" /R' \"$0\" \"$1\"; echo 'The shell wrote this'; "
+                       "fg >/dev/null",
+                       test_support::ProgramPath("dayclock"), pidFile};
+  options.frozenClock = kRunningClock;
+  ASSERT_TRUE(session.Start("/bin/bash", options));
+  ASSERT_TRUE(session.WaitForText("Saturday May 8th, 2004", 10000));
+  std::ifstream pidText(pidFile);
+  int pid = 0;
+  ASSERT_TRUE(pidText >> pid);
+  std::remove(pidFile.c_str());
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(session.WaitForText("The shell wrote this", 10000)) << session.ScreenText();
+  for (int i = 0; i < 1000 && !std::regex_match(session.Row(25), kRunningLine); ++i) session.Pump(10);
+  EXPECT_TRUE(std::regex_match(session.Row(25), kRunningLine)) << session.ScreenText();
+  EXPECT_EQ(session.Row(24), "The shell wrote this") << session.ScreenText();
+  session.SendKeys("q");
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 0);
+}
+
 TEST(DayclockTerminal, ResizedTerminalKeepsTheLineInPlace) {
   PtySession session;
   PtyOptions options;
