@@ -165,6 +165,20 @@ TEST_F(ChapdirRun, WritesVpInfForTheCurrentDirectory) {
   EXPECT_EQ(Names("Ventura"), (std::vector<std::string>{"DEF_VP.INF", "vp.inf"}));
 }
 
+// A VP.INF that was not there gets the mode every new file gets, what the creation mask leaves of
+// read and write for all, not the owner-only mode of the copy it is made from.
+TEST_F(ChapdirRun, NewVpInfGetsTheModeTheCreationMaskLeaves) {
+  for (const auto& [mask, mode] : {std::pair{"022", 0644u}, std::pair{"077", 0600u}}) {
+    SCOPED_TRACE(mask);
+    const auto result = ChapdirAfter(std::string("umask ") + mask, {root + "/Ventura/"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    EXPECT_EQ(Facts("Ventura/vp.inf").st_mode & 07777, mode);
+    fs::remove(root + "/Ventura/vp.inf");
+  }
+}
+
 TEST_F(ChapdirRun, OldVpInfIsReplacedInItsOwnLetterCaseWithItsPermissions) {
   File("Ventura/VP.INF", std::string(4000, 'o'), 0600);
   const auto result = Chapdir({root + "/ventura/"});
