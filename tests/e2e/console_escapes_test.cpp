@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,6 +34,8 @@ TEST(ConsoleEscapes, ErrorMessageWithEscapeSequencesShowsGlyphs) {
   const std::string raw = session.RawOutput();
   EXPECT_EQ(raw.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(raw.find("\x1b]"), std::string::npos);
+  // The error is signalled as a terminal that is no PC speaker can: one bell.
+  EXPECT_EQ(std::count(raw.begin(), raw.end(), '\a'), 1);
   const std::string screen = session.ScreenText();
   EXPECT_NE(screen.find("Error: Invalid parameter - X←[2J←]0;OWNED←\\"), std::string::npos) << screen;
   // The instructions follow below the error line, the screen was never cleared to the top.

@@ -2,7 +2,10 @@
 // switch form, the errors and instructions on the console, the refresh loop on a terminal, with its
 // key, Ctrl-C and SIGTERM, and without one.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -297,13 +300,21 @@ TEST(DayclockTerminal, RefreshRedrawsOneLineInPlaceUntilAKeyIsPressed) {
 }
 
 // Standard output that is not the terminal stays where it was sent, even when it is a character
-// device too: nothing of the line reaches the screen.
+// device too, or a second terminal: nothing of the line reaches the screen.
 TEST(DayclockTerminal, StandardOutputElsewhereDrawsNothingOnTheScreen) {
   const std::string file = ::testing::TempDir() + "/dayclock_out." + std::to_string(getpid());
+  int master = -1, second = -1;
+  char secondName[256];
+  ASSERT_EQ(openpty(&master, &second, secondName, nullptr, nullptr), 0);
+  // Raw, so that the terminal's own output processing adds nothing to the bytes read back.
+  termios modes{};
+  tcgetattr(second, &modes);
+  cfmakeraw(&modes);
+  tcsetattr(second, TCSANOW, &modes);
   const struct {
     std::string path;
     std::string written;
-  } cases[] = {{"/dev/null", ""}, {file, " 9:05:03:07 am\r\n"}};
+  } cases[] = {{"/dev/null", ""}, {file, " 9:05:03:07 am\r\n"}, {secondName, " 9:05:03:07 am\r\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     PtySession session;
@@ -317,9 +328,22 @@ TEST(DayclockTerminal, StandardOutputElsewhereDrawsNothingOnTheScreen) {
     EXPECT_EQ(session.ScreenText(), std::string(24, '\n'));
     EXPECT_EQ(session.CursorRow(), 25);
     EXPECT_EQ(session.CursorColumn(), 1);
+    if (c.path == secondName) {
+      std::string received;
+      char buffer[4096];
+      for (pollfd waiting{master, POLLIN, 0}; poll(&waiting, 1, 0) > 0;) {
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0) break;
+        received.append(buffer, static_cast<size_t>(got));
+      }
+      EXPECT_EQ(received, c.written);
+      continue;
+    }
     std::ifstream in(c.path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.written);
   }
+  close(second);
+  close(master);
   std::remove(file.c_str());
 }
 
@@ -408,6 +432,28 @@ TEST(DayclockTerminal, ContinuedAfterAStopFromOutsideRedrawsTheWholeLine) {
   session.SendKeys("q");
   ASSERT_TRUE(session.WaitForExit(10000));
   EXPECT_EQ(session.ExitCode(), 0);
+}
+
+// A line exactly as wide as the terminal takes the cursor to the row below, which the terminal may
+// still hold old text on: that row is cleared with the rest of the line's, not left showing it.
+TEST(DayclockTerminal, LineAsWideAsTheTerminalLeavesNoOldTextBelowIt) {
+  const std::string line = " 9:05:03:07 am - Saturday May 8th, 2004";
+  const std::string xRow = test_support::Repeated("X", static_cast<int>(line.size()));
+  PtySession session;
+  PtyOptions options;
+  options.arguments = {"/R"};
+  options.columns = static_cast<int>(line.size());
+  options.frozenClock = kStandingClock;
+  for (int row = 1; row < 25; ++row) options.oldText += xRow + "\r\n";
+  options.oldText += xRow + "\r\x1b[10A";
+  ASSERT_TRUE(session.Start("dayclock", options));
+  ASSERT_TRUE(session.WaitForText("Saturday", 10000));
+  session.SendKeys("q");
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(session.Row(14), xRow) << session.ScreenText();
+  EXPECT_EQ(session.Row(15), line) << session.ScreenText();
+  EXPECT_EQ(session.Row(16), "") << session.ScreenText();
 }
 
 TEST(DayclockTerminal, ResizedTerminalKeepsTheLineInPlace) {
