@@ -3,9 +3,6 @@
 // glyph; typed contents and dayclock's message keep 7, 8, 10 and 13 as the console's controls. A
 // terminal that cannot move its cursor gets no escape sequence at all, only the transcript's lines.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,13 +38,6 @@ TEST(ConsoleEscapes, ErrorMessageWithEscapeSequencesShowsGlyphs) {
   // The instructions follow below the error line, the screen was never cleared to the top.
   EXPECT_EQ(session.CursorRow(), 25);
   EXPECT_NE(screen.find("Usage: timegate"), std::string::npos);
-}
-
-// Reads what a terminal's master side holds now, without waiting for more; 0 when nothing is there.
-ssize_t ReadWaiting(int master, char* buffer, size_t size) {
-  pollfd waiting{master, POLLIN, 0};
-  if (poll(&waiting, 1, 0) <= 0) return 0;
-  return read(master, buffer, size);
 }
 
 // An argument quoted in a message shows every control as its glyph, carriage return, line feed,
@@ -165,20 +155,13 @@ TEST_F(HostileText, StandardOutputOnAnotherTerminalGetsNoControlRaw) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
-    int master = -1, terminal = -1;
-    char name[256];
-    ASSERT_EQ(openpty(&master, &terminal, name, nullptr, nullptr), 0);
-    // Raw, so that the terminal's own output processing adds nothing to the bytes read back.
-    termios modes{};
-    tcgetattr(terminal, &modes);
-    cfmakeraw(&modes);
-    tcsetattr(terminal, TCSANOW, &modes);
+    test_support::SecondTerminal terminal;
     for (const bool toTerminal : {true, false}) {
       test_support::RunOptions options;
       options.arguments = c.arguments;
       options.workingDirectory = root;
       options.frozenClock = "2004-05-08 09:05:03.075";
-      options.standardOutputPath = toTerminal ? std::string(name) : root + "/out";
+      options.standardOutputPath = toTerminal ? terminal.Name() : root + "/out";
       const auto result = test_support::RunProgram(c.program, options);
       EXPECT_EQ(result.exitCode, 0);
       EXPECT_EQ(result.standardOutput, "");
@@ -187,13 +170,8 @@ TEST_F(HostileText, StandardOutputOnAnotherTerminalGetsNoControlRaw) {
         EXPECT_EQ(Contents("out"), c.inFile);
         continue;
       }
-      std::string received;
-      char buffer[4096];
-      for (ssize_t got; (got = ReadWaiting(master, buffer, sizeof buffer)) > 0;) received.append(buffer, got);
-      EXPECT_EQ(received, c.onTerminal);
+      EXPECT_EQ(terminal.TakeOutput(), c.onTerminal);
     }
-    close(terminal);
-    close(master);
   }
 }
 

@@ -2,10 +2,7 @@
 // switch form, the errors and instructions on the console, the refresh loop on a terminal, with its
 // key, Ctrl-C and SIGTERM, and without one.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -303,18 +300,11 @@ TEST(DayclockTerminal, RefreshRedrawsOneLineInPlaceUntilAKeyIsPressed) {
 // device too, or a second terminal: nothing of the line reaches the screen.
 TEST(DayclockTerminal, StandardOutputElsewhereDrawsNothingOnTheScreen) {
   const std::string file = ::testing::TempDir() + "/dayclock_out." + std::to_string(getpid());
-  int master = -1, second = -1;
-  char secondName[256];
-  ASSERT_EQ(openpty(&master, &second, secondName, nullptr, nullptr), 0);
-  // Raw, so that the terminal's own output processing adds nothing to the bytes read back.
-  termios modes{};
-  tcgetattr(second, &modes);
-  cfmakeraw(&modes);
-  tcsetattr(second, TCSANOW, &modes);
+  test_support::SecondTerminal second;
   const struct {
     std::string path;
     std::string written;
-  } cases[] = {{"/dev/null", ""}, {file, " 9:05:03:07 am\r\n"}, {secondName, " 9:05:03:07 am\r\n"}};
+  } cases[] = {{"/dev/null", ""}, {file, " 9:05:03:07 am\r\n"}, {second.Name(), " 9:05:03:07 am\r\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     PtySession session;
@@ -328,22 +318,13 @@ TEST(DayclockTerminal, StandardOutputElsewhereDrawsNothingOnTheScreen) {
     EXPECT_EQ(session.ScreenText(), std::string(24, '\n'));
     EXPECT_EQ(session.CursorRow(), 25);
     EXPECT_EQ(session.CursorColumn(), 1);
-    if (c.path == secondName) {
-      std::string received;
-      char buffer[4096];
-      for (pollfd waiting{master, POLLIN, 0}; poll(&waiting, 1, 0) > 0;) {
-        const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got <= 0) break;
-        received.append(buffer, static_cast<size_t>(got));
-      }
-      EXPECT_EQ(received, c.written);
+    if (c.path == second.Name()) {
+      EXPECT_EQ(second.TakeOutput(), c.written);
       continue;
     }
     std::ifstream in(c.path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.written);
   }
-  close(second);
-  close(master);
   std::remove(file.c_str());
 }
 
