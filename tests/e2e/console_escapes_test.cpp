@@ -103,6 +103,9 @@ TEST_F(HostileText, ShowsAsGlyphsOrAsTheConsolesOwnControls) {
       {"backspace", "ab\bc", "ab◘c", "ac", "\r\nab\bc", "\nac"},
       {"tab", "a\tb", "a○b", "a       b", "\r\na\tb", "\na       b"},
       {"not UTF-8", "a\xff\xc3z", "a\u00a0├z", "a\u00a0├z", "\r\na\xff\xc3z", "\na\u00a0├z"},
+      // The first characters of three and of four bytes are characters like any other.
+      {"UTF-8 at its lengths' bounds", "a\u0800\U00010000z", "a\u0800\U00010000z", "a\u0800\U00010000z",
+       "\r\na\u0800\U00010000z", "\na\u0800\U00010000z"},
   };
   int number = 0;
   for (const Case& c : cases) {
