@@ -200,6 +200,7 @@ TEST_F(ChapdirRun, FailuresShowTheirLineAndTheInstructions) {
   fs::create_symlink("x", root + "/loop/vp.inf");
   fs::create_symlink("y", root + "/loop/x");
   fs::create_symlink("x", root + "/loop/y");
+  fs::create_symlink("circle", root + "/circle");
   const struct {
     std::vector<std::string> arguments;
     std::string message;
@@ -207,6 +208,8 @@ TEST_F(ChapdirRun, FailuresShowTheirLineAndTheInstructions) {
       {{root + "/ventura/"}, "File access denied - " + root + "/ventura/vp.inf"},
       {{root + "/short/"}, "Disk read error - " + root + "/short/def_vp.inf"},
       {{root + "/loop/"}, "Path not found - " + root + "/loop/vp.inf"},
+      // A folder that is a link to itself.
+      {{root + "/circle/"}, "Path not found - " + root + "/circle/def_vp.inf"},
       {{root + "/Ventura"}, "File not found - " + root + "/Venturadef_vp.inf"},
       {{"!"}, "File not found - !def_vp.inf"},
       // A carriage return in the path was sent raw, so the rest of the line overwrote its start.

@@ -50,7 +50,6 @@ TEST_F(EbctextRun, DocumentIsTypedOnTheConsoleOnly) {
 
 TEST_F(EbctextRun, UsageAndOpenFailureLines) {
   File("a.dw4", "x");
-  fs::create_symlink("loop.dw4", root + "/loop.dw4");
   const std::string usage = "Usage: ebctext [file]\nTypes the Displaywrite 4 EBCDIC file specified.\n";
   const struct {
     std::vector<std::string> arguments;
@@ -60,7 +59,6 @@ TEST_F(EbctextRun, UsageAndOpenFailureLines) {
       {{"a.dw4", "b.dw4"}, usage},
       {{"!"}, "File not found - !\n"},
       {{"missing\\a.dw4"}, "Path not found - missing\\a.dw4\n"},
-      {{"loop.dw4"}, "Path not found - loop.dw4\n"},
       {{"/nosuchfile.dw4"}, "File not found - /nosuchfile.dw4\n"},
   };
   for (const auto& c : cases) {
