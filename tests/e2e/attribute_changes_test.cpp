@@ -90,28 +90,33 @@ class AttributeChangeTest : public test_support::TemporaryTree {
 
 // An ordinary owner's change of a read-only file or folder lifts the owner's write bit for the write
 // of the value. A signal in that moment used to end the program there, leaving the file writable.
-// strace sends the signal at the chosen call; the program must end only once the mode is back.
-TEST_F(AttributeChangeTest, SignalWhileTheWriteBitIsLiftedLeavesTheModeAsItWas) {
+// Read-only set on a file writes the value, then the mode: a signal between the two must not leave a
+// writable file whose value says read-only. strace sends the signal at the chosen call; the program
+// must end only once the entry is whole.
+TEST_F(AttributeChangeTest, SignalPartWayThroughAChangeWaitsUntilTheEntryIsWhole) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
   if (!OrdinaryUserWorks()) GTEST_SKIP() << "setpriv cannot run a program as user 65534 here";
+  // As the lift begins, and as the value is written while the write bit is lifted.
+  const std::vector<const char*> lifted = {"chmod:when=1", "setxattr:when=2"};
   const struct {
     const char* name;
     bool isDirectory;
     mode_t mode;
     std::vector<std::string> arguments;
-    const char* stored;  // once the change is whole
+    std::vector<const char*> moments;
+    mode_t modeAfter;    // once the change is whole
+    const char* stored;  // the same
   } entries[] = {
-      {"ro", false, 0444, {"ro", "+H"}, "0x23"},
-      {"folder", true, 0555, {"folder", "+H", "/D"}, "0x2"},
+      {"ro", false, 0444, {"ro", "+H"}, lifted, 0444, "0x23"},
+      {"folder", true, 0555, {"folder", "+H", "/D"}, lifted, 0555, "0x2"},
+      {"rw", false, 0644, {"rw", "+R"}, {"setxattr:when=1"}, 0444, "0x21"},
   };
   const struct {
     const char* name;
     int number;
   } signals[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
-  // As the lift begins, and as the value is written while the write bit is lifted.
-  const char* const moments[] = {"chmod:when=1", "setxattr:when=2"};
   for (const auto& entry : entries) {
-    for (const char* moment : moments) {
+    for (const char* moment : entry.moments) {
       for (const auto& signal : signals) {
         SCOPED_TRACE(std::string(entry.name) + " " + moment + " SIG" + signal.name);
         if (entry.isDirectory)
@@ -130,7 +135,7 @@ TEST_F(AttributeChangeTest, SignalWhileTheWriteBitIsLiftedLeavesTheModeAsItWas) 
         EXPECT_EQ(result.signal, signal.number);
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(result.transcript, "");
-        EXPECT_EQ(Mode(entry.name), entry.mode);
+        EXPECT_EQ(Mode(entry.name), entry.modeAfter);
         EXPECT_EQ(Stored(entry.name), entry.stored);
         std::filesystem::remove(root + "/" + entry.name);
       }

@@ -132,6 +132,16 @@ class ChapdirRun : public test_support::TemporaryTree {
     File("Ventura/vp.inf", kept);
     return creating;
   }
+  // Whether a run makes the system call; the files it makes are put back as they were.
+  bool Calls(const std::string& call) {
+    const std::string kept = Contents("Ventura/vp.inf");
+    const std::string trace = root + "/calls";
+    Traced({"-o", trace, "-e", "trace=" + call});
+    const bool called = Contents("calls").find(call + "(") != std::string::npos;
+    fs::remove(trace);
+    File("Ventura/vp.inf", kept);
+    return called;
+  }
 
   std::string defaults;
 };
@@ -155,6 +165,20 @@ TEST_F(ChapdirRun, WritesVpInfForTheCurrentDirectory) {
   EXPECT_EQ(Names("Ventura"), (std::vector<std::string>{"DEF_VP.INF", "vp.inf"}));
 }
 
+// A VP.INF that was not there gets the mode every new file gets, what the creation mask leaves of
+// read and write for all, not the owner-only mode of the copy it is made from.
+TEST_F(ChapdirRun, NewVpInfGetsTheModeTheCreationMaskLeaves) {
+  for (const auto& [mask, mode] : {std::pair{"022", 0644u}, std::pair{"077", 0600u}}) {
+    SCOPED_TRACE(mask);
+    const auto result = ChapdirAfter(std::string("umask ") + mask, {root + "/Ventura/"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    EXPECT_EQ(Facts("Ventura/vp.inf").st_mode & 07777, mode);
+    fs::remove(root + "/Ventura/vp.inf");
+  }
+}
+
 TEST_F(ChapdirRun, OldVpInfIsReplacedInItsOwnLetterCaseWithItsPermissions) {
   File("Ventura/VP.INF", std::string(4000, 'o'), 0600);
   const auto result = Chapdir({root + "/ventura/"});
@@ -176,6 +200,7 @@ TEST_F(ChapdirRun, FailuresShowTheirLineAndTheInstructions) {
   fs::create_symlink("x", root + "/loop/vp.inf");
   fs::create_symlink("y", root + "/loop/x");
   fs::create_symlink("x", root + "/loop/y");
+  fs::create_symlink("circle", root + "/circle");
   const struct {
     std::vector<std::string> arguments;
     std::string message;
@@ -183,6 +208,8 @@ TEST_F(ChapdirRun, FailuresShowTheirLineAndTheInstructions) {
       {{root + "/ventura/"}, "File access denied - " + root + "/ventura/vp.inf"},
       {{root + "/short/"}, "Disk read error - " + root + "/short/def_vp.inf"},
       {{root + "/loop/"}, "Path not found - " + root + "/loop/vp.inf"},
+      // A folder that is a link to itself.
+      {{root + "/circle/"}, "Path not found - " + root + "/circle/def_vp.inf"},
       {{root + "/Ventura"}, "File not found - " + root + "/Venturadef_vp.inf"},
       {{"!"}, "File not found - !def_vp.inf"},
       // A carriage return in the path was sent raw, so the rest of the line overwrote its start.
@@ -342,7 +369,8 @@ TEST_F(ChapdirRun, FailuresLeaveTheOldFileWholeAndNothingBeside) {
 
 // A catchable signal at any step of the replacement waits until it is over: VP.INF is then the old
 // file or the new one, whole, and nothing is left beside it. The temporary file used to stay when the
-// signal came as it was being created. strace sends the signal as each step's call begins.
+// signal came as it was being created or given its name. strace sends the signal as each step's call
+// begins.
 TEST_F(ChapdirRun, SignalAtAnyStepLeavesAWholeVpInfAndNothingBeside) {
   if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
   File("Ventura/vp.inf", std::string(1532, 'o'));
@@ -351,8 +379,10 @@ TEST_F(ChapdirRun, SignalAtAnyStepLeavesAWholeVpInfAndNothingBeside) {
   const struct {
     std::string call;
     int when;
-  } steps[] = {{"openat", create}, {"write", 1}, {"fsync", 1}, {"rename", 1}};
+  } steps[] = {{"openat", create}, {"write", 1}, {"fsync", 1}, {"linkat", 1}, {"rename", 1}};
   for (const auto& step : steps) {
+    // An unnamed copy is given its name just before the rename; a named one has it from the start.
+    if (step.call == "linkat" && !Calls(step.call)) continue;
     for (const char* signal : {"INT", "TERM", "HUP"}) {
       SCOPED_TRACE(step.call + " " + signal);
       const auto result = Traced({"-o", "/dev/null", "-e", "trace=" + step.call, "-e",

@@ -3,11 +3,9 @@
 // glyph; typed contents and dayclock's message keep 7, 8, 10 and 13 as the console's controls. A
 // terminal that cannot move its cursor gets no escape sequence at all, only the transcript's lines.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,18 +31,13 @@ TEST(ConsoleEscapes, ErrorMessageWithEscapeSequencesShowsGlyphs) {
   const std::string raw = session.RawOutput();
   EXPECT_EQ(raw.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(raw.find("\x1b]"), std::string::npos);
+  // The error is signalled as a terminal that is no PC speaker can: one bell.
+  EXPECT_EQ(std::count(raw.begin(), raw.end(), '\a'), 1);
   const std::string screen = session.ScreenText();
   EXPECT_NE(screen.find("Error: Invalid parameter - X←[2J←]0;OWNED←\\"), std::string::npos) << screen;
   // The instructions follow below the error line, the screen was never cleared to the top.
   EXPECT_EQ(session.CursorRow(), 25);
   EXPECT_NE(screen.find("Usage: timegate"), std::string::npos);
-}
-
-// Reads what a terminal's master side holds now, without waiting for more; 0 when nothing is there.
-ssize_t ReadWaiting(int master, char* buffer, size_t size) {
-  pollfd waiting{master, POLLIN, 0};
-  if (poll(&waiting, 1, 0) <= 0) return 0;
-  return read(master, buffer, size);
 }
 
 // An argument quoted in a message shows every control as its glyph, carriage return, line feed,
@@ -110,6 +103,9 @@ TEST_F(HostileText, ShowsAsGlyphsOrAsTheConsolesOwnControls) {
       {"backspace", "ab\bc", "ab◘c", "ac", "\r\nab\bc", "\nac"},
       {"tab", "a\tb", "a○b", "a       b", "\r\na\tb", "\na       b"},
       {"not UTF-8", "a\xff\xc3z", "a\u00a0├z", "a\u00a0├z", "\r\na\xff\xc3z", "\na\u00a0├z"},
+      // The first characters of three and of four bytes are characters like any other.
+      {"UTF-8 at its lengths' bounds", "a\u0800\U00010000z", "a\u0800\U00010000z", "a\u0800\U00010000z",
+       "\r\na\u0800\U00010000z", "\na\u0800\U00010000z"},
   };
   int number = 0;
   for (const Case& c : cases) {
@@ -162,20 +158,13 @@ TEST_F(HostileText, StandardOutputOnAnotherTerminalGetsNoControlRaw) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
-    int master = -1, terminal = -1;
-    char name[256];
-    ASSERT_EQ(openpty(&master, &terminal, name, nullptr, nullptr), 0);
-    // Raw, so that the terminal's own output processing adds nothing to the bytes read back.
-    termios modes{};
-    tcgetattr(terminal, &modes);
-    cfmakeraw(&modes);
-    tcsetattr(terminal, TCSANOW, &modes);
+    test_support::SecondTerminal terminal;
     for (const bool toTerminal : {true, false}) {
       test_support::RunOptions options;
       options.arguments = c.arguments;
       options.workingDirectory = root;
       options.frozenClock = "2004-05-08 09:05:03.075";
-      options.standardOutputPath = toTerminal ? std::string(name) : root + "/out";
+      options.standardOutputPath = toTerminal ? terminal.Name() : root + "/out";
       const auto result = test_support::RunProgram(c.program, options);
       EXPECT_EQ(result.exitCode, 0);
       EXPECT_EQ(result.standardOutput, "");
@@ -184,13 +173,8 @@ TEST_F(HostileText, StandardOutputOnAnotherTerminalGetsNoControlRaw) {
         EXPECT_EQ(Contents("out"), c.inFile);
         continue;
       }
-      std::string received;
-      char buffer[4096];
-      for (ssize_t got; (got = ReadWaiting(master, buffer, sizeof buffer)) > 0;) received.append(buffer, got);
-      EXPECT_EQ(received, c.onTerminal);
+      EXPECT_EQ(terminal.TakeOutput(), c.onTerminal);
     }
-    close(terminal);
-    close(master);
   }
 }
 

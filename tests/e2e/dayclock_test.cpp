@@ -297,13 +297,14 @@ TEST(DayclockTerminal, RefreshRedrawsOneLineInPlaceUntilAKeyIsPressed) {
 }
 
 // Standard output that is not the terminal stays where it was sent, even when it is a character
-// device too: nothing of the line reaches the screen.
+// device too, or a second terminal: nothing of the line reaches the screen.
 TEST(DayclockTerminal, StandardOutputElsewhereDrawsNothingOnTheScreen) {
   const std::string file = ::testing::TempDir() + "/dayclock_out." + std::to_string(getpid());
+  test_support::SecondTerminal second;
   const struct {
     std::string path;
     std::string written;
-  } cases[] = {{"/dev/null", ""}, {file, " 9:05:03:07 am\r\n"}};
+  } cases[] = {{"/dev/null", ""}, {file, " 9:05:03:07 am\r\n"}, {second.Name(), " 9:05:03:07 am\r\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     PtySession session;
@@ -317,6 +318,10 @@ TEST(DayclockTerminal, StandardOutputElsewhereDrawsNothingOnTheScreen) {
     EXPECT_EQ(session.ScreenText(), std::string(24, '\n'));
     EXPECT_EQ(session.CursorRow(), 25);
     EXPECT_EQ(session.CursorColumn(), 1);
+    if (c.path == second.Name()) {
+      EXPECT_EQ(second.TakeOutput(), c.written);
+      continue;
+    }
     std::ifstream in(c.path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.written);
   }
@@ -381,6 +386,55 @@ TEST(DayclockTerminal, CtrlZGivesTheShellItsTerminalAndFgTakesItBack) {
   ASSERT_TRUE(session.WaitForExit(10000));
   EXPECT_EQ(session.ExitCode(), 0);
   EXPECT_TRUE(session.CursorVisible());
+}
+
+// A stop the program cannot see coming (SIGSTOP from another program) is followed too: continued, it
+// draws its whole line again below what the shell wrote meanwhile, not only the digits that changed.
+TEST(DayclockTerminal, ContinuedAfterAStopFromOutsideRedrawsTheWholeLine) {
+  const std::string pidFile = testing::TempDir() + "dayclock-stop-" + std::to_string(getpid());
+  PtySession session;
+  PtyOptions options;
+  options.arguments = {"-c",
+                       "set -m; sh -c 'echo $$ >\"$1\"; exec \"$0\" /R' \"$0\" \"$1\"; echo 'The shell wrote this'; "
+                       "fg >/dev/null",
+                       test_support::ProgramPath("dayclock"), pidFile};
+  options.frozenClock = kRunningClock;
+  ASSERT_TRUE(session.Start("/bin/bash", options));
+  ASSERT_TRUE(session.WaitForText("Saturday May 8th, 2004", 10000));
+  std::ifstream pidText(pidFile);
+  int pid = 0;
+  ASSERT_TRUE(pidText >> pid);
+  std::remove(pidFile.c_str());
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(session.WaitForText("The shell wrote this", 10000)) << session.ScreenText();
+  for (int i = 0; i < 1000 && !std::regex_match(session.Row(25), kRunningLine); ++i) session.Pump(10);
+  EXPECT_TRUE(std::regex_match(session.Row(25), kRunningLine)) << session.ScreenText();
+  EXPECT_EQ(session.Row(24), "The shell wrote this") << session.ScreenText();
+  session.SendKeys("q");
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 0);
+}
+
+// A line exactly as wide as the terminal takes the cursor to the row below, which the terminal may
+// still hold old text on: that row is cleared with the rest of the line's, not left showing it.
+TEST(DayclockTerminal, LineAsWideAsTheTerminalLeavesNoOldTextBelowIt) {
+  const std::string line = " 9:05:03:07 am - Saturday May 8th, 2004";
+  const std::string xRow = test_support::Repeated("X", static_cast<int>(line.size()));
+  PtySession session;
+  PtyOptions options;
+  options.arguments = {"/R"};
+  options.columns = static_cast<int>(line.size());
+  options.frozenClock = kStandingClock;
+  for (int row = 1; row < 25; ++row) options.oldText += xRow + "\r\n";
+  options.oldText += xRow + "\r\x1b[10A";
+  ASSERT_TRUE(session.Start("dayclock", options));
+  ASSERT_TRUE(session.WaitForText("Saturday", 10000));
+  session.SendKeys("q");
+  ASSERT_TRUE(session.WaitForExit(10000));
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(session.Row(14), xRow) << session.ScreenText();
+  EXPECT_EQ(session.Row(15), line) << session.ScreenText();
+  EXPECT_EQ(session.Row(16), "") << session.ScreenText();
 }
 
 TEST(DayclockTerminal, ResizedTerminalKeepsTheLineInPlace) {

@@ -1,6 +1,7 @@
 // ebctext as a process: a document typed into the transcript, the usage and open-failure lines,
 // and standard output left empty even when it is redirected to a file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -58,6 +59,7 @@ TEST_F(EbctextRun, UsageAndOpenFailureLines) {
       {{"a.dw4", "b.dw4"}, usage},
       {{"!"}, "File not found - !\n"},
       {{"missing\\a.dw4"}, "Path not found - missing\\a.dw4\n"},
+      {{"/nosuchfile.dw4"}, "File not found - /nosuchfile.dw4\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -99,6 +101,25 @@ TEST_F(EbctextRun, InputsWhoseSizeIsNotWhatTheyHold) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.transcript, std::to_string(held.size()) + "\n");
+}
+
+// A FIFO whose writer has yet to write is waited for, as a pipe is: the open does not wait for a
+// writer, but the reads wait for the document, which is then typed whole. The writer writes once the
+// program is waiting in its read.
+TEST_F(EbctextRun, FifoWhoseWriterIsLateIsWaitedFor) {
+  ASSERT_EQ(mkfifo((root + "/doc.dw4").c_str(), 0644), 0);
+  RunOptions options;
+  options.arguments = {"-c",
+                       "exec 3<>doc.dw4; \"$0\" doc.dw4 3>&- & p=$!; "
+                       "while w=$(cat /proc/$p/wchan 2>/dev/null) && case $w in *pipe_read) false ;; esac &&"
+                       " ! grep -qs '^State:.Z' /proc/$p/status; do :; done; "
+                       "{ head -c 4096 /dev/zero; printf '\\310\\211\\025'; } >&3; exec 3>&-; wait $p",
+                       test_support::ProgramPath("ebctext")};
+  options.workingDirectory = root;
+  const auto result = RunProgram("/bin/sh", options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "4096\nHi\n");
 }
 
 }  // namespace

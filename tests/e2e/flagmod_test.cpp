@@ -340,8 +340,10 @@ TEST_F(FlagmodTest, AttributesAsKeptOnDisk) {
   File("F");
   File("G");
   File("RO", 0444);
+  File("U");
   Directory("DIR");
   Store("G", "0x2");
+  Store("U", "0x2A");
   const struct {
     std::vector<std::string> arguments;
     const char* line;
@@ -352,6 +354,8 @@ TEST_F(FlagmodTest, AttributesAsKeptOnDisk) {
       {{"F", "+H", "+S"}, "_hs__a F", "F", "0x26", 0644},
       // A value written by another tool.
       {{"G"}, "_h____ G", "G", "0x2", 0644},
+      // Hex digits in capitals, as some tools write them; the bit never shown (08h) stays.
+      {{"U", "+S"}, "_hs__a U", "U", "0x2e", 0644},
       // Read-only of a file is kept both as the write bits and in the value.
       {{"F", "+R"}, "rhs__a F", "F", "0x27", 0444},
       {{"F", "-R", "-H", "-S", "-A"}, "______ F", "F", "0x0", 0644},
@@ -518,15 +522,16 @@ TEST_F(FlagmodTest, DefaultsThroughALinkFollowItsTarget) {
   ExpectWalk({"shown"}, {"_h___a shown"});
 }
 
-// As an ordinary user: a value that may not be read is a failure, not "no value"; and an owner
-// changes hidden, system and archive of their own read-only file, its mode left exactly as it was
-// or as asked.
+// As an ordinary user: a value that may not be read is a failure, not "no value"; another user's
+// file fails even to be listed, as any change of it would; and an owner changes hidden, system and
+// archive of their own read-only file, its mode left exactly as it was or as asked.
 TEST_F(FlagmodTest, OrdinaryUserOnTheirOwnFiles) {
   File("m000", 0000);
   File("m200", 0200);
   File("ro", 0444);
   File("ro2", 0444);
   File("rw", 0644);
+  File("roots", 0644);
   for (const char* path : {"m000", "m200"}) Store(path, "0x22");
   const struct {
     std::vector<std::string> arguments;
@@ -537,6 +542,7 @@ TEST_F(FlagmodTest, OrdinaryUserOnTheirOwnFiles) {
       {{"ro", "-R", "+H"}, "_h___a ro\n"},
       {{"ro2", "+H"}, "rh___a ro2\n"},
       {{"rw", "+R", "+S"}, "r_s__a rw\n"},
+      {{"roots"}, "5 couldnt set attributes\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));

@@ -19,6 +19,7 @@ class OldText : public test_support::TemporaryTree {};
 
 TEST_F(OldText, RowsWrittenShowOnlyWhatTheProgramWrote) {
   WriteFile(".hidden", "");
+  WriteFile("blanks.txt", "A\r\n        ");
   const std::string xRow = Repeated("X", 80);
   std::string screenOfX;
   for (int row = 1; row < 25; ++row) screenOfX += xRow + "\r\n";
@@ -44,6 +45,9 @@ TEST_F(OldText, RowsWrittenShowOnlyWhatTheProgramWrote) {
       {"a line without its end", "timegate", {"/D"}, "old text here", 24, "TIMEGATE error return result = 0", 0},
       // The cursor is ten rows up: the listing is written over rows of X, and the rows above stay.
       {"a screen of X", "flagmod", {"*", "/D"}, screenOfX + "\x1b[10A", 15, "_h___a .hidden", 0},
+      // A row written as blanks shows blanks: revlines types the line end, then the blanks over the
+      // row below it, then "A".
+      {"blanks over X", "revlines", {"blanks.txt"}, screenOfX + "\x1b[10A", 16, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -139,14 +139,21 @@ TEST_F(RevlinesRun, NonBlockingPipeWithASlowReaderGetsEveryByte) {
   EXPECT_TRUE(result.standardOutput.ends_with("\r\nline 1\r\nline 0"));
 }
 
+// Also when the parent ignores SIGPIPE, as some servers and shells do: the program is a filter all the
+// same, and a reader that has gone is no disk write error.
 TEST_F(RevlinesRun, ClosedPipeEndsItQuietly) {
   File("notes.txt", std::string(200000, 'x') + "\r\nlast");
-  RunOptions options;
-  options.closedStandardOutput = true;
-  const auto result = Revlines({"notes.txt"}, options);
-  EXPECT_EQ(result.signal, SIGPIPE);
-  EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.transcript, "");
+  for (const char* before : {"", "trap '' PIPE; "}) {
+    SCOPED_TRACE(before);
+    RunOptions options;
+    options.arguments = {"-c", std::string(before) + "exec \"$0\" notes.txt", test_support::ProgramPath("revlines")};
+    options.workingDirectory = root;
+    options.closedStandardOutput = true;
+    const auto result = RunProgram("/bin/sh", options);
+    EXPECT_EQ(result.signal, SIGPIPE);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+  }
 }
 
 TEST_F(RevlinesRun, ReadFailingAfterTheOpenIsADiskReadError) {

@@ -51,37 +51,51 @@ const std::vector<std::string> kInstructionRows = {
 const std::string kGeneralInformationStart =
     "                            - GENERAL INFORMATION -\n\nThis program is one of many";
 
+// Asked for with --help, the same instructions end with exit code 0 instead of the type.
 TEST(VidkindTerminal, InstructionsEndWithTheTypeDetectedOnAVgaLikeTerminal) {
-  PtySession session;
-  PtyOptions options;
-  options.environment = {{"TERM", "xterm-256color"}};
-  ASSERT_TRUE(session.Start("vidkind", options));
-  ASSERT_TRUE(session.WaitForExit(10000));
-  EXPECT_EQ(session.ExitCode(), 9);
-  for (size_t i = 0; i < kInstructionRows.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(session.Row(static_cast<int>(i) + 2), kInstructionRows[i]);
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+  } cases[] = {{{}, 9}, {{"--help"}, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    PtySession session;
+    PtyOptions options;
+    options.arguments = c.arguments;
+    options.environment = {{"TERM", "xterm-256color"}};
+    ASSERT_TRUE(session.Start("vidkind", options));
+    ASSERT_TRUE(session.WaitForExit(10000));
+    EXPECT_EQ(session.ExitCode(), c.exitCode);
+    for (size_t i = 0; i < kInstructionRows.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(session.Row(static_cast<int>(i) + 2), kInstructionRows[i]);
+    }
+    EXPECT_EQ(session.Row(24), "Type detected was 9");
+    EXPECT_EQ(session.Row(25), "");
+    EXPECT_EQ(session.CursorRow(), 25);
+    EXPECT_EQ(session.CursorColumn(), 1);
+    EXPECT_FALSE(session.AttributesAt(1, 24).bold);
   }
-  EXPECT_EQ(session.Row(24), "Type detected was 9");
-  EXPECT_EQ(session.Row(25), "");
-  EXPECT_EQ(session.CursorRow(), 25);
-  EXPECT_EQ(session.CursorColumn(), 1);
-  EXPECT_FALSE(session.AttributesAt(1, 24).bold);
 }
 
-// The type follows the colour count of the terminal's description; eight colours or more make a
-// colour screen, on which highlighting does nothing.
+// The type follows the colour count of the terminal's description, or COLORTERM where it names
+// direct colour; eight colours or more make a colour screen, on which highlighting does nothing.
 TEST(VidkindTerminal, TypeAndHighlightingFollowTheColourCountOfTheTerminalDescription) {
   const struct {
     const char* term;
+    const char* colourTerm;  // nullptr: not set
     int type;
     bool highlighted;
-  } cases[] = {{"xterm", 1, false}, {"xterm-16color", 3, false}, {"xterm-mono", 0, true}};
+  } cases[] = {
+      {"xterm", nullptr, 1, false},     {"xterm-16color", nullptr, 3, false}, {"xterm-mono", nullptr, 0, true},
+      {"xterm", "truecolor", 9, false}, {"xterm", "24bit", 9, false},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.term);
+    SCOPED_TRACE(std::string(c.term) + " " + (c.colourTerm != nullptr ? c.colourTerm : ""));
     PtySession session;
     PtyOptions options;
     options.environment = {{"TERM", c.term}};
+    if (c.colourTerm != nullptr) options.environment.emplace_back("COLORTERM", c.colourTerm);
     ASSERT_TRUE(session.Start("vidkind", options));
     ASSERT_TRUE(session.WaitForExit(10000));
     EXPECT_EQ(session.ExitCode(), c.type);

@@ -342,4 +342,33 @@ int PtySession::CursorRow() const {
   return position.row + 1;
 }
 
+SecondTerminal::SecondTerminal() {
+  char name[256];
+  if (openpty(&master_, &terminal_, name, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty: " << strerror(errno);
+    return;
+  }
+  name_ = name;
+  termios modes{};
+  tcgetattr(terminal_, &modes);
+  cfmakeraw(&modes);
+  tcsetattr(terminal_, TCSANOW, &modes);
+}
+
+SecondTerminal::~SecondTerminal() {
+  if (terminal_ >= 0) close(terminal_);
+  if (master_ >= 0) close(master_);
+}
+
+std::string SecondTerminal::TakeOutput() {
+  std::string received;
+  char buffer[4096];
+  for (pollfd waiting{master_, POLLIN, 0}; master_ >= 0 && poll(&waiting, 1, 0) > 0;) {
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    received.append(buffer, static_cast<size_t>(got));
+  }
+  return received;
+}
+
 }  // namespace test_support

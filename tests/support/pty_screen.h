@@ -105,4 +105,24 @@ class PtySession {
   std::string rawOutput_;
 };
 
+// A pseudo-terminal that is no program's controlling terminal, in raw mode so that its output
+// processing adds nothing: a program's standard output on another terminal is read back here.
+class SecondTerminal {
+ public:
+  SecondTerminal();  // Adds a test failure when none can be made.
+  ~SecondTerminal();
+  SecondTerminal(const SecondTerminal&) = delete;
+  SecondTerminal& operator=(const SecondTerminal&) = delete;
+
+  // The terminal's path, for a program's standard output.
+  const std::string& Name() const { return name_; }
+  // What the terminal has received and not yet been read, without waiting for more.
+  std::string TakeOutput();
+
+ private:
+  int master_ = -1;
+  int terminal_ = -1;
+  std::string name_;
+};
+
 }  // namespace test_support

@@ -34,6 +34,8 @@ TEST(NameMatches, WildcardsAndLetterCase) {
       {"A*B", "a.x.b", true},
       {"?.TXT", "é.txt", true},
       {"??.TXT", "é.txt", false},
+      {"?.TXT", "😀.txt", true},
+      {"??.TXT", "😀.txt", false},
       {"?", "", false},
       {"NOTE.TXT", "note.txt", true},
       {"NOTE", "NOTES", false},
