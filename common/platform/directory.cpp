@@ -178,7 +178,7 @@ HostResult<> FindNextEntry(EntrySearch& search) {
       read.hostPath = std::move(hostPath);
       read.exists = read.isSymbolicLink = true;
     } else {
-      read = ReadEntryAttributesIn(search.directory, found.name, search.topLevel, std::move(hostPath));
+      read = ReadEntryAttributesIn(search.directory, found.name, search.topLevel, std::move(hostPath), found.type);
       // Asked after the reading: a link that may be followed is one that others cannot take away from
       // a sticky folder, so the entry read is the one that is there.
       if (read.isSymbolicLink && !HostMayFollowLink(search.directory, found.name)) {

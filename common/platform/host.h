@@ -270,9 +270,10 @@ EntryAttributes ReadEntryAttributes(const std::string& hostPath);
 HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes);
 // The same reading of the entry name of an open directory of a search, looked through a symbolic
 // link only where followLink; hostPath is how it is reached, for its name (a walk's levels below the
-// top give the name alone: a host that reaches entries by path joins its own).
+// top give the name alone: a host that reaches entries by path joins its own). listed is the type the
+// directory's listing gave the name, which a host may use to hold the entry open for a change.
 EntryAttributes ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
-                                      std::string hostPath);
+                                      std::string hostPath, EntryType listed = EntryType::Unknown);
 
 // Directories opened for searches: by host path, links followed; or the directory that found is,
 // relative to the open directory it was found in, never through a symbolic link and only while it is

@@ -150,6 +150,13 @@ class FlagmodTest : public test_support::TemporaryTree {
       if (line.rfind(name + "(", 0) == 0) calls.push_back(line);
     return calls;
   }
+  // How many calls of the last trace are of one of these names (strace names a call it does not
+  // know by its number, as syscall_0x1d0 for getxattrat).
+  size_t CountTraced(const std::vector<std::string>& names) {
+    size_t count = 0;
+    for (const std::string& name : names) count += TracedCalls(name).size();
+    return count;
+  }
   bool CanTrace() {
     RunOptions probe;
     probe.arguments = {"-o", "/dev/null", "true"};
@@ -905,6 +912,43 @@ TEST_F(FlagmodTest, ListingThatFailsGetsALine) {
       }
     }
   }
+}
+
+// A change read each stored value twice and wrote it through the file's path in /proc (a walk of four
+// names a file); on ramfs, which keeps no values and whose statx tells nothing of the immutable flag,
+// every file was asked for both. Each value is now read once and written through the descriptor of
+// the file that was read, and what a mount cannot do is asked once.
+TEST_F(FlagmodTest, EachStoredValueIsReadOnceAndAMountAskedOnceWhatItCannotDo) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  const std::vector<std::string> reads = {"getxattr", "lgetxattr", "fgetxattr", "getxattrat", "syscall_0x1d0"};
+  const std::vector<std::string> writes = {"setxattr", "lsetxattr", "fsetxattr", "setxattrat", "syscall_0x1cf"};
+  constexpr size_t kFiles = 20;
+  for (size_t i = 0; i < kFiles; ++i) File("many/f" + std::to_string(10 + i));
+  for (const char* change : {"+H", "-H"}) {
+    SCOPED_TRACE(change);
+    const auto result = FlagmodTraced({}, {"many/*.*", change, "/Q"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    // The top level's "." and ".." are read as well, and "." once more where the file specification
+    // is checked.
+    EXPECT_EQ(CountTraced(reads), kFiles + 3);
+    EXPECT_EQ(CountTraced(writes), kFiles);
+    EXPECT_EQ(traced.find("/proc/self/fd/"), std::string::npos);
+    EXPECT_EQ(Stored("many/f15"), change[0] == '+' ? "0x22" : "0x20");
+  }
+  Directory("ram");
+  if (!Mount("mount -t ramfs ramfs", "ram")) GTEST_SKIP() << "ramfs cannot be mounted here";
+  for (size_t i = 0; i < kFiles; ++i) File("ram/f" + std::to_string(10 + i));
+  const auto result = FlagmodTraced({}, {"ram/*.*", "+A", "/Q"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+  // "." is the mount's top, which answers for it; ".." is another mount.
+  EXPECT_EQ(CountTraced(reads), 2u);
+  size_t flagsAsked = 0;
+  for (const std::string& call : TracedCalls("ioctl")) flagsAsked += call.find("FS_IOC_GETFLAGS") != std::string::npos;
+  EXPECT_EQ(flagsAsked, 1u);
 }
 
 }  // namespace

@@ -134,7 +134,12 @@ std::string PinnedEntry::Path() const { return DescriptorPath(fd_); }
 
 bool PinnedEntry::ChangeMode(uint32_t mode) const {
   if (!ProcMissing()) return chmod(Path().c_str(), mode) == 0;
-  return !Unsupported(kFchmodat2) && syscall(kFchmodat2, fd_, "", mode, AT_EMPTY_PATH) == 0;
+  if (!Unsupported(kFchmodat2) && syscall(kFchmodat2, fd_, "", mode, AT_EMPTY_PATH) == 0) return true;
+  if (errno != ENOSYS) return false;
+  // A kernel without fchmodat2: through a descriptor of the file itself, as the attribute calls.
+  const int fd = OpenItself();
+  const bool changed = fd >= 0 && fchmod(fd, mode) == 0;
+  return Closed(fd, changed);
 }
 
 bool PinnedEntry::SetAttribute(const std::string& name, const std::string& value) const {

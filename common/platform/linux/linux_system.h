@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,18 @@ class LinuxSystem final : public posix::SystemCalls {
   // A FIFO without a writer would hold the open until one comes: the open never waits, and what it
   // opened reads and writes as usual after it.
 
+  // A walk's entry that a change is likely to follow (the one read before it was changed) is read
+  // through a descriptor of its own, opened for reading only where the listing says it is a file or
+  // a directory, and held until the next such reading: its change then goes through the descriptor,
+  // which is that very file, with no name looked up again. True with facts filled where it was held.
+  bool InspectHeld(const EntryName& entry, EntryFacts& facts);
+  // The held descriptor where it is the file that entry names by its identity, else -1. A walk's
+  // change through it counts toward holding the next reading.
+  int HeldFd(const EntryName& entry) const;
+  int ChangedHeldFd(const EntryName& entry);
+  void LetGoHeld();
+  // Whether entry is, by its identity, the entry read last, whose mount is known.
+  bool LastReadIs(const EntryName& entry) const;
   // The DOS error a change of the entry would get, or 0.
   int ChangeFailure(const EntryName& entry, const EntryFacts& facts);
   // Read-only is a property of the mount (a bind mount can be read-only over a writable one), so the
@@ -101,6 +114,19 @@ class LinuxSystem final : public posix::SystemCalls {
   std::vector<std::string> arguments_;
   ConsoleFacts facts_;
   std::map<uint64_t, bool> readOnlyMounts_;
+  // What the kernel answered once for a mount and is not asked again: the mounts whose files have no
+  // inode flags (FUSE answers ENOTTY for each) and those that keep no extended attributes.
+  std::set<uint64_t> mountsWithoutFlags_;
+  std::set<uint64_t> mountsWithoutValues_;
+  struct HeldEntry {
+    int fd = -1;
+    uint64_t device = 0, inode = 0, mount = 0;
+    bool mountKnown = false;
+  };
+  HeldEntry held_;
+  // The mount of the walk's entry read last, for what is learnt per mount.
+  EntryFacts lastRead_;
+  bool lastReadChanged_ = false;
   sigset_t signalsBefore_{};
   int signalHolds_ = 0;
   uint64_t ownTexts_ = 0;

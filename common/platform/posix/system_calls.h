@@ -52,6 +52,10 @@ struct EntryName {
   std::string name;
   bool followLink = true;
   uint64_t device = 0, inode = 0;  // 0: whatever the name finds
+  // The type the directory's listing gave the name (Unknown where none): the host may hold an entry
+  // listed as a file or a directory open while it is read, so that a change that follows reaches it
+  // through that descriptor.
+  EntryType listedType = EntryType::Unknown;
 };
 
 // An open file of the host; -1 is no file.
