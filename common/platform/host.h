@@ -220,6 +220,9 @@ struct HostPath {
 // The host path that a path typed by the user names: exactly as typed when that exists, otherwise
 // with C:, backslashes and letter case interpreted as DOS would.
 HostPath ResolveDosPath(std::string_view typed);
+// Whether the text as typed names an existing entry, as ResolveDosPath's exactName says, with one look
+// and no directory read.
+bool NamesExistingEntry(std::string_view typed);
 // Drops the kept directory listing (a test that changes the host under the resolver).
 void ForgetResolvedDirectory();
 // "C:" and the current directory with backslashes ("C:\home\ann"); the root is "C:\".

@@ -930,9 +930,8 @@ TEST_F(FlagmodTest, EachStoredValueIsReadOnceAndAMountAskedOnceWhatItCannotDo) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.transcript, "");
-    // The top level's "." and ".." are read as well, and "." once more where the file specification
-    // is checked.
-    EXPECT_EQ(CountTraced(reads), kFiles + 3);
+    // The top level's "." and ".." are read as well.
+    EXPECT_EQ(CountTraced(reads), kFiles + 2);
     EXPECT_EQ(CountTraced(writes), kFiles);
     EXPECT_EQ(traced.find("/proc/self/fd/"), std::string::npos);
     EXPECT_EQ(Stored("many/f15"), change[0] == '+' ? "0x22" : "0x20");
@@ -949,6 +948,38 @@ TEST_F(FlagmodTest, EachStoredValueIsReadOnceAndAMountAskedOnceWhatItCannotDo) {
   size_t flagsAsked = 0;
   for (const std::string& call : TracedCalls("ioctl")) flagsAsked += call.find("FS_IOC_GETFLAGS") != std::string::npos;
   EXPECT_EQ(flagsAsked, 1u);
+}
+
+// A pattern was looked for as a name in every letter case, its folder read twice on a miss, then the
+// folder was searched twice (once to check the file specification): "*.*" read the current folder
+// five times. Each folder is read once a walk; a name that exists as typed is looked up, not listed.
+TEST_F(FlagmodTest, EachFolderIsListedOnceAWalk) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  File("many/f1");
+  File("many/f2");
+  File("many/sub/g1");
+  const struct {
+    std::vector<std::string> arguments;
+    size_t listings;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"many/*.*", "/S"}, 2, {"_____a MANY/f1", "_____a MANY/f2", "_____a MANY/sub/g1"}},
+      {{"*.*"}, 1, {"_h___a .trace"}},
+      {{"many/f1"}, 0, {"_____a MANY/f1"}},
+      // The folder's name in another case is found in the folder above, read once.
+      {{"MANY/F2"}, 2, {"_____a MANY/f2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto result = FlagmodTraced({"-e", "trace=getdents64"}, c.arguments);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, Lines(c.lines));
+    // Each listing ends with a read that gives nothing.
+    size_t listings = 0;
+    for (const std::string& call : TracedCalls("getdents64")) listings += call.find("= 0") != std::string::npos;
+    EXPECT_EQ(listings, c.listings);
+  }
 }
 
 }  // namespace
