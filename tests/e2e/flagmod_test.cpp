@@ -12,6 +12,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -979,6 +981,61 @@ TEST_F(FlagmodTest, EachFolderIsListedOnceAWalk) {
     size_t listings = 0;
     for (const std::string& call : TracedCalls("getdents64")) listings += call.find("= 0") != std::string::npos;
     EXPECT_EQ(listings, c.listings);
+  }
+}
+
+// Where each request waits long, the walk reads the entries of a folder ahead, several at a time.
+// strace holds every statx for 300 microseconds (as a network share would), which the walk measures
+// and reads ahead from its next folder on, on threads of its own; the lines and the tree it leaves
+// are the same byte for byte as those of a walk that reads one entry at a time.
+TEST_F(FlagmodTest, WalkThatReadsAheadListsAndChangesExactlyAsOneThatDoesNot) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  const auto makeTree = [&] {
+    fs::remove_all(root + "/tree");
+    for (const char* folder : {"tree/a", "tree/a/deep", "tree/b", "tree/c"})
+      for (int i = 0; i < 30; ++i) File(std::string(folder) + "/f" + std::to_string(100 + i * 7 % 30));
+    File("tree/a/.hidden");
+    File("tree/b/READONLY.TXT", 0444);
+    File("tree/c/samba");
+    Store("tree/c/samba", std::string("\0\0\3\0\3\0\0\0\1\0\0\0\x02\0\0\0", 16) + std::string(36, 'Z'));
+    fs::create_symlink("../a/f101", root + "/tree/b/link");
+  };
+  // Every entry below tree: its path, mode and stored value.
+  const auto treeState = [&] {
+    std::string state;
+    for (const auto& entry : fs::recursive_directory_iterator(root + "/tree")) {
+      const std::string path = entry.path().string();
+      struct stat facts {};
+      EXPECT_EQ(lstat(path.c_str(), &facts), 0);
+      char value[256];
+      const ssize_t size = lgetxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+      state += path.substr(root.size()) + " " + std::to_string(facts.st_mode & 07777) + " " +
+               (size < 0 ? "-" : std::string(value, static_cast<size_t>(size))) + "\n";
+    }
+    return state;
+  };
+  const std::vector<std::string> slowCalls = {"-f", "-e", "trace=statx", "-e", "inject=statx:delay_exit=300"};
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"tree/*.*", "/S"}, std::vector<std::string>{"tree", "/S", "/D", "+H", "-A", "+R"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    makeTree();
+    const auto oneAtATime = Flagmod(arguments);
+    const std::string leftOneAtATime = treeState();
+    makeTree();
+    const auto readingAhead = FlagmodTraced(slowCalls, arguments);
+    EXPECT_EQ(readingAhead.exitCode, 0);
+    EXPECT_EQ(readingAhead.standardOutput, "");
+    EXPECT_EQ(readingAhead.transcript, oneAtATime.transcript);
+    EXPECT_EQ(oneAtATime.exitCode, 0);
+    EXPECT_EQ(oneAtATime.standardOutput, "");
+    EXPECT_EQ(treeState(), leftOneAtATime);
+    EXPECT_GT(std::count(oneAtATime.transcript.begin(), oneAtATime.transcript.end(), '\n'), 120);
+    // The statx calls came from more than one thread.
+    std::set<std::string> threads;
+    std::istringstream lines(traced);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(" statx(") != std::string::npos) threads.insert(line.substr(0, line.find(' ')));
+    EXPECT_GT(threads.size(), 1u);
   }
 }
 

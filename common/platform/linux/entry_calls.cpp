@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "common/platform/linux/errno_codes.h"
@@ -58,7 +59,8 @@ constexpr long kGetXattrAt = 464;
 #else
 constexpr long kGetXattrAt = -1;
 #endif
-bool haveGetXattrAt = kGetXattrAt >= 0;
+// Shared by the readings made ahead of a walk.
+std::atomic<bool> haveGetXattrAt = kGetXattrAt >= 0;
 
 }  // namespace
 

@@ -32,6 +32,7 @@ EntryFacts LinuxSystem::Inspect(const EntryName& entry) {
     lastReadChanged_ = false;
     LetGoHeld();
     if (hold && InspectHeld(entry, result)) {
+      const std::lock_guard<std::mutex> held(learnt_);
       lastRead_ = result;
       return result;
     }
@@ -57,7 +58,10 @@ EntryFacts LinuxSystem::Inspect(const EntryName& entry) {
   }
   result.isSymbolicLink = S_ISLNK(own.stx_mode);
   FillFacts(result, own);
-  lastRead_ = result;
+  if (walkEntry) {
+    const std::lock_guard<std::mutex> held(learnt_);
+    lastRead_ = result;
+  }
   return result;
 }
 
@@ -114,9 +118,24 @@ void LinuxSystem::LetGoHeld() {
   held_ = HeldEntry{};
 }
 
-bool LinuxSystem::LastReadIs(const EntryName& entry) const {
+bool LinuxSystem::LastReadIs(const EntryName& entry) {
+  const std::lock_guard<std::mutex> held(learnt_);
+  return IsLastRead(entry);
+}
+
+bool LinuxSystem::IsLastRead(const EntryName& entry) const {
   return lastRead_.exists && lastRead_.mountKnown && entry.inode != 0 && entry.inode == lastRead_.inode &&
          entry.device == lastRead_.device;
+}
+
+bool LinuxSystem::KeepsNoValues(const EntryName& entry) {
+  const std::lock_guard<std::mutex> held(learnt_);
+  return IsLastRead(entry) && mountsWithoutValues_.contains(lastRead_.mount);
+}
+
+void LinuxSystem::LearnNoValues(const EntryName& entry) {
+  const std::lock_guard<std::mutex> held(learnt_);
+  if (IsLastRead(entry)) mountsWithoutValues_.insert(lastRead_.mount);
 }
 
 HostResult<std::vector<std::string>> LinuxSystem::ListDirectory(const std::string& path) {
@@ -427,8 +446,7 @@ uint32_t LinuxSystem::FileCreationMask() {
 
 HostResult<std::optional<std::string>> LinuxSystem::ReadExtendedAttribute(const EntryName& entry,
                                                                           const std::string& name) {
-  const bool lastRead = LastReadIs(entry);
-  if (lastRead && mountsWithoutValues_.contains(lastRead_.mount)) return {};
+  if (KeepsNoValues(entry)) return {};
   const int held = HeldFd(entry);
   const auto get = [&](char* buffer, size_t size) {
     return held >= 0 ? fgetxattr(held, name.c_str(), buffer, size) : GetAttributeAt(entry, name.c_str(), buffer, size);
@@ -448,7 +466,11 @@ HostResult<std::optional<std::string>> LinuxSystem::ReadExtendedAttribute(const 
   }
   // Absent, or on a file system that keeps none: no value. A value the user may not read (EACCES)
   // is a failure, never "none".
-  if (errno == ENOTSUP && lastRead) mountsWithoutValues_.insert(lastRead_.mount);
+  if (errno == ENOTSUP) {
+    const int error = errno;
+    LearnNoValues(entry);
+    errno = error;
+  }
   if (errno == ENODATA || errno == ENOTSUP) return {};
   return HostFailure<std::optional<std::string>>(DosErrorAt(errno, false), kAccessDenied);
 }
@@ -480,8 +502,7 @@ HostResult<> LinuxSystem::WriteExtendedAttribute(const EntryName& entry, const s
                                                  const std::string& value) {
   bool written = false;
   const int held = ChangedHeldFd(entry);
-  if (LastReadIs(entry) && mountsWithoutValues_.contains(lastRead_.mount))
-    return HostFailure(kAccessDenied, kAccessDenied);
+  if (KeepsNoValues(entry)) return HostFailure(kAccessDenied, kAccessDenied);
   if (held >= 0) {
     written = fsetxattr(held, name.c_str(), value.data(), value.size(), 0) == 0;
   } else if (!NeedsPin(entry)) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -66,6 +67,7 @@ class LinuxSystem final : public posix::SystemCalls {
   HostResult<> TruncateFile(HostHandle file, int64_t length) override;
   HostResult<> ReserveFile(HostHandle file, int64_t length) override;
   void HoldEndingSignals(bool hold) override;
+  bool ReadsInParallel() override { return true; }
   std::string RunOwnText() override;
   uint32_t EffectiveUser() override;
   std::optional<std::string> EnvironmentVariable(const std::string& name) override;
@@ -98,8 +100,12 @@ class LinuxSystem final : public posix::SystemCalls {
   int HeldFd(const EntryName& entry) const;
   int ChangedHeldFd(const EntryName& entry);
   void LetGoHeld();
-  // Whether entry is, by its identity, the entry read last, whose mount is known.
-  bool LastReadIs(const EntryName& entry) const;
+  // Whether entry is, by its identity, the walk's entry read last, and its mount keeps no values;
+  // and, where the kernel has said so for the entry read last, learning it for its mount.
+  bool LastReadIs(const EntryName& entry);
+  bool IsLastRead(const EntryName& entry) const;  // with learnt_ held
+  bool KeepsNoValues(const EntryName& entry);
+  void LearnNoValues(const EntryName& entry);
   // The DOS error a change of the entry would get, or 0.
   int ChangeFailure(const EntryName& entry, const EntryFacts& facts);
   // Read-only is a property of the mount (a bind mount can be read-only over a writable one), so the
@@ -115,9 +121,11 @@ class LinuxSystem final : public posix::SystemCalls {
   ConsoleFacts facts_;
   std::map<uint64_t, bool> readOnlyMounts_;
   // What the kernel answered once for a mount and is not asked again: the mounts whose files have no
-  // inode flags (FUSE answers ENOTTY for each) and those that keep no extended attributes.
+  // inode flags (FUSE answers ENOTTY for each) and those that keep no extended attributes. The
+  // readings made ahead of a walk share the second, and the last reading, under learnt_.
   std::set<uint64_t> mountsWithoutFlags_;
   std::set<uint64_t> mountsWithoutValues_;
+  std::mutex learnt_;
   struct HeldEntry {
     int fd = -1;
     uint64_t device = 0, inode = 0, mount = 0;

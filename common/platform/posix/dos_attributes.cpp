@@ -5,11 +5,13 @@
 // with that reading.
 #include "common/platform/posix/dos_attributes.h"
 
+#include <chrono>
 #include <optional>
 #include <utility>
 
 #include "common/platform/directory.h"
 #include "common/platform/posix/dos_attribute_value.h"
+#include "common/platform/posix/read_ahead.h"
 #include "common/platform/posix/system_calls.h"
 
 namespace platform {
@@ -229,6 +231,19 @@ EntryAttributes ReadEntryAttributes(const std::string& hostPath) {
 
 EntryAttributes ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
                                       std::string hostPath, EntryType listed) {
+  EntryAttributes read;
+  if (posix::TakeReadAhead(directory, name, followLink, read)) {
+    read.hostPath = std::move(hostPath);
+    return read;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  read = posix::ReadEntryAttributesNow(directory, name, followLink, std::move(hostPath), listed);
+  posix::NoteReadingTime(std::chrono::steady_clock::now() - start);
+  return read;
+}
+
+EntryAttributes posix::ReadEntryAttributesNow(DirectoryHandle directory, const std::string& name, bool followLink,
+                                              std::string hostPath, EntryType listed) {
   EntryAttributes read;
   read.hostPath = std::move(hostPath);
   EntryName entry;

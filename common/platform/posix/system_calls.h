@@ -133,6 +133,9 @@ class SystemCalls {
   // Holds (true) every signal that could end the program, or lets them go (false): one that arrives
   // while they are held takes effect when they are let go. Holds nest: the last let-go lets them go.
   virtual void HoldEndingSignals(bool /*hold*/) {}
+  // Whether Inspect and ReadExtendedAttribute of names in an open directory (no listed type given) may
+  // be called from several threads at once, for readings made ahead of a walk.
+  virtual bool ReadsInParallel() { return false; }
   // A text that is this run's alone, different at each call: for names that no other run ever takes.
   virtual std::string RunOwnText() {
     static uint64_t calls = 0;
