@@ -27,7 +27,8 @@ for folder in $(seq -w 1 20); do
   mkdir "$work/local/D$folder"
   (cd "$work/local/D$folder" && touch $(seq -f 'FILE%03g.TXT' 1 250))
 done
-"$work/slow_passthrough" "$work/local" 200 "$work/mount"
+# As many requests are answered at once as a file server would (libfuse answers ten by default).
+"$work/slow_passthrough" "$work/local" 200 "$work/mount" -o max_threads=64 -o max_idle_threads=64
 for wait in $(seq 100); do mountpoint -q "$work/mount" && break; sleep 0.1; done
 mountpoint -q "$work/mount" || { echo "flagmod_slow_mount: the mount did not come up" >&2; exit 1; }
 echo "$(find "$work/mount" -type f | wc -l) files in $work/mount, each request waiting 0.2 ms"

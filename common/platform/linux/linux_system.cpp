@@ -32,8 +32,8 @@ EntryFacts LinuxSystem::Inspect(const EntryName& entry) {
     lastReadChanged_ = false;
     LetGoHeld();
     if (hold && InspectHeld(entry, result)) {
-      const std::lock_guard<std::mutex> held(learnt_);
-      lastRead_ = result;
+      const auto held = Learnt();
+      lastRead_ = LastRead(result);
       return result;
     }
   }
@@ -59,8 +59,8 @@ EntryFacts LinuxSystem::Inspect(const EntryName& entry) {
   result.isSymbolicLink = S_ISLNK(own.stx_mode);
   FillFacts(result, own);
   if (walkEntry) {
-    const std::lock_guard<std::mutex> held(learnt_);
-    lastRead_ = result;
+    const auto held = Learnt();
+    lastRead_ = LastRead(result);
   }
   return result;
 }
@@ -118,8 +118,22 @@ void LinuxSystem::LetGoHeld() {
   held_ = HeldEntry{};
 }
 
+std::unique_lock<std::mutex> LinuxSystem::Learnt() {
+  return readsShared_ ? std::unique_lock<std::mutex>(learnt_) : std::unique_lock<std::mutex>();
+}
+
+LinuxSystem::LastRead::LastRead(const EntryFacts& facts)
+    : exists(facts.exists),
+      mountKnown(facts.mountKnown),
+      isDirectory(facts.isDirectory),
+      isSpecial(facts.isSpecial),
+      isSymbolicLink(facts.isSymbolicLink),
+      device(facts.device),
+      inode(facts.inode),
+      mount(facts.mount) {}
+
 bool LinuxSystem::LastReadIs(const EntryName& entry) {
-  const std::lock_guard<std::mutex> held(learnt_);
+  const auto held = Learnt();
   return IsLastRead(entry);
 }
 
@@ -129,12 +143,12 @@ bool LinuxSystem::IsLastRead(const EntryName& entry) const {
 }
 
 bool LinuxSystem::KeepsNoValues(const EntryName& entry) {
-  const std::lock_guard<std::mutex> held(learnt_);
+  const auto held = Learnt();
   return IsLastRead(entry) && mountsWithoutValues_.contains(lastRead_.mount);
 }
 
 void LinuxSystem::LearnNoValues(const EntryName& entry) {
-  const std::lock_guard<std::mutex> held(learnt_);
+  const auto held = Learnt();
   if (IsLastRead(entry)) mountsWithoutValues_.insert(lastRead_.mount);
 }
 

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -67,7 +68,10 @@ class LinuxSystem final : public posix::SystemCalls {
   HostResult<> TruncateFile(HostHandle file, int64_t length) override;
   HostResult<> ReserveFile(HostHandle file, int64_t length) override;
   void HoldEndingSignals(bool hold) override;
-  bool ReadsInParallel() override { return true; }
+  bool ReadsInParallel() override {
+    readsShared_ = true;
+    return true;
+  }
   std::string RunOwnText() override;
   uint32_t EffectiveUser() override;
   std::optional<std::string> EnvironmentVariable(const std::string& name) override;
@@ -126,6 +130,9 @@ class LinuxSystem final : public posix::SystemCalls {
   std::set<uint64_t> mountsWithoutFlags_;
   std::set<uint64_t> mountsWithoutValues_;
   std::mutex learnt_;
+  std::atomic<bool> readsShared_ = false;  // once readings are made on other threads too
+  // learnt_ held where readings are shared.
+  std::unique_lock<std::mutex> Learnt();
   struct HeldEntry {
     int fd = -1;
     uint64_t device = 0, inode = 0, mount = 0;
@@ -133,7 +140,13 @@ class LinuxSystem final : public posix::SystemCalls {
   };
   HeldEntry held_;
   // The mount of the walk's entry read last, for what is learnt per mount.
-  EntryFacts lastRead_;
+  struct LastRead {
+    LastRead() = default;
+    explicit LastRead(const EntryFacts& facts);
+    bool exists = false, mountKnown = false, isDirectory = false, isSpecial = false, isSymbolicLink = false;
+    uint64_t device = 0, inode = 0, mount = 0;
+  };
+  LastRead lastRead_;
   bool lastReadChanged_ = false;
   sigset_t signalsBefore_{};
   int signalHolds_ = 0;

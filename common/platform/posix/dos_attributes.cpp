@@ -236,6 +236,11 @@ EntryAttributes ReadEntryAttributesIn(DirectoryHandle directory, const std::stri
     read.hostPath = std::move(hostPath);
     return read;
   }
+  // One reading in eight is timed: enough to tell a slow mount within a folder, at no cost to a
+  // quick one.
+  static size_t readings = 0;
+  if (++readings % 8 != 0)
+    return posix::ReadEntryAttributesNow(directory, name, followLink, std::move(hostPath), listed);
   const auto start = std::chrono::steady_clock::now();
   read = posix::ReadEntryAttributesNow(directory, name, followLink, std::move(hostPath), listed);
   posix::NoteReadingTime(std::chrono::steady_clock::now() - start);

@@ -4,6 +4,7 @@
 #include "common/platform/posix/read_ahead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -46,8 +47,10 @@ struct ReadAhead {
   std::deque<std::pair<DirectoryHandle, std::shared_ptr<Job>>> queue;
   std::map<DirectoryHandle, Directory> directories;
   size_t threads = 0;
-  // The average time of a reading, in nanoseconds, each new one weighing an eighth.
-  int64_t averageNanoseconds = 0;
+  // The average time of a reading, in nanoseconds, each new one weighing an eighth (kept without the
+  // lock: a reading now and then lost to another thread's at the same moment does not matter).
+  std::atomic<int64_t> averageNanoseconds = 0;
+  std::atomic<size_t> directoriesAhead = 0;  // directories.size(), asked without the lock
 };
 
 // Never destroyed: its threads may wait on it while the process ends.
@@ -56,7 +59,9 @@ ReadAhead& State() {
   return *state;
 }
 
-bool Slow(const ReadAhead& state) { return state.averageNanoseconds > std::chrono::nanoseconds(kSlowReading).count(); }
+bool Slow(const ReadAhead& state) {
+  return state.averageNanoseconds.load(std::memory_order_relaxed) > std::chrono::nanoseconds(kSlowReading).count();
+}
 
 // Makes jobs of the directory's next names, up to kAhead of them; called with the lock held.
 void FillUp(ReadAhead& state, DirectoryHandle handle, Directory& directory) {
@@ -74,7 +79,8 @@ void FillUp(ReadAhead& state, DirectoryHandle handle, Directory& directory) {
 void Average(ReadAhead& state, std::chrono::steady_clock::duration took) {
   const int64_t nanoseconds = std::min<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count(),
                                                 4 * std::chrono::nanoseconds(kSlowReading).count());
-  state.averageNanoseconds += (nanoseconds - state.averageNanoseconds) / 8;
+  const int64_t average = state.averageNanoseconds.load(std::memory_order_relaxed);
+  state.averageNanoseconds.store(average + (nanoseconds - average) / 8, std::memory_order_relaxed);
 }
 
 void ReadForever() {
@@ -102,17 +108,14 @@ void ReadForever() {
 
 }  // namespace
 
-void NoteReadingTime(std::chrono::steady_clock::duration took) {
-  ReadAhead& state = State();
-  const std::lock_guard<std::mutex> held(state.lock);
-  Average(state, took);
-}
+void NoteReadingTime(std::chrono::steady_clock::duration took) { Average(State(), took); }
 
 void StartReadAhead(DirectoryHandle handle, const std::vector<DirectoryEntry>& entries) {
   ReadAhead& state = State();
   const std::lock_guard<std::mutex> held(state.lock);
   if (!Slow(state) || !System().ReadsInParallel() || state.directories.contains(handle)) return;
   Directory& directory = state.directories[handle];
+  ++state.directoriesAhead;
   for (const DirectoryEntry& entry : entries)
     if (entry.type != EntryType::SymbolicLink) directory.names.push_back(entry.name);
   std::sort(directory.names.begin(), directory.names.end());
@@ -122,6 +125,7 @@ void StartReadAhead(DirectoryHandle handle, const std::vector<DirectoryEntry>& e
 
 bool TakeReadAhead(DirectoryHandle handle, const std::string& name, bool followLink, EntryAttributes& read) {
   ReadAhead& state = State();
+  if (state.directoriesAhead == 0) return false;
   std::unique_lock<std::mutex> held(state.lock);
   const auto found = state.directories.find(handle);
   if (found == state.directories.end()) return false;
@@ -151,12 +155,14 @@ bool TakeReadAhead(DirectoryHandle handle, const std::string& name, bool followL
 
 void EndReadAhead(DirectoryHandle handle) {
   ReadAhead& state = State();
+  if (state.directoriesAhead == 0) return;
   std::unique_lock<std::mutex> held(state.lock);
   const auto found = state.directories.find(handle);
   if (found == state.directories.end()) return;
   std::erase_if(state.queue, [&](const auto& queued) { return queued.first == handle; });
   state.finished.wait(held, [&] { return found->second.underWay == 0; });
   state.directories.erase(found);
+  --state.directoriesAhead;
 }
 
 }  // namespace platform::posix

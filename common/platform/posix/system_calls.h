@@ -134,7 +134,8 @@ class SystemCalls {
   // while they are held takes effect when they are let go. Holds nest: the last let-go lets them go.
   virtual void HoldEndingSignals(bool /*hold*/) {}
   // Whether Inspect and ReadExtendedAttribute of names in an open directory (no listed type given) may
-  // be called from several threads at once, for readings made ahead of a walk.
+  // be called from several threads at once, for readings made ahead of a walk; asked before the
+  // first such call, so that a host may prepare for them.
   virtual bool ReadsInParallel() { return false; }
   // A text that is this run's alone, different at each call: for names that no other run ever takes.
   virtual std::string RunOwnText() {
