@@ -119,7 +119,13 @@ void StartReadAhead(DirectoryHandle handle, const std::vector<DirectoryEntry>& e
   for (const DirectoryEntry& entry : entries)
     if (entry.type != EntryType::SymbolicLink) directory.names.push_back(entry.name);
   std::sort(directory.names.begin(), directory.names.end());
-  for (; state.threads < kThreads; ++state.threads) std::thread(ReadForever).detach();
+  // The threads are started with every signal held, and keep them held: the signals meant to end
+  // the program reach the walk's own thread, which holds them across each change it makes.
+  if (state.threads < kThreads) {
+    System().HoldEndingSignals(true);
+    for (; state.threads < kThreads; ++state.threads) std::thread(ReadForever).detach();
+    System().HoldEndingSignals(false);
+  }
   FillUp(state, handle, directory);
 }
 
