@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # revlines against tac -b -s CR on a 256 MiB text file of CR LF lines (mostly short, some longer than
 # the 4096-byte window), output to /dev/null, in interleaved pairs. Target: revlines at most 0.5 times
-# tac's time (medians). Then revlines' peak memory for a 1 KiB and the 256 MiB file. Peak resident size
+# tac's time (medians). Then revlines against cat of the same file, each writing into a pipe that cat
+# empties into /dev/null: how near reading the file once, backwards, comes to reading it forwards
+# (target: at most 2.0). Then revlines' peak memory for a 1 KiB and the 256 MiB file. Peak resident size
 # counts the shared library pages a run happens to touch, so runs differ by noise that only adds:
 # the smallest of 21 runs is the measure (the median is shown too). Target: the same within 64 KiB.
 set -euo pipefail
@@ -28,6 +30,8 @@ head -c 1024 "$work/text.txt" >"$work/small.txt"
 cr=$'\r'
 python3 "$here/paired.py" "revlines, 256 MiB CR LF text" "tac -b -s \$'\\r'" 0.5 \
   "$revlines $work/text.txt" "tac -b -s '$cr' $work/text.txt"
+python3 "$here/paired.py" "revlines, 256 MiB CR LF text, into a pipe" "cat, into a pipe" 2.0 \
+  "sh -c \"'$revlines' '$work/text.txt' | cat >/dev/null\"" "sh -c \"cat '$work/text.txt' | cat >/dev/null\""
 peaks() {
   for run in $(seq 21); do /usr/bin/time -f %M "$revlines" "$1" 2>&1 >/dev/null; done | sort -n
 }

@@ -86,14 +86,17 @@ void ParseCommandLine() {
       Options.TypedFileSpec = platform::Argument(i);
     }
   }
-  CheckFileSpec();
 }
 
-void CheckFileSpec() {
+int CheckFileSpec(platform::EntryWalk& walk) {
   if (Options.FileSpec.empty()) program_frame::ReportError("Invalid file specification");
-  platform::EntrySearch search;
-  if (platform::FindFirstEntry(Options.TypedFileSpec, kSearchMask, search).Failed())
+  const int found = walk.Start(Options.TypedFileSpec, kSearchMask).Error();
+  // A listing that broke off is the walk's to report, with its line; one that the folder refuses
+  // matches nothing.
+  const int listingError = walk.Deepest().listingError;
+  if (found != 0 && (listingError == 0 || listingError == platform::kAccessDenied))
     program_frame::ReportError("No matching files found");
+  return found;
 }
 
 // Visits the entries that the search of each level finds; below the top level every name, in the
@@ -102,9 +105,7 @@ void CheckFileSpec() {
 // tree are harmless; at the top level a matched link is changed through but never entered. The
 // levels are kept in the walk, not on the stack, and the paths shown are one text that grows and
 // shrinks with the depth.
-void WalkSpec(const std::string& pattern, const std::string& listed) {
-  platform::EntryWalk walk;
-  int found = walk.Start(pattern, kSearchMask).Error();
+void WalkSpec(platform::EntryWalk& walk, int found, const std::string& listed) {
   // A name found exactly as typed is listed whole: its backslashes and colons are part of it.
   std::string dir =
       walk.Deepest().exactName ? listed.substr(0, walk.Deepest().typedDirectory.size()) : DirectoryPart(listed);
@@ -178,7 +179,9 @@ namespace {
 
 void Run() {
   ParseCommandLine();
-  WalkSpec(Options.TypedFileSpec, Options.FileSpec);
+  platform::EntryWalk walk;
+  const int found = CheckFileSpec(walk);
+  WalkSpec(walk, found, Options.FileSpec);
   platform::ExitWithCode(0);
 }
 

@@ -21,13 +21,16 @@ struct FlagmodOptions {
   bool Recurse = false;
 };
 
-// Fills Options from the command line, then CheckFileSpec; ends the program on a bad command line.
+// Fills Options from the command line; ends the program on a bad command line.
 void ParseCommandLine();
-// Returns only when the file specification matches at least one entry; ends the program otherwise.
-void CheckFileSpec();
-// Visits the entries that pattern (as the user typed it) matches, and with /S everything below the
-// matching directories; listed is the pattern as it is shown (upper-cased).
-void WalkSpec(const std::string& pattern, const std::string& listed);
+// Starts walk at the first entry that the file specification matches, and returns what the start
+// found (0, or the error of a listing that broke off, which the walk reports); ends the program when
+// it matches nothing.
+int CheckFileSpec(platform::EntryWalk& walk);
+// Visits the entries that the file specification (as the user typed it) matches, from the first that
+// CheckFileSpec found (found is what it returned), and with /S everything below the matching
+// directories; listed is the pattern as it is shown (upper-cased).
+void WalkSpec(platform::EntryWalk& walk, int found, const std::string& listed);
 // Recomputes and writes the attributes of one entry (path as listed, current as the search read it)
 // and writes its line; a failure writes its own line and the walk goes on.
 void ChangeAttributes(const std::string& path, const platform::EntryAttributes& current);

@@ -133,8 +133,7 @@ HostResult<> FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch&
   search.mask = mask;
   size_t cut = pattern.size();
   // A name that exists exactly as typed is that entry, backslashes and colons in it included.
-  const HostPath whole = ResolveDosPath(pattern);
-  search.exactName = whole.exactName;
+  search.exactName = NamesExistingEntry(pattern);
   if (search.exactName) {
     const size_t slash = pattern.find_last_of('/');
     cut = slash == std::string_view::npos ? 0 : slash + 1;
@@ -178,7 +177,7 @@ HostResult<> FindNextEntry(EntrySearch& search) {
       read.hostPath = std::move(hostPath);
       read.exists = read.isSymbolicLink = true;
     } else {
-      read = ReadEntryAttributesIn(search.directory, found.name, search.topLevel, std::move(hostPath));
+      read = ReadEntryAttributesIn(search.directory, found.name, search.topLevel, std::move(hostPath), found.type);
       // Asked after the reading: a link that may be followed is one that others cannot take away from
       // a sticky folder, so the entry read is the one that is there.
       if (read.isSymbolicLink && !HostMayFollowLink(search.directory, found.name)) {

@@ -220,6 +220,9 @@ struct HostPath {
 // The host path that a path typed by the user names: exactly as typed when that exists, otherwise
 // with C:, backslashes and letter case interpreted as DOS would.
 HostPath ResolveDosPath(std::string_view typed);
+// Whether the text as typed names an existing entry, as ResolveDosPath's exactName says, with one look
+// and no directory read.
+bool NamesExistingEntry(std::string_view typed);
 // Drops the kept directory listing (a test that changes the host under the resolver).
 void ForgetResolvedDirectory();
 // "C:" and the current directory with backslashes ("C:\home\ann"); the root is "C:\".
@@ -270,9 +273,10 @@ EntryAttributes ReadEntryAttributes(const std::string& hostPath);
 HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes);
 // The same reading of the entry name of an open directory of a search, looked through a symbolic
 // link only where followLink; hostPath is how it is reached, for its name (a walk's levels below the
-// top give the name alone: a host that reaches entries by path joins its own).
+// top give the name alone: a host that reaches entries by path joins its own). listed is the type the
+// directory's listing gave the name, which a host may use to hold the entry open for a change.
 EntryAttributes ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
-                                      std::string hostPath);
+                                      std::string hostPath, EntryType listed = EntryType::Unknown);
 
 // Directories opened for searches: by host path, links followed; or the directory that found is,
 // relative to the open directory it was found in, never through a symbolic link and only while it is

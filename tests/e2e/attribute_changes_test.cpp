@@ -29,14 +29,8 @@ using test_support::RunResult;
 const std::vector<std::string> kAsOrdinaryUser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                                   "--clear-groups"};
 
-// Whether the kernel has fchmodat2: flags it does not know are refused (EINVAL) before anything else.
-bool KernelHasFchmodat2() {
-#if defined(__x86_64__) || defined(__aarch64__)
-  return syscall(452, -1, "", 0, ~0) == 0 || errno != ENOSYS;
-#else
-  return false;
-#endif
-}
+// The calls that change a mode or a value: by path, or through a descriptor of the file.
+const std::string kChanges = "chmod,fchmod,setxattr,fsetxattr";
 
 class AttributeChangeTest : public test_support::TemporaryTree {
  protected:
@@ -97,7 +91,7 @@ TEST_F(AttributeChangeTest, SignalPartWayThroughAChangeWaitsUntilTheEntryIsWhole
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
   if (!OrdinaryUserWorks()) GTEST_SKIP() << "setpriv cannot run a program as user 65534 here";
   // As the lift begins, and as the value is written while the write bit is lifted.
-  const std::vector<const char*> lifted = {"chmod:when=1", "setxattr:when=2"};
+  const std::vector<const char*> lifted = {"chmod,fchmod:when=1", "setxattr,fsetxattr:when=2"};
   const struct {
     const char* name;
     bool isDirectory;
@@ -109,7 +103,7 @@ TEST_F(AttributeChangeTest, SignalPartWayThroughAChangeWaitsUntilTheEntryIsWhole
   } entries[] = {
       {"ro", false, 0444, {"ro", "+H"}, lifted, 0444, "0x23"},
       {"folder", true, 0555, {"folder", "+H", "/D"}, lifted, 0555, "0x2"},
-      {"rw", false, 0644, {"rw", "+R"}, {"setxattr:when=1"}, 0444, "0x21"},
+      {"rw", false, 0644, {"rw", "+R"}, {"setxattr,fsetxattr:when=1"}, 0444, "0x21"},
   };
   const struct {
     const char* name;
@@ -130,7 +124,7 @@ TEST_F(AttributeChangeTest, SignalPartWayThroughAChangeWaitsUntilTheEntryIsWhole
         command.insert(command.end(), entry.arguments.begin(), entry.arguments.end());
         std::string injection = moment;
         injection.insert(injection.find(':'), std::string(":signal=") + signal.name);
-        const RunResult result = Traced({"-e", "trace=chmod,setxattr", "-e", "inject=" + injection}, command);
+        const RunResult result = Traced({"-e", "trace=" + kChanges, "-e", "inject=" + injection}, command);
         EXPECT_EQ(result.exitCode, -1);
         EXPECT_EQ(result.signal, signal.number);
         EXPECT_EQ(result.standardOutput, "");
@@ -161,12 +155,13 @@ TEST_F(AttributeChangeTest, FailedModeChangeLeavesTheEntryAsItWas) {
     const char* listed;
   } cases[] = {
       // Read-only set: the value first, then the mode, which fails.
-      {"read-only set", 0644, "", false, "+R", "inject=chmod:error=EIO:when=1", "_____a f"},
-      {"read-only set over Samba's value", 0644, samba, false, "+R", "inject=chmod:error=EIO:when=1", "_h____ f"},
+      {"read-only set", 0644, "", false, "+R", "inject=chmod,fchmod:error=EIO:when=1", "_____a f"},
+      {"read-only set over Samba's value", 0644, samba, false, "+R", "inject=chmod,fchmod:error=EIO:when=1",
+       "_h____ f"},
       // Read-only cleared: the mode first, then the value, which fails: the mode is put back.
-      {"read-only cleared", 0444, "0x23", false, "-R", "inject=setxattr:error=EIO:when=1", "rh___a f"},
+      {"read-only cleared", 0444, "0x23", false, "-R", "inject=setxattr,fsetxattr:error=EIO:when=1", "rh___a f"},
       // An owner's change of a read-only file whose mode is not put back at first after the lift.
-      {"the lift's restore", 0444, "", true, "+H", "inject=chmod:error=EIO:when=2", "r____a f"},
+      {"the lift's restore", 0444, "", true, "+H", "inject=chmod,fchmod:error=EIO:when=2", "r____a f"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,7 +173,7 @@ TEST_F(AttributeChangeTest, FailedModeChangeLeavesTheEntryAsItWas) {
       command = kAsOrdinaryUser;
     }
     command.insert(command.end(), {"flagmod", "f", c.change});
-    const std::vector<std::string> injection = {"-e", "trace=chmod,setxattr", "-e", c.injection};
+    const std::vector<std::string> injection = {"-e", "trace=" + kChanges, "-e", c.injection};
     const RunResult result = Traced(injection, command);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput, "");
@@ -197,7 +192,7 @@ TEST_F(AttributeChangeTest, FailedModeChangeLeavesTheEntryAsItWas) {
 // (the change reached the file through /proc/self/fd), and a link's target was not found. It works
 // without /proc, for the superuser and for an owner whose read-only file needs its write bit lifted,
 // also on a kernel without getxattrat (Linux 6.13) and fchmodat2 (Linux 6.6), whose calls
-// refuse_calls refuses: the lift then fails with 5, never 2.
+// refuse_calls refuses: the lift then goes through a descriptor of the file itself.
 TEST_F(AttributeChangeTest, ChangesWorkWithoutProc) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer's runtime in the programs reads /proc and warns without it";
@@ -212,11 +207,10 @@ TEST_F(AttributeChangeTest, ChangesWorkWithoutProc) {
     const char* what;
     bool keepProc;
     const char* refused;  // system call numbers of x86-64 and arm64
-    bool canLift;
   } kernels[] = {
-      {"this kernel", false, "", KernelHasFchmodat2()},
-      {"without getxattrat and fchmodat2", false, "464,452", false},
-      {"with /proc, without getxattrat", true, "464", true},
+      {"this kernel", false, ""},
+      {"without getxattrat and fchmodat2", false, "464,452"},
+      {"with /proc, without getxattrat", true, "464"},
   };
   for (const auto& kernel : kernels) {
     SCOPED_TRACE(kernel.what);
@@ -247,15 +241,9 @@ TEST_F(AttributeChangeTest, ChangesWorkWithoutProc) {
     result = flagmod("/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups", {"mine", "/D", "/S", "-S", "+H"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput, "");
-    if (kernel.canLift) {
-      EXPECT_EQ(result.transcript, Lines({"_h__d_ mine", "rh___a mine/ro.txt"}));
-      EXPECT_EQ(Stored("mine/ro.txt"), "0x23");
-      EXPECT_EQ(Stored("mine"), "0x2");
-    } else {
-      EXPECT_EQ(result.transcript, Lines({"5 couldnt set attributes", "5 couldnt set attributes"}));
-      EXPECT_EQ(Stored("mine/ro.txt"), "0x25");
-      EXPECT_EQ(Stored("mine"), "(none)");
-    }
+    EXPECT_EQ(result.transcript, Lines({"_h__d_ mine", "rh___a mine/ro.txt"}));
+    EXPECT_EQ(Stored("mine/ro.txt"), "0x23");
+    EXPECT_EQ(Stored("mine"), "0x2");
     EXPECT_EQ(Mode("mine"), 0555u);
     EXPECT_EQ(Mode("mine/ro.txt"), 0444u);
 

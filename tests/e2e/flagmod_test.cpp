@@ -12,6 +12,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -149,6 +151,13 @@ class FlagmodTest : public test_support::TemporaryTree {
     for (std::string line; std::getline(lines, line);)
       if (line.rfind(name + "(", 0) == 0) calls.push_back(line);
     return calls;
+  }
+  // How many calls of the last trace are of one of these names (strace names a call it does not
+  // know by its number, as syscall_0x1d0 for getxattrat).
+  size_t CountTraced(const std::vector<std::string>& names) {
+    size_t count = 0;
+    for (const std::string& name : names) count += TracedCalls(name).size();
+    return count;
   }
   bool CanTrace() {
     RunOptions probe;
@@ -910,6 +919,129 @@ TEST_F(FlagmodTest, ListingThatFailsGetsALine) {
         EXPECT_LT(changed, kFiles);
       }
     }
+  }
+}
+
+// A change read each stored value twice and wrote it through the file's path in /proc (a walk of four
+// names a file); on ramfs, which keeps no values and whose statx tells nothing of the immutable flag,
+// every file was asked for both. Each value is now read once and written through the descriptor of
+// the file that was read, and what a mount cannot do is asked once.
+TEST_F(FlagmodTest, EachStoredValueIsReadOnceAndAMountAskedOnceWhatItCannotDo) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  const std::vector<std::string> reads = {"getxattr", "lgetxattr", "fgetxattr", "getxattrat", "syscall_0x1d0"};
+  const std::vector<std::string> writes = {"setxattr", "lsetxattr", "fsetxattr", "setxattrat", "syscall_0x1cf"};
+  constexpr size_t kFiles = 20;
+  for (size_t i = 0; i < kFiles; ++i) File("many/f" + std::to_string(10 + i));
+  for (const char* change : {"+H", "-H"}) {
+    SCOPED_TRACE(change);
+    const auto result = FlagmodTraced({}, {"many/*.*", change, "/Q"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    // The top level's "." and ".." are read as well.
+    EXPECT_EQ(CountTraced(reads), kFiles + 2);
+    EXPECT_EQ(CountTraced(writes), kFiles);
+    EXPECT_EQ(traced.find("/proc/self/fd/"), std::string::npos);
+    EXPECT_EQ(Stored("many/f15"), change[0] == '+' ? "0x22" : "0x20");
+  }
+  Directory("ram");
+  if (!Mount("mount -t ramfs ramfs", "ram")) GTEST_SKIP() << "ramfs cannot be mounted here";
+  for (size_t i = 0; i < kFiles; ++i) File("ram/f" + std::to_string(10 + i));
+  const auto result = FlagmodTraced({}, {"ram/*.*", "+A", "/Q"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+  // "." is the mount's top, which answers for it; ".." is another mount.
+  EXPECT_EQ(CountTraced(reads), 2u);
+  size_t flagsAsked = 0;
+  for (const std::string& call : TracedCalls("ioctl")) flagsAsked += call.find("FS_IOC_GETFLAGS") != std::string::npos;
+  EXPECT_EQ(flagsAsked, 1u);
+}
+
+// A pattern was looked for as a name in every letter case, its folder read twice on a miss, then the
+// folder was searched twice (once to check the file specification): "*.*" read the current folder
+// five times. Each folder is read once a walk; a name that exists as typed is looked up, not listed.
+TEST_F(FlagmodTest, EachFolderIsListedOnceAWalk) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  File("many/f1");
+  File("many/f2");
+  File("many/sub/g1");
+  const struct {
+    std::vector<std::string> arguments;
+    size_t listings;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"many/*.*", "/S"}, 2, {"_____a MANY/f1", "_____a MANY/f2", "_____a MANY/sub/g1"}},
+      {{"*.*"}, 1, {"_h___a .trace"}},
+      {{"many/f1"}, 0, {"_____a MANY/f1"}},
+      // The folder's name in another case is found in the folder above, read once.
+      {{"MANY/F2"}, 2, {"_____a MANY/f2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto result = FlagmodTraced({"-e", "trace=getdents64"}, c.arguments);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, Lines(c.lines));
+    // Each listing ends with a read that gives nothing.
+    size_t listings = 0;
+    for (const std::string& call : TracedCalls("getdents64")) listings += call.find("= 0") != std::string::npos;
+    EXPECT_EQ(listings, c.listings);
+  }
+}
+
+// Where each request waits long, the walk reads the entries of a folder ahead, several at a time.
+// strace holds every statx for 300 microseconds (as a network share would), which the walk measures
+// and reads ahead from its next folder on, on threads of its own; the lines and the tree it leaves
+// are the same byte for byte as those of a walk that reads one entry at a time.
+TEST_F(FlagmodTest, WalkThatReadsAheadListsAndChangesExactlyAsOneThatDoesNot) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  const auto makeTree = [&] {
+    fs::remove_all(root + "/tree");
+    for (const char* folder : {"tree/a", "tree/a/deep", "tree/b", "tree/c"})
+      for (int i = 0; i < 30; ++i) File(std::string(folder) + "/f" + std::to_string(100 + i * 7 % 30));
+    File("tree/a/.hidden");
+    File("tree/b/READONLY.TXT", 0444);
+    File("tree/c/samba");
+    Store("tree/c/samba", std::string("\0\0\3\0\3\0\0\0\1\0\0\0\x02\0\0\0", 16) + std::string(36, 'Z'));
+    fs::create_symlink("../a/f101", root + "/tree/b/link");
+  };
+  // Every entry below tree: its path, mode and stored value.
+  const auto treeState = [&] {
+    std::string state;
+    for (const auto& entry : fs::recursive_directory_iterator(root + "/tree")) {
+      const std::string path = entry.path().string();
+      struct stat facts {};
+      EXPECT_EQ(lstat(path.c_str(), &facts), 0);
+      char value[256];
+      const ssize_t size = lgetxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+      state += path.substr(root.size()) + " " + std::to_string(facts.st_mode & 07777) + " " +
+               (size < 0 ? "-" : std::string(value, static_cast<size_t>(size))) + "\n";
+    }
+    return state;
+  };
+  const std::vector<std::string> slowCalls = {"-f", "-e", "trace=statx", "-e", "inject=statx:delay_exit=300"};
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"tree/*.*", "/S"}, std::vector<std::string>{"tree", "/S", "/D", "+H", "-A", "+R"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    makeTree();
+    const auto oneAtATime = Flagmod(arguments);
+    const std::string leftOneAtATime = treeState();
+    makeTree();
+    const auto readingAhead = FlagmodTraced(slowCalls, arguments);
+    EXPECT_EQ(readingAhead.exitCode, 0);
+    EXPECT_EQ(readingAhead.standardOutput, "");
+    EXPECT_EQ(readingAhead.transcript, oneAtATime.transcript);
+    EXPECT_EQ(oneAtATime.exitCode, 0);
+    EXPECT_EQ(oneAtATime.standardOutput, "");
+    EXPECT_EQ(treeState(), leftOneAtATime);
+    EXPECT_GT(std::count(oneAtATime.transcript.begin(), oneAtATime.transcript.end(), '\n'), 120);
+    // The statx calls came from more than one thread.
+    std::set<std::string> threads;
+    std::istringstream lines(traced);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(" statx(") != std::string::npos) threads.insert(line.substr(0, line.find(' ')));
+    EXPECT_GT(threads.size(), 1u);
   }
 }
 

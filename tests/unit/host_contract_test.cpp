@@ -410,6 +410,21 @@ TEST_P(HostContract, OpenDirectoryNamesItsEntriesAndChangesOnlyTheFileLookedUp) 
   ASSERT_FALSE(host().RenameFile(At("sub/other.txt"), At("sub/file.txt")).Failed());
   EXPECT_EQ(host().ChangeMode(file, 0600).Error(), 2);
   EXPECT_EQ(host().Inspect(At("sub/file.txt")).mode, 0644u);
+  // So too where the listing said it is a file, which a host may hold open as it reads it: the change
+  // reaches the file that was read, or fails, never the one renamed over it since.
+  platform::posix::EntryName listed = link;
+  listed.name = "file.txt";
+  listed.listedType = platform::EntryType::File;
+  const platform::posix::EntryFacts seen = host().Inspect(listed);
+  ASSERT_TRUE(seen.exists);
+  listed.device = seen.device;
+  listed.inode = seen.inode;
+  MakeFile("sub/third.txt", "z");
+  ASSERT_FALSE(host().RenameFile(At("sub/third.txt"), At("sub/file.txt")).Failed());
+  (void)host().ChangeMode(listed, 0600);
+  (void)host().WriteExtendedAttribute(listed, "user.test", "1");
+  EXPECT_EQ(host().Inspect(At("sub/file.txt")).mode, 0644u);
+  EXPECT_FALSE(host().ReadExtendedAttribute(At("sub/file.txt"), "user.test").Value().has_value());
   host().CloseDirectory(directory);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "common/platform/linux/errno_codes.h"
@@ -58,7 +59,8 @@ constexpr long kGetXattrAt = 464;
 #else
 constexpr long kGetXattrAt = -1;
 #endif
-bool haveGetXattrAt = kGetXattrAt >= 0;
+// Shared by the readings made ahead of a walk.
+std::atomic<bool> haveGetXattrAt = kGetXattrAt >= 0;
 
 }  // namespace
 
@@ -134,7 +136,12 @@ std::string PinnedEntry::Path() const { return DescriptorPath(fd_); }
 
 bool PinnedEntry::ChangeMode(uint32_t mode) const {
   if (!ProcMissing()) return chmod(Path().c_str(), mode) == 0;
-  return !Unsupported(kFchmodat2) && syscall(kFchmodat2, fd_, "", mode, AT_EMPTY_PATH) == 0;
+  if (!Unsupported(kFchmodat2) && syscall(kFchmodat2, fd_, "", mode, AT_EMPTY_PATH) == 0) return true;
+  if (errno != ENOSYS) return false;
+  // A kernel without fchmodat2: through a descriptor of the file itself, as the attribute calls.
+  const int fd = OpenItself();
+  const bool changed = fd >= 0 && fchmod(fd, mode) == 0;
+  return Closed(fd, changed);
 }
 
 bool PinnedEntry::SetAttribute(const std::string& name, const std::string& value) const {

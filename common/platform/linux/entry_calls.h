@@ -40,7 +40,8 @@ class PinnedEntry {
   // A path that names the pinned file itself, for the calls that take no O_PATH descriptor.
   std::string Path() const;
   // The pinned file's mode, value or removed value changed through its path in /proc or, without
-  // /proc, through a descriptor of the file itself; false with errno set (ENOSYS: no way is there).
+  // /proc, through the pin (fchmodat2) or a descriptor of the file itself; false with errno set
+  // (ENOSYS: no way is there).
   bool ChangeMode(uint32_t mode) const;
   bool SetAttribute(const std::string& name, const std::string& value) const;
   // The pinned file's value read through its path in /proc or, without /proc, through a descriptor of

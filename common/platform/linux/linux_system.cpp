@@ -24,6 +24,19 @@ namespace platform::linux_host {
 
 EntryFacts LinuxSystem::Inspect(const EntryName& entry) {
   EntryFacts result;
+  const bool walkEntry = entry.directory != kNoDirectory && !entry.name.empty() &&
+                         (entry.listedType == EntryType::File || entry.listedType == EntryType::Directory);
+  if (walkEntry) {
+    // A walk that changed the entry it read last is likely to change this one too.
+    const bool hold = lastReadChanged_;
+    lastReadChanged_ = false;
+    LetGoHeld();
+    if (hold && InspectHeld(entry, result)) {
+      const auto held = Learnt();
+      lastRead_ = LastRead(result);
+      return result;
+    }
+  }
   struct statx own {};
   if (!StatxEntry(entry, false, own)) {
     // A directory that may be read but not searched lists names that cannot be looked up.
@@ -45,7 +58,98 @@ EntryFacts LinuxSystem::Inspect(const EntryName& entry) {
   }
   result.isSymbolicLink = S_ISLNK(own.stx_mode);
   FillFacts(result, own);
+  if (walkEntry) {
+    const auto held = Learnt();
+    lastRead_ = LastRead(result);
+  }
   return result;
+}
+
+bool LinuxSystem::InspectHeld(const EntryName& entry, EntryFacts& facts) {
+  // Never through a link (a name swapped for one since the listing is read the usual way), and only
+  // what the listing calls a file or a directory, so that no FIFO or device is opened.
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW |
+                    (entry.listedType == EntryType::Directory ? O_DIRECTORY : 0);
+  const int fd = openat(entry.directory, entry.name.c_str(), flags);
+  if (fd < 0) return false;
+  EntryName itself;
+  itself.directory = fd;
+  struct statx own {};
+  if (!StatxEntry(itself, false, own) || !(S_ISREG(own.stx_mode) || S_ISDIR(own.stx_mode))) {
+    close(fd);
+    return false;
+  }
+  facts.exists = true;
+  FillFacts(facts, own);
+  held_ = {fd, facts.device, facts.inode};
+  return true;
+}
+
+int LinuxSystem::HeldFd(const EntryName& entry) const {
+  if (held_.fd < 0 || entry.inode == 0 || entry.inode != held_.inode || entry.device != held_.device) return -1;
+  return held_.fd;
+}
+
+int LinuxSystem::ChangedHeldFd(const EntryName& entry) {
+  if (entry.inode == 0) return -1;
+  lastReadChanged_ = true;
+  if (const int fd = HeldFd(entry); fd >= 0) return fd;
+  // The walk's entry read last, not held: held now, where it is still the file that was read.
+  if (entry.directory == kNoDirectory || !LastReadIs(entry) || lastRead_.isSpecial || lastRead_.isSymbolicLink)
+    return -1;
+  const int flags =
+      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | (lastRead_.isDirectory ? O_DIRECTORY : 0);
+  const int fd = openat(entry.directory, entry.name.c_str(), flags);
+  if (fd < 0) return -1;
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || opened.st_ino != entry.inode ||
+      ((static_cast<uint64_t>(major(opened.st_dev)) << 32) | minor(opened.st_dev)) != entry.device ||
+      !(S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode))) {
+    close(fd);
+    return -1;
+  }
+  LetGoHeld();
+  held_ = {fd, entry.device, entry.inode};
+  return fd;
+}
+
+void LinuxSystem::LetGoHeld() {
+  if (held_.fd >= 0) close(held_.fd);
+  held_ = HeldEntry{};
+}
+
+std::unique_lock<std::mutex> LinuxSystem::Learnt() {
+  return readsShared_ ? std::unique_lock<std::mutex>(learnt_) : std::unique_lock<std::mutex>();
+}
+
+LinuxSystem::LastRead::LastRead(const EntryFacts& facts)
+    : exists(facts.exists),
+      mountKnown(facts.mountKnown),
+      isDirectory(facts.isDirectory),
+      isSpecial(facts.isSpecial),
+      isSymbolicLink(facts.isSymbolicLink),
+      device(facts.device),
+      inode(facts.inode),
+      mount(facts.mount) {}
+
+bool LinuxSystem::LastReadIs(const EntryName& entry) {
+  const auto held = Learnt();
+  return IsLastRead(entry);
+}
+
+bool LinuxSystem::IsLastRead(const EntryName& entry) const {
+  return lastRead_.exists && lastRead_.mountKnown && entry.inode != 0 && entry.inode == lastRead_.inode &&
+         entry.device == lastRead_.device;
+}
+
+bool LinuxSystem::KeepsNoValues(const EntryName& entry) {
+  const auto held = Learnt();
+  return IsLastRead(entry) && mountsWithoutValues_.contains(lastRead_.mount);
+}
+
+void LinuxSystem::LearnNoValues(const EntryName& entry) {
+  const auto held = Learnt();
+  if (IsLastRead(entry)) mountsWithoutValues_.insert(lastRead_.mount);
 }
 
 HostResult<std::vector<std::string>> LinuxSystem::ListDirectory(const std::string& path) {
@@ -334,6 +438,10 @@ HostResult<> LinuxSystem::WriteFileAttribute(HostHandle file, const std::string&
 }
 
 HostResult<> LinuxSystem::ChangeMode(const EntryName& entry, uint32_t mode) {
+  if (const int fd = ChangedHeldFd(entry); fd >= 0) {
+    if (fchmod(fd, mode) == 0) return {};
+    return HostFailure(PinnedCallError(errno), kAccessDenied);
+  }
   if (!NeedsPin(entry)) {
     if (fchmodat(AT_FDCWD, entry.name.c_str(), mode, 0) == 0) return {};
     return HostFailure(DosError(errno, entry.name, true), kAccessDenied);
@@ -352,14 +460,19 @@ uint32_t LinuxSystem::FileCreationMask() {
 
 HostResult<std::optional<std::string>> LinuxSystem::ReadExtendedAttribute(const EntryName& entry,
                                                                           const std::string& name) {
+  if (KeepsNoValues(entry)) return {};
+  const int held = HeldFd(entry);
+  const auto get = [&](char* buffer, size_t size) {
+    return held >= 0 ? fgetxattr(held, name.c_str(), buffer, size) : GetAttributeAt(entry, name.c_str(), buffer, size);
+  };
   char buffer[256];
-  ssize_t got = GetAttributeAt(entry, name.c_str(), buffer, sizeof buffer);
+  ssize_t got = get(buffer, sizeof buffer);
   if (got >= 0) return {std::string(buffer, static_cast<size_t>(got))};
   // A longer value (Samba's with a name, or another program's) is read whole at the largest size
   // a value may have, in one call, so that it cannot grow between two.
   if (errno == ERANGE) {
     std::string value(XATTR_SIZE_MAX, '\0');
-    got = GetAttributeAt(entry, name.c_str(), value.data(), value.size());
+    got = get(value.data(), value.size());
     if (got >= 0) {
       value.resize(static_cast<size_t>(got));
       return {std::move(value)};
@@ -367,6 +480,11 @@ HostResult<std::optional<std::string>> LinuxSystem::ReadExtendedAttribute(const 
   }
   // Absent, or on a file system that keeps none: no value. A value the user may not read (EACCES)
   // is a failure, never "none".
+  if (errno == ENOTSUP) {
+    const int error = errno;
+    LearnNoValues(entry);
+    errno = error;
+  }
   if (errno == ENODATA || errno == ENOTSUP) return {};
   return HostFailure<std::optional<std::string>>(DosErrorAt(errno, false), kAccessDenied);
 }
@@ -397,7 +515,11 @@ HostResult<std::vector<std::string>> LinuxSystem::ListExtendedAttributes(const s
 HostResult<> LinuxSystem::WriteExtendedAttribute(const EntryName& entry, const std::string& name,
                                                  const std::string& value) {
   bool written = false;
-  if (!NeedsPin(entry)) {
+  const int held = ChangedHeldFd(entry);
+  if (KeepsNoValues(entry)) return HostFailure(kAccessDenied, kAccessDenied);
+  if (held >= 0) {
+    written = fsetxattr(held, name.c_str(), value.data(), value.size(), 0) == 0;
+  } else if (!NeedsPin(entry)) {
     written =
         (entry.followLink ? setxattr : lsetxattr)(entry.name.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
   } else {
@@ -411,7 +533,10 @@ HostResult<> LinuxSystem::WriteExtendedAttribute(const EntryName& entry, const s
 
 HostResult<> LinuxSystem::RemoveExtendedAttribute(const EntryName& entry, const std::string& name) {
   bool removed = false;
-  if (!NeedsPin(entry)) {
+  const int held = ChangedHeldFd(entry);
+  if (held >= 0) {
+    removed = fremovexattr(held, name.c_str()) == 0;
+  } else if (!NeedsPin(entry)) {
     removed = (entry.followLink ? removexattr : lremovexattr)(entry.name.c_str(), name.c_str()) == 0;
   } else {
     PinnedEntry pinned(entry);
@@ -437,18 +562,23 @@ int LinuxSystem::ChangeFailure(const EntryName& entry, const EntryFacts& facts) 
   if (user != 0 && facts.owner != user) return kAccessDenied;
   if (MountIsReadOnly(entry, facts)) return kWriteProtected;
   if (facts.unchangeable >= 0) return facts.unchangeable ? kAccessDenied : 0;
-  // The file system did not say (ramfs, older kernels): its flags are asked through a descriptor of
-  // that very file, which is opened only when it is a regular file or a directory.
-  if (facts.isSpecial) return 0;
-  const int fd = openat(DirectoryFd(entry), entry.name.c_str(),
-                        O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (entry.followLink ? 0 : O_NOFOLLOW));
+  // The file system did not say (ramfs, FUSE, older kernels): its flags are asked through a descriptor
+  // of that very file, which is opened only when it is a regular file or a directory, once a mount
+  // until it answers that its files have none.
+  if (facts.isSpecial || (facts.mountKnown && mountsWithoutFlags_.contains(facts.mount))) return 0;
+  const int held = HeldFd(entry);
+  const int fd = held >= 0 ? held
+                           : openat(DirectoryFd(entry), entry.name.c_str(),
+                                    O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (entry.followLink ? 0 : O_NOFOLLOW));
   if (fd < 0) return 0;
   struct stat opened {};
   int flags = 0;
   const bool same = fstat(fd, &opened) == 0 && opened.st_ino == facts.inode && !S_ISFIFO(opened.st_mode) &&
                     !S_ISCHR(opened.st_mode) && !S_ISBLK(opened.st_mode) && !S_ISSOCK(opened.st_mode);
   const bool flagsRead = same && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  close(fd);
+  if (same && !flagsRead && facts.mountKnown && (errno == ENOTTY || errno == ENOTSUP || errno == ENOSYS))
+    mountsWithoutFlags_.insert(facts.mount);
+  if (fd != held) close(fd);
   return flagsRead && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) ? kAccessDenied : 0;
 }
 

@@ -7,9 +7,12 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +68,10 @@ class LinuxSystem final : public posix::SystemCalls {
   HostResult<> TruncateFile(HostHandle file, int64_t length) override;
   HostResult<> ReserveFile(HostHandle file, int64_t length) override;
   void HoldEndingSignals(bool hold) override;
+  bool ReadsInParallel() override {
+    readsShared_ = true;
+    return true;
+  }
   std::string RunOwnText() override;
   uint32_t EffectiveUser() override;
   std::optional<std::string> EnvironmentVariable(const std::string& name) override;
@@ -87,6 +94,22 @@ class LinuxSystem final : public posix::SystemCalls {
   // A FIFO without a writer would hold the open until one comes: the open never waits, and what it
   // opened reads and writes as usual after it.
 
+  // A walk's entry that a change is likely to follow (the one read before it was changed) is read
+  // through a descriptor of its own, opened for reading only where the listing says it is a file or
+  // a directory, and held until the next such reading: its change then goes through the descriptor,
+  // which is that very file, with no name looked up again. True with facts filled where it was held.
+  bool InspectHeld(const EntryName& entry, EntryFacts& facts);
+  // The held descriptor where it is the file that entry names by its identity, else -1. A walk's
+  // change through it counts toward holding the next reading.
+  int HeldFd(const EntryName& entry) const;
+  int ChangedHeldFd(const EntryName& entry);
+  void LetGoHeld();
+  // Whether entry is, by its identity, the walk's entry read last, and its mount keeps no values;
+  // and, where the kernel has said so for the entry read last, learning it for its mount.
+  bool LastReadIs(const EntryName& entry);
+  bool IsLastRead(const EntryName& entry) const;  // with learnt_ held
+  bool KeepsNoValues(const EntryName& entry);
+  void LearnNoValues(const EntryName& entry);
   // The DOS error a change of the entry would get, or 0.
   int ChangeFailure(const EntryName& entry, const EntryFacts& facts);
   // Read-only is a property of the mount (a bind mount can be read-only over a writable one), so the
@@ -101,6 +124,30 @@ class LinuxSystem final : public posix::SystemCalls {
   std::vector<std::string> arguments_;
   ConsoleFacts facts_;
   std::map<uint64_t, bool> readOnlyMounts_;
+  // What the kernel answered once for a mount and is not asked again: the mounts whose files have no
+  // inode flags (FUSE answers ENOTTY for each) and those that keep no extended attributes. The
+  // readings made ahead of a walk share the second, and the last reading, under learnt_.
+  std::set<uint64_t> mountsWithoutFlags_;
+  std::set<uint64_t> mountsWithoutValues_;
+  std::mutex learnt_;
+  std::atomic<bool> readsShared_ = false;  // once readings are made on other threads too
+  // learnt_ held where readings are shared.
+  std::unique_lock<std::mutex> Learnt();
+  struct HeldEntry {
+    int fd = -1;
+    uint64_t device = 0, inode = 0, mount = 0;
+    bool mountKnown = false;
+  };
+  HeldEntry held_;
+  // The mount of the walk's entry read last, for what is learnt per mount.
+  struct LastRead {
+    LastRead() = default;
+    explicit LastRead(const EntryFacts& facts);
+    bool exists = false, mountKnown = false, isDirectory = false, isSpecial = false, isSymbolicLink = false;
+    uint64_t device = 0, inode = 0, mount = 0;
+  };
+  LastRead lastRead_;
+  bool lastReadChanged_ = false;
   sigset_t signalsBefore_{};
   int signalHolds_ = 0;
   uint64_t ownTexts_ = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/platform/host.h"
+#include "common/platform/posix/read_ahead.h"
 #include "common/platform/posix/system_calls.h"
 
 namespace platform {
@@ -71,8 +72,15 @@ bool HostMayFollowLink(DirectoryHandle directory, const std::string& name) {
   return !posix::MayFollowLink(link).Failed();
 }
 
-HostResult<DirectoryListing> HostReadDirectory(DirectoryHandle directory) { return System().ReadDirectory(directory); }
+HostResult<DirectoryListing> HostReadDirectory(DirectoryHandle directory) {
+  HostResult<DirectoryListing> listed = System().ReadDirectory(directory);
+  if (!listed.Failed()) posix::StartReadAhead(directory, listed.Value().entries);
+  return listed;
+}
 
-void HostCloseDirectory(DirectoryHandle directory) { System().CloseDirectory(directory); }
+void HostCloseDirectory(DirectoryHandle directory) {
+  posix::EndReadAhead(directory);
+  System().CloseDirectory(directory);
+}
 
 }  // namespace platform

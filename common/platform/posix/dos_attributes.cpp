@@ -5,11 +5,13 @@
 // with that reading.
 #include "common/platform/posix/dos_attributes.h"
 
+#include <chrono>
 #include <optional>
 #include <utility>
 
 #include "common/platform/directory.h"
 #include "common/platform/posix/dos_attribute_value.h"
+#include "common/platform/posix/read_ahead.h"
 #include "common/platform/posix/system_calls.h"
 
 namespace platform {
@@ -50,9 +52,15 @@ int MissingEntryError(const std::string& hostPath) {
   return parent.exists && parent.isDirectory ? kFileNotFound : kPathNotFound;
 }
 
-// The stored bits of an entry; 0 or the DOS error of reading them.
-int ReadStoredBits(const EntryName& entry, const std::string& hostPath, const EntryFacts& facts, uint8_t& storedBits) {
-  const HostResult<std::optional<std::string>> value = System().ReadExtendedAttribute(entry, kAttributeName);
+// The stored bits of an entry, and the value they came from in state; 0 or the DOS error of reading
+// them.
+int ReadStoredBits(const EntryName& entry, const std::string& hostPath, const EntryFacts& facts, uint8_t& storedBits,
+                   HostEntryState& state) {
+  HostResult<std::optional<std::string>> value = System().ReadExtendedAttribute(entry, kAttributeName);
+  if (!value.Failed()) {
+    state.valueRead = true;
+    state.storedValue = value.Value();
+  }
   if (!value.Failed() && value.Value()) {
     const std::optional<DosAttributeValue> decoded = DecodeDosAttributeValue(*value.Value());
     if (decoded && decoded->attributesValid) {
@@ -79,8 +87,7 @@ EntryName NameOf(const EntryAttributes& read) {
 }
 
 // What a later set needs of the facts, kept in the reading.
-HostEntryState StateOf(const EntryFacts& facts, uint8_t storedBits) {
-  HostEntryState state;
+void KeepState(const EntryFacts& facts, uint8_t storedBits, HostEntryState& state) {
   state.mode = facts.mode & 07777;
   state.storedBits = storedBits;
   state.owner = facts.owner;
@@ -89,7 +96,6 @@ HostEntryState StateOf(const EntryFacts& facts, uint8_t storedBits) {
   state.unchangeable = facts.unchangeable;
   state.mountKnown = facts.mountKnown;
   state.mount = facts.mount;
-  return state;
 }
 
 // The facts a change check takes, as the reading kept them.
@@ -115,8 +121,9 @@ struct StoredValues {
   std::string value;
 };
 
-HostResult<StoredValues> ValuesFor(const EntryName& entry, uint8_t bits) {
-  const HostResult<std::optional<std::string>> value = System().ReadExtendedAttribute(entry, kAttributeName);
+HostResult<StoredValues> ValuesFor(const EntryAttributes& read, const EntryName& entry, uint8_t bits) {
+  HostResult<std::optional<std::string>> value{read.state.storedValue};
+  if (!read.state.valueRead) value = System().ReadExtendedAttribute(entry, kAttributeName);
   if (value.Failed()) return HostFailure<StoredValues>(value.Error(), value.Error());
   std::optional<DosAttributeValue> stored;
   if (value.Value()) stored = DecodeDosAttributeValue(*value.Value());
@@ -195,11 +202,11 @@ void ReadEntry(const EntryName& entry, EntryAttributes& read) {
   else if (facts.isDangling)
     read.error = kFileNotFound;
   else
-    read.error = ReadStoredBits(same, read.hostPath, facts, storedBits);
+    read.error = ReadStoredBits(same, read.hostPath, facts, storedBits, read.state);
   // A dangling link reads as a file with the bits of one that has no stored value.
   if (read.error != 0) storedBits = DefaultBits(read.hostPath, facts);
   read.attributes = AttributesOf(facts, storedBits);
-  read.state = StateOf(facts, storedBits);
+  KeepState(facts, storedBits, read.state);
 }
 
 // The one rule of read-only, for a listing and for a write alike: 01h in the stored value (all that a
@@ -223,13 +230,32 @@ EntryAttributes ReadEntryAttributes(const std::string& hostPath) {
 }
 
 EntryAttributes ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
-                                      std::string hostPath) {
+                                      std::string hostPath, EntryType listed) {
+  EntryAttributes read;
+  if (posix::TakeReadAhead(directory, name, followLink, read)) {
+    read.hostPath = std::move(hostPath);
+    return read;
+  }
+  // One reading in eight is timed: enough to tell a slow mount within a folder, at no cost to a
+  // quick one.
+  static size_t readings = 0;
+  if (++readings % 8 != 0)
+    return posix::ReadEntryAttributesNow(directory, name, followLink, std::move(hostPath), listed);
+  const auto start = std::chrono::steady_clock::now();
+  read = posix::ReadEntryAttributesNow(directory, name, followLink, std::move(hostPath), listed);
+  posix::NoteReadingTime(std::chrono::steady_clock::now() - start);
+  return read;
+}
+
+EntryAttributes posix::ReadEntryAttributesNow(DirectoryHandle directory, const std::string& name, bool followLink,
+                                              std::string hostPath, EntryType listed) {
   EntryAttributes read;
   read.hostPath = std::move(hostPath);
   EntryName entry;
   entry.directory = directory;
   entry.name = name;
   entry.followLink = followLink;
+  entry.listedType = listed;
   ReadEntry(entry, read);
   return read;
 }
@@ -260,7 +286,7 @@ int ChangeEntry(const EntryAttributes& read, uint16_t attributes) {
       newMode = mode | 0600 | (((mode & 0444) >> 1) & ~system.FileCreationMask());
   }
   if (newBits == storedBits) return system.ChangeMode(entry, newMode).Error();
-  const HostResult<StoredValues> values = ValuesFor(entry, newBits);
+  const HostResult<StoredValues> values = ValuesFor(read, entry, newBits);
   if (values.Failed()) return values.Error();
   // Read-only cleared: the mode first, so that the extended attribute can be written; set: the mode
   // last. A failure of the second write puts the first back, so the entry keeps what it had; the

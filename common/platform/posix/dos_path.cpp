@@ -42,11 +42,14 @@ std::string Join(const std::string& directory, std::string_view name) {
   return directory + "/" + std::string(name);
 }
 
-// The names of a directory in byte order, from the kept listing when it is of that directory.
-const std::vector<std::string>* Listing(const std::string& directory, bool fresh) {
+// The names of a directory in byte order, from the kept listing when it is of that directory; read
+// tells whether it was read now.
+const std::vector<std::string>* Listing(const std::string& directory, bool fresh, bool& read) {
   SystemCalls& system = System();
+  read = false;
   if (!fresh && lastListing.valid && lastListing.system == &system && lastListing.directory == directory)
     return &lastListing.names;
+  read = true;
   lastListing = KeptListing{};
   HostResult<std::vector<std::string>> listed = system.ListDirectory(directory.empty() ? "." : directory);
   if (listed.Failed()) return nullptr;
@@ -67,21 +70,27 @@ std::string FindIgnoringCase(const std::vector<std::string>& names, std::string_
 std::string MatchInDirectory(const std::string& directory, std::string_view name) {
   SystemCalls& system = System();
   for (bool fresh : {false, true}) {
-    const std::vector<std::string>* names = Listing(directory, fresh);
+    bool read = false;
+    const std::vector<std::string>* names = Listing(directory, fresh, read);
     if (names == nullptr) return {};
     std::string found = FindIgnoringCase(*names, name);
-    // A kept listing may be out of date: what it finds must still be there, and a miss is read again.
+    // A kept listing may be out of date: what it finds must still be there, and a miss is read again
+    // unless it was read just now.
     if (!found.empty() && system.Inspect(Join(directory, found)).exists) return found;
-    if (fresh) return {};
+    if (read) return {};
   }
   return {};
 }
 
 }  // namespace
 
+bool NamesExistingEntry(std::string_view typed) {
+  return !typed.empty() && System().Inspect(std::string(typed)).exists;
+}
+
 HostPath ResolveDosPath(std::string_view typed) {
   SystemCalls& system = System();
-  if (!typed.empty() && system.Inspect(std::string(typed)).exists) return {std::string(typed), 0, true};
+  if (NamesExistingEntry(typed)) return {std::string(typed), 0, true};
 
   std::string_view rest = typed;
   if (rest.size() >= 2 && rest[1] == ':' && IsAsciiLetter(rest[0])) {
@@ -104,12 +113,16 @@ HostPath ResolveDosPath(std::string_view typed) {
     const std::string_view name = rest.substr(at, end - at);
     at = end;
     std::string candidate = Join(path, name);
-    if (!missing && name != "." && name != ".." && !system.Inspect(candidate).exists) {
-      const std::string found = MatchInDirectory(path, name);
-      if (found.empty())
-        missing = true;
-      else
-        candidate = Join(path, found);
+    if (!missing && name != "." && name != "..") {
+      // The whole text as typed was looked up above.
+      const bool exists = candidate != typed && system.Inspect(candidate).exists;
+      if (!exists) {
+        const std::string found = MatchInDirectory(path, name);
+        if (found.empty())
+          missing = true;
+        else
+          candidate = Join(path, found);
+      }
     }
     path = std::move(candidate);
   }

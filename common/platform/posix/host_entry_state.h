@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace platform {
 
@@ -16,6 +18,10 @@ struct HostEntryState {
   int unchangeable = -1;   // 1 immutable or append-only, 0 neither, -1 the system did not say
   bool mountKnown = false;
   uint64_t mount = 0;  // the mount it is reached through, when mountKnown
+  // The value user.DOSATTRIB held when it was read (none: absent), which a change keeps all but the
+  // bits it changes of; valueRead is false where the reading got no answer.
+  bool valueRead = false;
+  std::optional<std::string> storedValue;
 };
 
 }  // namespace platform

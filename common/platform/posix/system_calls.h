@@ -52,6 +52,10 @@ struct EntryName {
   std::string name;
   bool followLink = true;
   uint64_t device = 0, inode = 0;  // 0: whatever the name finds
+  // The type the directory's listing gave the name (Unknown where none): the host may hold an entry
+  // listed as a file or a directory open while it is read, so that a change that follows reaches it
+  // through that descriptor.
+  EntryType listedType = EntryType::Unknown;
 };
 
 // An open file of the host; -1 is no file.
@@ -129,6 +133,10 @@ class SystemCalls {
   // Holds (true) every signal that could end the program, or lets them go (false): one that arrives
   // while they are held takes effect when they are let go. Holds nest: the last let-go lets them go.
   virtual void HoldEndingSignals(bool /*hold*/) {}
+  // Whether Inspect and ReadExtendedAttribute of names in an open directory (no listed type given) may
+  // be called from several threads at once, for readings made ahead of a walk; asked before the
+  // first such call, so that a host may prepare for them.
+  virtual bool ReadsInParallel() { return false; }
   // A text that is this run's alone, different at each call: for names that no other run ever takes.
   virtual std::string RunOwnText() {
     static uint64_t calls = 0;

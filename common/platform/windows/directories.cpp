@@ -119,7 +119,7 @@ void HostCloseDirectory(DirectoryHandle directory) {
 }
 
 EntryAttributes ReadEntryAttributesIn(DirectoryHandle directory, const std::string& name, bool followLink,
-                                      std::string hostPath) {
+                                      std::string hostPath, EntryType /*listed*/) {
   const OpenDirectory* open = Find(directory);
   const std::string path =
       open != nullptr ? HostJoinPath(open->hostPath.empty() ? "." : open->hostPath, name) : hostPath;

@@ -12,6 +12,8 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 
 }  // namespace
 
+bool NamesExistingEntry(std::string_view /*typed*/) { return false; }
+
 HostPath ResolveDosPath(std::string_view typed) {
   if (typed.size() >= 2 && typed[1] == ':' && IsAsciiLetter(typed[0])) {
     const int drive = (typed[0] | 0x20) - 'a';
