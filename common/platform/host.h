@@ -39,7 +39,10 @@ struct ConsoleFacts {
   bool isMachineDisplay = false;
   int columns = 80;
   int rows = 25;
-  int colours = 0;        // colours the terminal shows; 0 when none or not a terminal
+  int colours = 0;  // colours the terminal shows; 0 when none or not a terminal
+  // The attribute of the console's text where the program starts, where the console tells it; the
+  // program draws in it and leaves it as it was.
+  uint8_t normalAttribute = 7;
   bool noColour = false;  // the user asked for no colour (NO_COLOR, TERM=dumb)
   // A terminal that cannot move its cursor or erase (TERM=dumb, a printer): it is sent plain lines.
   bool plainText = false;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -243,6 +246,80 @@ TEST_F(WindowsRun, FullConsoleScrollsWithinItsWindow) {
     shown.erase(shown.begin(), shown.end() - static_cast<long>(count));
     EXPECT_EQ(shown, std::vector<std::string>(c.lastRows.end() - static_cast<long>(count), c.lastRows.end()))
         << session.ScreenText();
+  }
+}
+
+// The console's buffer as console_driver's /report gives it once the program has ended.
+struct ConsoleReport {
+  std::string attribute;  // of new text, hexadecimal
+  int cursorColumn = -1, cursorRow = -1;
+  std::vector<std::string> rows;        // each row's text
+  std::vector<std::string> attributes;  // each row's attributes as runs, "1e*80"
+};
+
+ConsoleReport ReadReport(const std::string& text) {
+  ConsoleReport report;
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  if (lines.empty()) return report;
+  char attribute[8] = {};
+  if (std::sscanf(lines[0].c_str(), "attribute %7s cursor %d %d", attribute, &report.cursorColumn, &report.cursorRow) !=
+      3)
+    return report;
+  report.attribute = attribute;
+  for (size_t line = 1; line < lines.size(); ++line) {
+    const size_t tab = lines[line].find('\t');
+    report.rows.push_back(lines[line].substr(0, tab));
+    report.attributes.push_back(tab == std::string::npos ? "" : lines[line].substr(tab + 1));
+  }
+  return report;
+}
+
+// A program run by console_driver in a console that it prepared with options, on a terminal; the
+// console as the program left it.
+ConsoleReport RunInConsole(const std::string& root, std::vector<std::string> arguments, int exitCode) {
+  PtySession session;
+  PtyOptions options;
+  options.oldText = "\x1b[H";
+  const std::string report = root + "/console-report.txt";
+  arguments.insert(arguments.begin(), {"/report", OnDriveZ(report)});
+  options.arguments = arguments;
+  options.workingDirectory = root;
+  if (!session.Start("console_driver", options)) return {};
+  EXPECT_TRUE(session.WaitForExit(30000));
+  EXPECT_EQ(session.ExitCode(), exitCode) << session.ScreenText();
+  std::ifstream file(report, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  fs::remove(report);
+  return ReadReport(text);
+}
+
+TEST_F(WindowsRun, ConsoleKeepsItsOwnColours) {
+  // After `color 1e` the programs draw in the console's yellow on blue, the information screen's
+  // clearing included, and leave new text in it.
+  WriteFile("notes.txt", "first\r\nsecond\r\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string shown;  // a row that the program drew
+  } cases[] = {
+      {{"exitset"}, 1, "                              Usage: exitset n [!]"},
+      {{"/ahead", "exitset", "!"}, 0, "   Pelko Software"},
+      {{"revlines", "notes.txt"}, 0, "first"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    std::vector<std::string> arguments = {"/buffer", "60", "/colour", "1e", "/fill", "10"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ConsoleReport report = RunInConsole(root, arguments, c.exitCode);
+    EXPECT_EQ(report.attribute, "1e");
+    ASSERT_EQ(report.rows.size(), 60u);
+    EXPECT_NE(std::find(report.rows.begin(), report.rows.end(), c.shown), report.rows.end());
+    EXPECT_EQ(report.attributes, std::vector<std::string>(60, "1e*80"));
   }
 }
 

@@ -224,7 +224,7 @@ class WindowsHost {
     facts.colours = 256;
     CONSOLE_SCREEN_BUFFER_INFO screen{};
     if (GetConsoleScreenBufferInfo(consoleOutput, &screen)) {
-      savedAttribute = screen.wAttributes;
+      TakeAttribute(screen);
       TakeWindow(screen);
       // The screen's bottom row is the row the cursor is on, as a shell leaves it after a command.
       screenTop = screen.dwCursorPosition.Y - (facts.rows - 1);
@@ -234,6 +234,14 @@ class WindowsHost {
     // Ctrl-C and Ctrl-Break end the program as they would, but with the console put back first.
     consoleHost = this;
     SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
+  }
+
+  // The console's colours are the screen's normal attribute: the programs draw their own over them,
+  // and new text is in them again at exit. Only the low byte is a PC attribute; the rest (a cell's
+  // grid lines) is put back as it was.
+  void TakeAttribute(const CONSOLE_SCREEN_BUFFER_INFO& screen) {
+    savedAttribute = screen.wAttributes;
+    facts.normalAttribute = static_cast<uint8_t>(screen.wAttributes & 0xFF);
   }
 
   // The screen is the console's window, as far as a text screen goes, in a buffer at least as large.
