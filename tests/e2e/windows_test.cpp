@@ -205,8 +205,8 @@ std::vector<std::string> ShownRows(const PtySession& session, int rows) {
   return shown;
 }
 
-TEST_F(WindowsRun, FullConsoleScrollsWithinItsWindow) {
-  // A console whose buffer is full scrolls its window's rows up: nothing is drawn over the last row.
+TEST_F(WindowsRun, FullConsoleScrollsUp) {
+  // A console whose buffer is full scrolls its rows up: nothing is drawn over the last row.
   std::string forty;
   for (int line = 1; line <= 40; ++line) forty += "line " + std::to_string(line) + (line < 40 ? "\r\n" : "");
   WriteFile("forty.txt", forty);
@@ -321,6 +321,39 @@ TEST_F(WindowsRun, ConsoleKeepsItsOwnColours) {
     EXPECT_NE(std::find(report.rows.begin(), report.rows.end(), c.shown), report.rows.end());
     EXPECT_EQ(report.attributes, std::vector<std::string>(60, "1e*80"));
   }
+}
+
+TEST_F(WindowsRun, ScrollingKeepsTheConsolesHistory) {
+  // A console whose 200-row buffer is full keeps every line that leaves its window, as `type` does:
+  // the buffer moves up, its first row dropped, and holds the last 200 lines written, in order.
+  std::string forty;
+  for (int line = 1; line <= 40; ++line) forty += "line " + std::to_string(line) + (line < 40 ? "\r\n" : "");
+  WriteFile("forty.txt", forty);
+  std::vector<std::string> written;
+  for (int line = 1; line <= 200; ++line) written.push_back("old line " + std::to_string(line));
+  for (int line = 40; line >= 1; --line) written.push_back("line " + std::to_string(line));
+  const ConsoleReport report = RunInConsole(root, {"/buffer", "200", "/fill", "200", "revlines", "forty.txt"}, 0);
+  ASSERT_EQ(report.rows.size(), 200u);
+  std::vector<std::string> shown = report.rows;
+  std::erase(shown, "");
+  ASSERT_GE(shown.size(), 190u);
+  EXPECT_EQ(shown, std::vector<std::string>(written.end() - static_cast<long>(shown.size()), written.end()));
+}
+
+TEST_F(WindowsRun, BufferCutBelowTheClockIsFollowed) {
+  // The buffer is cut to 40 rows while the clock is redrawn on its row 60: the clock goes on inside
+  // the buffer that is left, on the row the console moved the cursor to, until the key ends it and
+  // the program's last line end leaves the cursor below it.
+  const ConsoleReport report =
+      RunInConsole(root, {"/buffer", "100", "/fill", "60", "/shrink", "40", "dayclock", "/R"}, 0);
+  ASSERT_EQ(report.rows.size(), 40u);
+  const auto clock = std::find_if(report.rows.begin(), report.rows.end(), [](const std::string& row) {
+    return std::regex_match(row, std::regex("[0-9:]+ [ap]m - .*"));
+  });
+  ASSERT_NE(clock, report.rows.end()) << ::testing::PrintToString(report.rows);
+  EXPECT_EQ(report.cursorRow, clock - report.rows.begin() + 1);
+  ASSERT_NE(clock, report.rows.begin());
+  EXPECT_TRUE((clock - 1)->starts_with("old line ")) << *(clock - 1);
 }
 
 TEST_F(WindowsRun, KeyTypedAheadEndsTheClockBeforeItsFirstLine) {

@@ -252,18 +252,32 @@ class WindowsHost {
     bufferRows = std::max<int>(screen.dwSize.Y, facts.rows);
   }
 
-  // A window of a new size: the screen's cursor stays on its row, or on the new bottom row where that
-  // is above it (the virtual screen drops the rows above), and that row is drawn where the console
-  // now has its cursor, which it may have moved in rewrapping its rows; the screen ends inside the
-  // buffer.
+  // A window or a buffer of a new size: the screen's cursor stays on its row, or on the new bottom
+  // row where that is above it (the virtual screen drops the rows above), and that row is drawn where
+  // the console now has its cursor, which it may have moved in rewrapping its rows or in cutting the
+  // buffer; the screen ends inside the buffer.
   bool FollowWindow() {
     CONSOLE_SCREEN_BUFFER_INFO screen{};
     if (!console || !GetConsoleScreenBufferInfo(consoleOutput, &screen)) return false;
-    const int columns = facts.columns, rows = facts.rows;
+    const int columns = facts.columns, rows = facts.rows, oldColumns = bufferColumns, oldRows = bufferRows;
     TakeWindow(screen);
-    if (facts.columns == columns && facts.rows == rows) return false;
+    const bool changed = bufferCut || facts.columns != columns || facts.rows != rows || bufferColumns != oldColumns ||
+                         bufferRows != oldRows;
+    bufferCut = false;
+    if (!changed) return false;
     cursorRow = std::min(cursorRow, facts.rows - 1);
-    screenTop = std::min(screen.dwCursorPosition.Y - cursorRow, bufferRows - facts.rows);
+    screenTop = std::clamp(screen.dwCursorPosition.Y - cursorRow, 0, bufferRows - facts.rows);
+    return true;
+  }
+
+  // A drawing that failed because the buffer changed its size under it is no failure: the screen
+  // follows the buffer at the next look at the console, and is drawn again then.
+  bool BufferChangedUnder() {
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (!GetConsoleScreenBufferInfo(consoleOutput, &screen) ||
+        (screen.dwSize.X == bufferColumns && screen.dwSize.Y == bufferRows))
+      return false;
+    bufferCut = true;
     return true;
   }
 
@@ -357,24 +371,7 @@ class WindowsHost {
           unplaced += kCellSize * change.count;
           break;
         case ScreenChange::Kind::Scroll:
-          // A new row below, as a line feed on the bottom row gives one: the buffer scrolls only once
-          // the screen has reached its end.
-          if (screenTop + facts.rows < bufferRows) {
-            ++screenTop;
-          } else if (facts.rows == 1) {
-            fill(0, 0, bufferColumns, change.attribute);
-          } else {
-            // The screen's rows 1 and below move up to its row 0, inside the buffer: a destination
-            // above the buffer's first row is refused by some consoles.
-            const SMALL_RECT below{0, static_cast<SHORT>(screenTop + 1), static_cast<SHORT>(bufferColumns - 1),
-                                   static_cast<SHORT>(screenTop + facts.rows - 1)};
-            CHAR_INFO blank{};
-            blank.Char.UnicodeChar = L' ';
-            blank.Attributes = change.attribute;
-            drawn = ScrollConsoleScreenBufferW(consoleOutput, &below, nullptr, {0, static_cast<SHORT>(screenTop)},
-                                               &blank) &&
-                    drawn;
-          }
+          drawn = Scroll(change.attribute) && drawn;
           unplaced += kScrollSize;
           break;
         case ScreenChange::Kind::Clear: {
@@ -420,7 +417,29 @@ class WindowsHost {
         case ScreenChange::Kind::Cursor: placeCursor(change); break;
       }
     }
-    return drawn;
+    return drawn || BufferChangedUnder();
+  }
+
+  // A new row below, as the console's own output gives one on its bottom row: the window moves down
+  // one row within the buffer, and once it has reached the buffer's end the whole buffer moves up,
+  // its first row dropped, so that the rows leaving the window stay in the console's history.
+  bool Scroll(uint8_t attribute) {
+    if (screenTop + facts.rows < bufferRows) {
+      ++screenTop;
+      return true;
+    }
+    CHAR_INFO blank{};
+    blank.Char.UnicodeChar = L' ';
+    blank.Attributes = attribute;
+    if (bufferRows == 1) {
+      DWORD done = 0;
+      return FillConsoleOutputCharacterW(consoleOutput, L' ', static_cast<DWORD>(bufferColumns), {0, 0}, &done) &&
+             FillConsoleOutputAttribute(consoleOutput, attribute, static_cast<DWORD>(bufferColumns), {0, 0}, &done);
+    }
+    // The rows from the buffer's second on move to its first: a destination above the buffer's first
+    // row is refused by some consoles.
+    const SMALL_RECT below{0, 1, static_cast<SHORT>(bufferColumns - 1), static_cast<SHORT>(bufferRows - 1)};
+    return ScrollConsoleScreenBufferW(consoleOutput, &below, nullptr, {0, 0}, &blank);
   }
 
   // Key events of the console: a character gives its code page 437 code, an extended key 0 and its
@@ -544,6 +563,8 @@ class WindowsHost {
   int bufferRows = 25;
   int screenTop = 0;
   int cursorRow = 0;
+  // A drawing found the buffer of a new size, which the screen follows at the next look.
+  bool bufferCut = false;
   // What the renderer last did to the console's cursor: its visibility (-1 not yet set) and place;
   // and how much it has drawn since, counted as the console's drawing was always counted, so that the
   // cursor is placed in the same pieces.
