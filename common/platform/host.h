@@ -162,11 +162,18 @@ const std::vector<std::string>& HostArguments();
 // --- Files -----------------------------------------------------------------------------------------
 // Paths are host paths, as ResolveDosPath gives them.
 
-// Opens an existing file; a file with the DOS read-only attribute refuses writing (5) to every user.
-HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing);
+// The sharing part of a DOS open mode (its bits 4 to 6): what other programs may do with a file while
+// this one holds it open. A host whose files have no sharing modes opens them as if none was asked.
+enum class FileSharing : uint8_t { Compatibility = 0, DenyAll = 1, DenyWrite = 2, DenyRead = 3, DenyNone = 4 };
+
+// Opens an existing file; a file with the DOS read-only attribute refuses writing (5) to every user,
+// and one that another program holds in a way the sharing denies is refused with 5.
+HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing,
+                                    FileSharing sharing = FileSharing::Compatibility);
 // The same for a file that must be a regular file: a FIFO, a device or a directory is refused with 5,
 // and the open never waits.
-HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing);
+HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing,
+                                           FileSharing sharing = FileSharing::Compatibility);
 // Creates a file, or empties an existing one, for reading and writing; mustBeNew: a name that
 // anything holds already, a symbolic link included, fails with 80.
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew);

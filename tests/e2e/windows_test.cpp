@@ -453,6 +453,28 @@ TEST_F(WindowsRun, PathEndingInAQuoteIsReportedAsSuch) {
   EXPECT_EQ(written.transcript, "");
 }
 
+TEST_F(WindowsRun, FileHeldOpenForWritingIsRefused) {
+  // Files are opened for reading and deny writing to others: one that another program is writing is
+  // refused, as DOS refused an open whose sharing conflicts; one it only reads is typed.
+  WriteFile("notes.txt", "A\r\nB");
+  const struct {
+    std::string hold;
+    int exitCode;
+    std::string standardOutput;
+    std::string firstLine;
+  } cases[] = {
+      {"/hold", 1, "", "Error: File access denied - notes.txt"},
+      {"/holdread", 0, "\r\nB\r\nA", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hold);
+    const auto result = Run("console_driver", {c.hold, "notes.txt", "revlines", "notes.txt"});
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardOutput, c.standardOutput);
+    EXPECT_EQ(FirstLine(result.transcript), c.firstLine);
+  }
+}
+
 TEST_F(WindowsRun, SetThatIsNotKeptIsAFailure) {
   // Wine takes these changes without an error and keeps none of them.
   WriteFile("SUB/NOTE.TXT", "x");

@@ -2,7 +2,7 @@
 // code: for the console tests under Wine, which cannot otherwise put the console in these states.
 //
 //   console_driver [/buffer ROWS] [/colour HH] [/fill N] [/write TEXT] [/ahead] [/shrink ROWS]
-//                  [/hold FILE] [/report FILE] PROGRAM [ARGUMENT ...]
+//                  [/hold FILE | /holdread FILE] [/report FILE] PROGRAM [ARGUMENT ...]
 //   console_driver /version FILE
 //
 // /buffer ROWS gives the console's buffer that many rows. /colour HH colours the whole buffer and
@@ -13,12 +13,11 @@
 // of the Enter that ran the command, then a 'q' pressed and let go. /shrink ROWS waits until the
 // program has hidden the cursor (the redrawn clock), cuts the buffer to ROWS rows, waits until the
 // program has drawn its cursor inside them, and types 'q'. /hold FILE holds FILE open for writing
-// (sharing reading and writing) while the program runs. /report FILE writes the console's buffer
-// to FILE once the program has ended: a first line "attribute HH cursor X Y", then each row as its
-// text, trailing blanks removed, a tab, and its attributes as runs ("1e*80").
-// PROGRAM is one of the suite's, in this program's own folder. /version writes the product name,
-// product version and description of FILE's version resource to standard output, a line each, as
-// Explorer's Properties read them, and needs no console.
+// (sharing reading and writing) while the program runs, /holdread FILE for reading. /report FILE writes the console's
+// buffer to FILE once the program has ended: a first line "attribute HH cursor X Y", then each row as its text,
+// trailing blanks removed, a tab, and its attributes as runs ("1e*80"). PROGRAM is one of the suite's, in this
+// program's own folder. /version writes the product name, product version and description of FILE's version resource to
+// standard output, a line each, as Explorer's Properties read them, and needs no console.
 #include <windows.h>
 
 #include <cstdio>
@@ -135,6 +134,7 @@ int wmain(int argc, wchar_t** argv) {
   int fill = 0, bufferRows = 0, colour = -1, shrink = 0;
   const wchar_t* written = nullptr;
   const wchar_t* held = nullptr;
+  DWORD heldFor = 0;
   const wchar_t* report = nullptr;
   bool ahead = false;
   int at = 1;
@@ -152,6 +152,10 @@ int wmain(int argc, wchar_t** argv) {
       written = argv[++at];
     } else if (option(L"/hold")) {
       held = argv[++at];
+      heldFor = GENERIC_WRITE;
+    } else if (option(L"/holdread")) {
+      held = argv[++at];
+      heldFor = GENERIC_READ;
     } else if (option(L"/report")) {
       report = argv[++at];
     } else if (std::wcscmp(argv[at], L"/ahead") == 0) {
@@ -161,11 +165,16 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (at == argc) return Fail("finding the program's name");
+  // The console is needed only to prepare it or report it: with /hold alone the program runs on the
+  // standard handles, redirected or not.
+  const bool preparing =
+      fill > 0 || bufferRows > 0 || colour >= 0 || shrink > 0 || written != nullptr || report != nullptr || ahead;
   HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
-  if (output == INVALID_HANDLE_VALUE || input == INVALID_HANDLE_VALUE) return Fail("opening the console");
+  if (preparing && (output == INVALID_HANDLE_VALUE || input == INVALID_HANDLE_VALUE))
+    return Fail("opening the console");
   if (bufferRows > 0 && !SetBufferRows(output, bufferRows)) return Fail("sizing the buffer");
   if (colour >= 0) {
     CONSOLE_SCREEN_BUFFER_INFO screen{};
@@ -188,7 +197,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   HANDLE holding = INVALID_HANDLE_VALUE;
   if (held != nullptr) {
-    holding = CreateFileW(held, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    holding = CreateFileW(held, heldFor, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (holding == INVALID_HANDLE_VALUE) return Fail("holding the file");
   }
   if (ahead) {
@@ -205,10 +214,16 @@ int wmain(int argc, wchar_t** argv) {
   folder.resize(folder.find_last_of(L'\\') + 1);
   std::wstring line = L"\"" + folder + argv[at] + L".exe\"";
   for (int word = at + 1; word < argc; ++word) line += std::wstring(L" \"") + argv[word] + L"\"";
+  // The program gets this program's standard handles, whatever they are; the held file is not
+  // inherited.
   STARTUPINFOW start{};
   start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process))
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process))
     return Fail("starting the program");
   // The program's Ctrl-C is its own: this one waits for it to end and gives its exit code.
   SetConsoleCtrlHandler(nullptr, TRUE);

@@ -722,15 +722,33 @@ void HostExit(int code) {
   ExitProcess(static_cast<UINT>(code));
 }
 
-HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing) {
-  const DWORD access = (reading ? GENERIC_READ : 0) | (writing ? GENERIC_WRITE : 0);
-  return RunningHost().Keep(
-      CreateFileW(ApiPath(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-      kFileNotFound);
+namespace {
+
+// A DOS sharing mode as what the file shares with others: deny write shares reading only, so a file
+// another program holds open for writing is refused (a sharing violation, 5), as DOS refused an open
+// whose sharing conflicts. Compatibility mode and deny none share everything.
+DWORD ShareMode(FileSharing sharing) {
+  switch (sharing) {
+    case FileSharing::DenyAll: return 0;
+    case FileSharing::DenyWrite: return FILE_SHARE_READ;
+    case FileSharing::DenyRead: return FILE_SHARE_WRITE;
+    case FileSharing::Compatibility:
+    case FileSharing::DenyNone: break;
+  }
+  return kShareAll;
 }
 
-HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing) {
-  const HostResult<FileHandle> opened = HostOpenFile(path, reading, writing);
+}  // namespace
+
+HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing, FileSharing sharing) {
+  const DWORD access = (reading ? GENERIC_READ : 0) | (writing ? GENERIC_WRITE : 0);
+  return RunningHost().Keep(CreateFileW(ApiPath(path).c_str(), access, ShareMode(sharing), nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr),
+                            kFileNotFound);
+}
+
+HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing, FileSharing sharing) {
+  const HostResult<FileHandle> opened = HostOpenFile(path, reading, writing, sharing);
   if (opened.Failed() || GetFileType(RunningHost().File(opened.Value())) == FILE_TYPE_DISK) return opened;
   (void)HostCloseFile(opened.Value());  // refused before anything was read or written
   return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
