@@ -46,6 +46,11 @@ struct ConsoleFacts {
   bool noColour = false;  // the user asked for no colour (NO_COLOR, TERM=dumb)
   // A terminal that cannot move its cursor or erase (TERM=dumb, a printer): it is sent plain lines.
   bool plainText = false;
+  // Where the console's cursor is at the start, 0-based on its screen, where the console tells it
+  // (-1: not known, column 1 of the bottom row), and what the screen shows then, its cells row by
+  // row (none: not known, taken as blank).
+  int cursorColumn = -1, cursorRow = -1;
+  std::vector<ScreenCell> shownCells;
   bool standardOutputIsConsole = false;
   // Standard output is a terminal, the console or another one: it never gets control characters raw.
   bool standardOutputIsTerminal = false;

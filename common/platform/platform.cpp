@@ -157,6 +157,9 @@ void StartConsole() {
   const bool plain = facts.isTerminal && facts.plainText;
   console.screen = std::make_unique<VirtualScreen>(facts.columns, facts.rows, facts.isTerminal && !plain,
                                                    console.normalAttribute, plain);
+  if (facts.isTerminal && !plain && facts.cursorRow >= 0)
+    console.screen->TakeShown(facts.shownCells, facts.cursorColumn, facts.cursorRow);
+  facts.shownCells.clear();
   console.keys.clear();
   console.keyboardEnded = false;
   console.stopping = false;

@@ -356,6 +356,19 @@ TEST_F(WindowsRun, BufferCutBelowTheClockIsFollowed) {
   EXPECT_TRUE((clock - 1)->starts_with("old line ")) << *(clock - 1);
 }
 
+TEST_F(WindowsRun, ProgramStartsWhereTheConsolesCursorIs) {
+  // A batch file's `<nul set /p =Working... ` leaves the cursor after its text, on the sixth row:
+  // the program's words follow it there, and the rows above and the text before it stay.
+  const ConsoleReport report =
+      RunInConsole(root, {"/buffer", "60", "/fill", "5", "/write", "Working... ", "dayclock", "hello", "/T", "/D"}, 0);
+  ASSERT_EQ(report.rows.size(), 60u);
+  EXPECT_EQ(std::vector<std::string>(report.rows.begin(), report.rows.begin() + 7),
+            (std::vector<std::string>{"old line 1", "old line 2", "old line 3", "old line 4", "old line 5",
+                                      "Working... hello", ""}));
+  EXPECT_EQ(report.cursorColumn, 0);
+  EXPECT_EQ(report.cursorRow, 6);
+}
+
 TEST_F(WindowsRun, KeyTypedAheadEndsTheClockBeforeItsFirstLine) {
   // The Enter that ran the command leaves its key-up in the console's input, ahead of the key typed:
   // the clock finds that key waiting and draws nothing.

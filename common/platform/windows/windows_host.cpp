@@ -226,9 +226,7 @@ class WindowsHost {
     if (GetConsoleScreenBufferInfo(consoleOutput, &screen)) {
       TakeAttribute(screen);
       TakeWindow(screen);
-      // The screen's bottom row is the row the cursor is on, as a shell leaves it after a command.
-      screenTop = screen.dwCursorPosition.Y - (facts.rows - 1);
-      cursorRow = facts.rows - 1;
+      TakeCursor(screen);
     }
     facts.standardOutputIsConsole = IsConsoleHandle(standardOutput);
     // Ctrl-C and Ctrl-Break end the program as they would, but with the console put back first.
@@ -242,6 +240,32 @@ class WindowsHost {
   void TakeAttribute(const CONSOLE_SCREEN_BUFFER_INFO& screen) {
     savedAttribute = screen.wAttributes;
     facts.normalAttribute = static_cast<uint8_t>(screen.wAttributes & 0xFF);
+  }
+
+  // The screen is the console's window, with the cursor and the text where the console has them, as
+  // DOS found them on the screen: a program goes on from a batch file's `set /p` prompt. A cursor that
+  // the window was scrolled away from is on the screen's bottom row.
+  void TakeCursor(const CONSOLE_SCREEN_BUFFER_INFO& screen) {
+    const int column = screen.dwCursorPosition.X, row = screen.dwCursorPosition.Y;
+    screenTop = screen.srWindow.Top;
+    if (row < screenTop || row >= screenTop + facts.rows) screenTop = row - (facts.rows - 1);
+    screenTop = std::clamp(screenTop, 0, bufferRows - facts.rows);
+    cursorRow = std::clamp(row - screenTop, 0, facts.rows - 1);
+    facts.cursorColumn = std::min(column, facts.columns - 1);
+    facts.cursorRow = cursorRow;
+    // A row at a time: a console reads only so much in one call.
+    std::vector<CHAR_INFO> shown(static_cast<size_t>(facts.columns) * facts.rows);
+    for (int at = 0; at < facts.rows; ++at) {
+      SMALL_RECT area{0, static_cast<SHORT>(screenTop + at), static_cast<SHORT>(facts.columns - 1),
+                      static_cast<SHORT>(screenTop + at)};
+      if (!ReadConsoleOutputW(consoleOutput, shown.data() + static_cast<size_t>(at) * facts.columns,
+                              {static_cast<SHORT>(facts.columns), 1}, {0, 0}, &area))
+        return;
+    }
+    facts.shownCells.reserve(shown.size());
+    for (const CHAR_INFO& cell : shown)
+      facts.shownCells.emplace_back(cell.Char.UnicodeChar == 0 ? U' ' : cell.Char.UnicodeChar,
+                                    static_cast<uint8_t>(cell.Attributes & 0xFF));
   }
 
   // The screen is the console's window, as far as a text screen goes, in a buffer at least as large.
