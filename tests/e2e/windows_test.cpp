@@ -452,6 +452,43 @@ TEST_F(WindowsVpInf, ReadOnlyVpInfIsRefusedToAUserWhoMayWriteIt) {
   EXPECT_EQ(Contents("Ventura/VP.INF"), std::string(1532, 'o'));
 }
 
+TEST_F(WindowsRun, FullDiskRewritesVpInfInPlace) {
+  // A disk with no room for a second copy: VP.INF takes the new record in its own room, and with no
+  // VP.INF to write over the full disk is the run's failure; nothing is left behind either way.
+  fs::create_directories(root + "/full");
+  if (!Mount("mount -t tmpfs -o size=64k tmpfs", "full")) GTEST_SKIP() << "no tmpfs can be mounted here";
+  WriteFile("full/DEF_VP.INF", std::string(1532, 'd'));
+  WriteFile("full/VP.INF", std::string(1532, 'o'));
+  const auto fill = [&] { std::system(("cat /dev/zero >> '" + root + "/full/filler' 2>/dev/null").c_str()); };
+  fill();
+  auto result = Run("chapdir", {"full\\"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+  const std::string written = Contents("full/VP.INF");
+  EXPECT_EQ(written.size(), 1532u);
+  EXPECT_EQ(written.substr(316, 2), "Z:");
+  EXPECT_EQ(Names("full"), (std::vector<std::string>{"DEF_VP.INF", "VP.INF", "filler"}));
+
+  // A VP.INF with no room for the record (an empty one) is left as it was; with none, nothing is made.
+  for (const bool emptyOne : {true, false}) {
+    SCOPED_TRACE(emptyOne ? "empty VP.INF" : "no VP.INF");
+    fs::remove(root + "/full/VP.INF");
+    if (emptyOne) WriteFile("full/VP.INF", "");
+    fill();
+    result = Run("chapdir", {"full\\"});
+    EXPECT_EQ(result.exitCode, 101);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "Runtime error 101\n");
+    const std::vector<std::string> left = emptyOne ? std::vector<std::string>{"DEF_VP.INF", "VP.INF", "filler"}
+                                                   : std::vector<std::string>{"DEF_VP.INF", "filler"};
+    EXPECT_EQ(Names("full"), left);
+    if (emptyOne) {
+      EXPECT_EQ(Contents("full/VP.INF"), "");
+    }
+  }
+}
+
 TEST_F(WindowsRun, PathEndingInAQuoteIsReportedAsSuch) {
   // "Desktop Work\" reaches the program as Desktop Work" (a backslash before a quote escapes it).
   WriteFile("Desktop Work/DEF_VP.INF", std::string(1532, 'd'));
