@@ -161,6 +161,10 @@ void HostSleep(int milliseconds);
 ClockReading HostClock();
 // The command line's words, kept by the host for the whole run, so that reading one costs no copy.
 const std::vector<std::string>& HostArguments();
+// Whether the command line takes a backslash before a double quote as a quote of the word, as the
+// Windows C runtime splits it: a quoted folder typed with its final backslash ("C:\Work\") then
+// reaches the program ending in a quote. A shell that removes the quotes itself has no such trap.
+bool HostBackslashQuotesAQuote();
 // Puts the console back as it was found and ends the process with code; never returns.
 [[noreturn]] void HostExit(int code);
 

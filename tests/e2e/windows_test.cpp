@@ -369,6 +369,14 @@ TEST_F(WindowsRun, ProgramStartsWhereTheConsolesCursorIs) {
   EXPECT_EQ(report.cursorRow, 6);
 }
 
+TEST_F(WindowsRun, NameOutsideTheSixteenBitRangeReachesTheConsoleWhole) {
+  // The console holds such a character as the two halves of its UTF-16 pair, in two cells.
+  WriteFile("\U0001F600.txt", "x");
+  const ConsoleReport report = RunInConsole(root, {"/buffer", "30", "flagmod", "*.txt"}, 0);
+  EXPECT_NE(std::find(report.rows.begin(), report.rows.end(), "_____a \U0001F600.txt"), report.rows.end())
+      << ::testing::PrintToString(report.rows);
+}
+
 TEST_F(WindowsRun, KeyTypedAheadEndsTheClockBeforeItsFirstLine) {
   // The Enter that ran the command leaves its key-up in the console's input, ahead of the key typed:
   // the clock finds that key waiting and draws nothing.

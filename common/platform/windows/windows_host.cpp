@@ -198,6 +198,27 @@ bool IsModifierKey(WORD key) {
 
 }  // namespace
 
+namespace {
+
+// A cell as the console holds it: a character past the 16-bit range takes two of its cells, the two
+// halves of its UTF-16 pair, as the console's own output gives them.
+void AppendConsoleCells(std::vector<CHAR_INFO>& run, const ScreenCell& cell) {
+  CHAR_INFO held{};
+  held.Attributes = cell.Attribute();
+  const char32_t character = cell.Character();
+  if (character <= 0xFFFF) {
+    held.Char.UnicodeChar = static_cast<WCHAR>(character);
+    run.push_back(held);
+    return;
+  }
+  held.Char.UnicodeChar = static_cast<WCHAR>(0xD800 + ((character - 0x10000) >> 10));
+  run.push_back(held);
+  held.Char.UnicodeChar = static_cast<WCHAR>(0xDC00 + ((character - 0x10000) & 0x3FF));
+  run.push_back(held);
+}
+
+}  // namespace
+
 // The running process as the suite sees it: its console, standard handles, keyboard and open files.
 class WindowsHost {
  public:
@@ -336,18 +357,15 @@ class WindowsHost {
     bool drawn = true;
     // A row's cells from column, as one write.
     const auto drawCells = [&](int column, int row, const ScreenCell* cells, int count) {
-      run.resize(static_cast<size_t>(count));
-      for (int i = 0; i < count; ++i) {
-        const char32_t character = cells[i].Character();
-        // A console cell holds one UTF-16 unit; the suite's characters all fit in one.
-        run[static_cast<size_t>(i)].Char.UnicodeChar = static_cast<WCHAR>(character <= 0xFFFF ? character : 0xFFFD);
-        run[static_cast<size_t>(i)].Attributes = cells[i].Attribute();
-      }
       const int at = screenTop + row;
       if (at < 0 || at >= bufferRows || count <= 0) return;
-      SMALL_RECT area{static_cast<SHORT>(column), static_cast<SHORT>(at), static_cast<SHORT>(column + count - 1),
+      run.clear();
+      for (int i = 0; i < count; ++i) AppendConsoleCells(run, cells[i]);
+      const int width = std::min(static_cast<int>(run.size()), bufferColumns - column);
+      if (width <= 0) return;
+      SMALL_RECT area{static_cast<SHORT>(column), static_cast<SHORT>(at), static_cast<SHORT>(column + width - 1),
                       static_cast<SHORT>(at)};
-      drawn = WriteConsoleOutputW(consoleOutput, run.data(), {static_cast<SHORT>(count), 1}, {0, 0}, &area) && drawn;
+      drawn = WriteConsoleOutputW(consoleOutput, run.data(), {static_cast<SHORT>(width), 1}, {0, 0}, &area) && drawn;
     };
     const auto fill = [&](int column, int row, int count, uint8_t attribute) {
       const int at = screenTop + row;
@@ -722,6 +740,9 @@ ClockReading HostClock() {
 }
 
 const std::vector<std::string>& HostArguments() { return RunningHost().arguments; }
+
+// CommandLineWords splits the line so.
+bool HostBackslashQuotesAQuote() { return true; }
 
 void HostExit(int code) {
   WindowsHost& host = RunningHost();
