@@ -476,9 +476,11 @@ TEST(DayclockTerminal, ReflowingTerminalKeepsOneLineThroughAResize) {
     Tmux tmux;
     // The pane's program is started by the tmux server, not by the run helper, so its clock is set
     // here: started on a Saturday morning and left running, since the test needs the line redrawn.
+    // A sanitized build is let start behind the preloaded clock, as the run helper lets it.
     const std::string pidFile = testing::TempDir() + "dayclock-tmux-" + std::to_string(getpid());
     const std::string command = std::string(before) + "; echo $$ >" + pidFile +
-                                "; exec env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+                                "; exec env ASAN_OPTIONS=verify_asan_link_order=0"
+                                " LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
                                 " FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME='@2026-12-26 10:11:12' " +
                                 test_support::ProgramPath("dayclock") + " Hello /R";
     tmux.Run("new-session -d -x 80 -y 25 -s clock \"" + command + "\"");
