@@ -289,6 +289,8 @@ ConsoleReport RunInConsole(const std::string& root, std::vector<std::string> arg
   arguments.insert(arguments.begin(), {"/report", OnDriveZ(report)});
   options.arguments = arguments;
   options.workingDirectory = root;
+  // A clock that runs from a Saturday morning, for the programs that show it or redraw it.
+  options.frozenClock = "@2004-05-08 09:05:03.075";
   if (!session.Start("console_driver", options)) return {};
   EXPECT_TRUE(session.WaitForExit(30000));
   EXPECT_EQ(session.ExitCode(), exitCode) << session.ScreenText();
@@ -348,9 +350,10 @@ TEST_F(WindowsRun, BufferCutBelowTheClockIsFollowed) {
       RunInConsole(root, {"/buffer", "100", "/fill", "60", "/shrink", "40", "dayclock", "/R"}, 0);
   ASSERT_EQ(report.rows.size(), 40u);
   const auto clock = std::find_if(report.rows.begin(), report.rows.end(), [](const std::string& row) {
-    return std::regex_match(row, std::regex("[0-9:]+ [ap]m - .*"));
+    return std::regex_match(row, std::regex(" 9:05:[0-9:]+ am - Saturday May 8th, 2004"));
   });
-  ASSERT_NE(clock, report.rows.end()) << ::testing::PrintToString(report.rows);
+  ASSERT_NE(clock, report.rows.end()) << ::testing::PrintToString(
+      std::vector<std::string>(report.rows.end() - 8, report.rows.end()));
   EXPECT_EQ(report.cursorRow, clock - report.rows.begin() + 1);
   ASSERT_NE(clock, report.rows.begin());
   EXPECT_TRUE((clock - 1)->starts_with("old line ")) << *(clock - 1);
