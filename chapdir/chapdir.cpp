@@ -37,8 +37,9 @@ void ReadDefaults(const std::string& inputName) {
   // A FIFO would hold the program, a device give any bytes.
   input.AcceptOnlyRegularFile();
   if (!io_error_text::OpenRecordFile(input, kRecordSize)) {
-    // Windows's command line makes a final backslash before a closing quote a quote of the path.
-    if (!Path.empty() && Path.back() == '"')
+    // Where the command line makes a final backslash before a closing quote a quote of the path, a
+    // path that ends in a quote is most likely one typed that way.
+    if (!Path.empty() && Path.back() == '"' && platform::HostBackslashQuotesAQuote())
       program_frame::ReportError(io_error_text::IoErrorCodeText() + " (it ends in a quote: end it with \\\\) - " +
                                  platform::ShownName(Path));
     ReportFileError(inputName);

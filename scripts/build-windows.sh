@@ -27,16 +27,7 @@ rm -f "$archive"
 (cd "$build" && zip -q -X "${archive##*/}" "${programs[@]/%/.exe}" "${documents[@]}")
 echo "$archive"
 
-# The installer: wixl makes the package from its description, with the files taken from the build
-# folder. wixl knows no Environment element, so the PATH entry goes in with msibuild: the system
-# PATH gets the folder in front on installing (its programs' names are no Windows command's), and
-# loses it on removing, as the Environment table's "=-*" says.
+# The installer, which upgrades any build installed before it.
 installer="$build/$name-windows-x86_64.msi"
-rm -f "$installer"
-(cd "$build" && wixl -a x64 -D Version="$version" -o "${installer##*/}" "$OLDPWD/packaging/windows/$name.wxs")
-msibuild "$installer" \
-  -q 'CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)' \
-  -q "INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`, \`Component_\`) VALUES ('PATH', '=-*PATH', '[INSTALLDIR];[~]', 'Programs')" \
-  -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('RemoveEnvironmentStrings', 3300)" \
-  -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('WriteEnvironmentStrings', 5200)"
+bash scripts/windows-installer.sh "$build" "$version" "$installer"
 echo "$installer"

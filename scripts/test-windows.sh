@@ -76,27 +76,50 @@ done
 unzip -p "$zip" LICENSE.txt | tr -d '\r' | cmp - LICENSE || failed "LICENSE.txt is not LICENSE"
 
 echo "== installer under Wine"
-# Installed, used by name from another folder, and removed, leaving nothing behind: not the folder,
-# not its place on the system PATH, not the entry in the list of programs to uninstall.
+# An older build installed, upgraded by this one, then by a rebuild of this one, an older one refused,
+# and removed: one entry in the list of programs to uninstall and one PATH entry at every step, the
+# programs used by name from another folder, and nothing left after removing: not the folder, not its
+# place on the system PATH, not the entry.
 msi=$(winepath -w "$root/build-windows/dosutils-windows-x86_64.msi")
+version=$(sed -n 's/^project([A-Za-z0-9_-]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+packages=$WINEPREFIX/packages
+mkdir -p "$packages"
+bash scripts/windows-installer.sh build-windows 0.9.0 "$packages/older.msi"
+bash scripts/windows-installer.sh build-windows "$version" "$packages/rebuilt.msi"
+older=$(winepath -w "$packages/older.msi")
+rebuilt=$(winepath -w "$packages/rebuilt.msi")
 installed="$WINEPREFIX/drive_c/Program Files/dosutils"
 system_path() {
   wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATH | tr -d '\r' |
     sed -n 's/^ *PATH *REG_[A-Z_]* *//p'
 }
-uninstall_entries() {
+# The versions of the entries named dosutils in the list of programs to uninstall, a line each.
+installed_versions() {
   wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
-    sed -n 's/^ *DisplayName *REG_SZ *//p'
+    awk '/^HKEY/ { name = ""; shown = "" } /^ *DisplayName / { name = $3 } /^ *DisplayVersion / { shown = $3 }
+         name == "dosutils" && shown != "" { print shown; name = "" }'
 }
 path_before=$(system_path)
+installed_as() {
+  [ "$(installed_versions)" = "$1" ] || failed "$2: the entries are for: $(installed_versions | paste -sd' ')"
+  [ "$(ls "$installed" | LC_ALL=C sort)" = "$(programs_and_documents)" ] || failed "$2: installed: $(ls "$installed")"
+  [ "$(system_path)" = 'C:\Program Files\dosutils\;'"$path_before" ] || failed "$2: PATH is $(system_path)"
+}
+"$root/scripts/wine-exec.sh" msiexec /i "$older" /qn || failed "msiexec /i of 0.9.0 ended with $?"
+installed_as 0.9.0 "0.9.0 installed"
 "$root/scripts/wine-exec.sh" msiexec /i "$msi" /qn || failed "msiexec /i ended with $?"
-[ "$(ls "$installed" | LC_ALL=C sort)" = "$(programs_and_documents)" ] || failed "installed: $(ls "$installed")"
-[ "$(system_path)" = 'C:\Program Files\dosutils\;'"$path_before" ] || failed "PATH is $(system_path)"
-grep -qx dosutils <<<"$(uninstall_entries)" || failed "no uninstall entry among: $(uninstall_entries)"
+installed_as "$version" "upgraded to $version"
 mkdir -p "$WINEPREFIX/drive_c/elsewhere"
 (cd "$WINEPREFIX/drive_c/elsewhere" && "$root/scripts/wine-exec.sh" cmd /c "$(winepath -w "$root/tests/windows/installed.bat")")
-"$root/scripts/wine-exec.sh" msiexec /x "$msi" /qn || failed "msiexec /x ended with $?"
+"$root/scripts/wine-exec.sh" msiexec /i "$rebuilt" /qn || failed "msiexec /i of the rebuild ended with $?"
+installed_as "$version" "rebuilt $version installed"
+# Windows Installer ends a refused installation with 1603, of which Wine gives Linux the low byte.
+code=0
+"$root/scripts/wine-exec.sh" msiexec /i "$older" /qn || code=$?
+[ "$code" = 67 ] || failed "installing 0.9.0 over $version ended with $code"
+installed_as "$version" "0.9.0 refused"
+"$root/scripts/wine-exec.sh" msiexec /x "$rebuilt" /qn || failed "msiexec /x ended with $?"
 [ ! -e "$installed" ] || failed "$installed is left after removing"
 [ "$(system_path)" = "$path_before" ] || failed "PATH is $(system_path) after removing"
-! grep -qx dosutils <<<"$(uninstall_entries)" || failed "the uninstall entry is left after removing"
-echo "installed, used and removed"
+[ -z "$(installed_versions)" ] || failed "the uninstall entry is left after removing"
+echo "installed, upgraded twice, downgrade refused, removed"

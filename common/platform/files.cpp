@@ -55,15 +55,16 @@ void RecordFile::AssignHostPath(std::string_view path) {
 bool RecordFile::Open(uint16_t recordSize, IoCheck check) { return Open(recordSize, check, FileOpenMode); }
 
 bool RecordFile::Open(uint16_t recordSize, IoCheck check, uint8_t openMode) {
-  const int access = openMode & 0x07;
-  if (access > 2 || recordSize == 0) return Finish(kInvalidAccess, check);
+  const int access = openMode & 0x07, sharing = (openMode >> 4) & 0x07;
+  if (access > 2 || sharing > 4 || recordSize == 0) return Finish(kInvalidAccess, check);
   if (IsOpen() && !Close(check)) return false;
   platform::HostPath resolved{name_, 0};
   if (!nameIsHostPath_) resolved = ResolveDosPath(name_);
   if (resolved.error != 0) return Finish(resolved.error, check);
   const bool reading = access != 1, writing = access != 0;
-  const HostResult<FileHandle> opened = onlyRegular_ ? HostOpenRegularFile(resolved.path, reading, writing)
-                                                     : HostOpenFile(resolved.path, reading, writing);
+  const auto share = static_cast<FileSharing>(sharing);
+  const HostResult<FileHandle> opened = onlyRegular_ ? HostOpenRegularFile(resolved.path, reading, writing, share)
+                                                     : HostOpenFile(resolved.path, reading, writing, share);
   if (opened.Failed()) return Finish(opened.Error(), check);
   handle_ = opened.Value();
   hostPath_ = resolved.path;

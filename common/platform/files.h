@@ -19,8 +19,9 @@
 namespace platform {
 
 // The DOS access-and-sharing byte with which existing files are opened: access bits 0 to 2 are
-// 0 read, 1 write, 2 read and write (any other value fails with 12); the sharing and inheritance
-// bits have no meaning on the host and are ignored.
+// 0 read, 1 write, 2 read and write; sharing bits 4 to 6 are FileSharing's (any other value of
+// either fails with 12), kept where the host's files have sharing modes; the inheritance bit has
+// no meaning on the host and is ignored.
 inline uint8_t FileOpenMode = 2;
 
 // How an operation treats its failure: Stop ends the program through IoCheckStop with the code;

@@ -39,10 +39,18 @@ struct ConsoleFacts {
   bool isMachineDisplay = false;
   int columns = 80;
   int rows = 25;
-  int colours = 0;        // colours the terminal shows; 0 when none or not a terminal
+  int colours = 0;  // colours the terminal shows; 0 when none or not a terminal
+  // The attribute of the console's text where the program starts, where the console tells it; the
+  // program draws in it and leaves it as it was.
+  uint8_t normalAttribute = 7;
   bool noColour = false;  // the user asked for no colour (NO_COLOR, TERM=dumb)
   // A terminal that cannot move its cursor or erase (TERM=dumb, a printer): it is sent plain lines.
   bool plainText = false;
+  // Where the console's cursor is at the start, 0-based on its screen, where the console tells it
+  // (-1: not known, column 1 of the bottom row), and what the screen shows then, its cells row by
+  // row (none: not known, taken as blank).
+  int cursorColumn = -1, cursorRow = -1;
+  std::vector<ScreenCell> shownCells;
   bool standardOutputIsConsole = false;
   // Standard output is a terminal, the console or another one: it never gets control characters raw.
   bool standardOutputIsTerminal = false;
@@ -153,17 +161,28 @@ void HostSleep(int milliseconds);
 ClockReading HostClock();
 // The command line's words, kept by the host for the whole run, so that reading one costs no copy.
 const std::vector<std::string>& HostArguments();
+// Whether the command line takes a backslash before a double quote as a quote of the word, as the
+// Windows C runtime splits it: a quoted folder typed with its final backslash ("C:\Work\") then
+// reaches the program ending in a quote. A shell that removes the quotes itself has no such trap.
+bool HostBackslashQuotesAQuote();
 // Puts the console back as it was found and ends the process with code; never returns.
 [[noreturn]] void HostExit(int code);
 
 // --- Files -----------------------------------------------------------------------------------------
 // Paths are host paths, as ResolveDosPath gives them.
 
-// Opens an existing file; a file with the DOS read-only attribute refuses writing (5) to every user.
-HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing);
+// The sharing part of a DOS open mode (its bits 4 to 6): what other programs may do with a file while
+// this one holds it open. A host whose files have no sharing modes opens them as if none was asked.
+enum class FileSharing : uint8_t { Compatibility = 0, DenyAll = 1, DenyWrite = 2, DenyRead = 3, DenyNone = 4 };
+
+// Opens an existing file; a file with the DOS read-only attribute refuses writing (5) to every user,
+// and one that another program holds in a way the sharing denies is refused with 5.
+HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing,
+                                    FileSharing sharing = FileSharing::Compatibility);
 // The same for a file that must be a regular file: a FIFO, a device or a directory is refused with 5,
 // and the open never waits.
-HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing);
+HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing,
+                                           FileSharing sharing = FileSharing::Compatibility);
 // Creates a file, or empties an existing one, for reading and writing; mustBeNew: a name that
 // anything holds already, a symbolic link included, fails with 80.
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew);

@@ -175,11 +175,14 @@ void StartConsole(ConsoleTarget target) {
   facts.rows = std::min(facts.rows, 255);
   const bool colour = facts.isTerminal && !facts.noColour && facts.colours >= 8;
   console.startVideoMode = colour ? 3 : 7;
-  console.normalAttribute = 7;
+  console.normalAttribute = facts.isTerminal ? facts.normalAttribute : 7;
   // A terminal that cannot move its cursor is sent the transcript's lines as they are written.
   const bool plain = facts.isTerminal && facts.plainText;
   console.screen = std::make_unique<VirtualScreen>(facts.columns, facts.rows, facts.isTerminal && !plain,
                                                    console.normalAttribute, plain);
+  if (facts.isTerminal && !plain && facts.cursorRow >= 0)
+    console.screen->TakeShown(facts.shownCells, facts.cursorColumn, facts.cursorRow);
+  facts.shownCells.clear();
   console.keys.clear();
   console.keyboardEnded = false;
   console.stopping = false;

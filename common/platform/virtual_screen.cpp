@@ -486,6 +486,20 @@ void VirtualScreen::Resize(int columns, int rows) {
   }
 }
 
+void VirtualScreen::TakeShown(const std::vector<ScreenCell>& cells, int column, int row) {
+  if (!terminal_) return;
+  cursorColumn = std::clamp(column, 0, columns_ - 1);
+  cursorRow = std::clamp(row, 0, rows_ - 1);
+  if (cells.size() != cells_.size()) return;
+  for (int at = 0; at < rows_; ++at) {
+    std::copy_n(&cells[static_cast<size_t>(at) * columns_], columns_, &cells_[rowStart_[at]]);
+    int extent = columns_;
+    while (extent > 0 && cells_[rowStart_[at] + extent - 1].Character() == U' ') --extent;
+    extent_[at] = extent;
+  }
+  std::fill(shown_.begin(), shown_.end(), true);
+}
+
 const ScreenChanges& VirtualScreen::PendingChanges() {
   if (plain_) SendPlainRows();
   if (terminal_ || plain_) Record(ScreenChange::Kind::Cursor, cursorColumn, cursorRow, cursorVisible_ ? 1 : 0);

@@ -68,6 +68,10 @@ class VirtualScreen {
   // (reflowed them to the new width), so once anything is drawn the picture starts again from the
   // cursor's line, which is drawn again.
   void Resize(int columns, int rows);
+  // Terminal: what the console shows at the start, where it can tell (its cells, row by row, or none
+  // when it cannot), and where its cursor is: rows the program writes are then drawn a cell at a time
+  // over what was there, as on a PC's screen, not whole.
+  void TakeShown(const std::vector<ScreenCell>& cells, int column, int row);
   bool CursorVisible() const { return cursorVisible_; }
 
   bool Terminal() const { return terminal_; }

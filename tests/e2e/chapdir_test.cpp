@@ -211,6 +211,9 @@ TEST_F(ChapdirRun, FailuresShowTheirLineAndTheInstructions) {
       // A folder that is a link to itself.
       {{root + "/circle/"}, "Path not found - " + root + "/circle/def_vp.inf"},
       {{root + "/Ventura"}, "File not found - " + root + "/Venturadef_vp.inf"},
+      // The shell removes quotes itself: one left at the end is the user's, and no backslash is
+      // missing before it.
+      {{root + "/Desktop Work\""}, "File not found - " + root + "/Desktop Work\"def_vp.inf"},
       {{"!"}, "File not found - !def_vp.inf"},
       // A carriage return in the path was sent raw, so the rest of the line overwrote its start.
       {{"no\rwhere/"}, "Path not found - no♪where/def_vp.inf"},

@@ -530,6 +530,7 @@ TEST(DayclockTerminal, ReflowingTerminalKeepsOneLineThroughAResize) {
     Tmux tmux;
     // The pane's program is started by the tmux server, not by the run helper, so its clock is set
     // here: started on a Saturday morning and left running, since the test needs the line redrawn.
+    // A sanitized build is let start behind the preloaded clock, as the run helper lets it.
     const std::string pidFile = testing::TempDir() + "dayclock-tmux-" + std::to_string(getpid());
     const std::string command = std::string(before) + "; echo $$ >" + pidFile +
                                 "; exec env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -206,8 +209,8 @@ std::vector<std::string> ShownRows(const PtySession& session, int rows) {
 
 }  // namespace
 
-TEST_F(WindowsRun, FullConsoleScrollsWithinItsWindow) {
-  // A console whose buffer is full scrolls its window's rows up: nothing is drawn over the last row.
+TEST_F(WindowsRun, FullConsoleScrollsUp) {
+  // A console whose buffer is full scrolls its rows up: nothing is drawn over the last row.
   std::string forty;
   for (int line = 1; line <= 40; ++line) forty += "line " + std::to_string(line) + (line < 40 ? "\r\n" : "");
   WriteFile("forty.txt", forty);
@@ -248,6 +251,137 @@ TEST_F(WindowsRun, FullConsoleScrollsWithinItsWindow) {
     EXPECT_EQ(shown, std::vector<std::string>(c.lastRows.end() - static_cast<long>(count), c.lastRows.end()))
         << session.ScreenText();
   }
+}
+
+// The console's buffer as console_driver's /report gives it once the program has ended.
+struct ConsoleReport {
+  std::string attribute;  // of new text, hexadecimal
+  int cursorColumn = -1, cursorRow = -1;
+  std::vector<std::string> rows;        // each row's text
+  std::vector<std::string> attributes;  // each row's attributes as runs, "1e*80"
+};
+
+ConsoleReport ReadReport(const std::string& text) {
+  ConsoleReport report;
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  if (lines.empty()) return report;
+  char attribute[8] = {};
+  if (std::sscanf(lines[0].c_str(), "attribute %7s cursor %d %d", attribute, &report.cursorColumn, &report.cursorRow) !=
+      3)
+    return report;
+  report.attribute = attribute;
+  for (size_t line = 1; line < lines.size(); ++line) {
+    const size_t tab = lines[line].find('\t');
+    report.rows.push_back(lines[line].substr(0, tab));
+    report.attributes.push_back(tab == std::string::npos ? "" : lines[line].substr(tab + 1));
+  }
+  return report;
+}
+
+// A program run by console_driver in a console that it prepared with options, on a terminal; the
+// console as the program left it.
+ConsoleReport RunInConsole(const std::string& root, std::vector<std::string> arguments, int exitCode) {
+  PtySession session;
+  PtyOptions options;
+  options.oldText = "\x1b[H";
+  const std::string report = root + "/console-report.txt";
+  arguments.insert(arguments.begin(), {"/report", OnDriveZ(report)});
+  options.arguments = arguments;
+  options.workingDirectory = root;
+  // A clock that runs from a Saturday morning, for the programs that show it or redraw it.
+  options.frozenClock = "@2004-05-08 09:05:03.075";
+  if (!session.Start("console_driver", options)) return {};
+  EXPECT_TRUE(session.WaitForExit(30000));
+  EXPECT_EQ(session.ExitCode(), exitCode) << session.ScreenText();
+  std::ifstream file(report, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  fs::remove(report);
+  return ReadReport(text);
+}
+
+TEST_F(WindowsRun, ConsoleKeepsItsOwnColours) {
+  // After `color 1e` the programs draw in the console's yellow on blue, the information screen's
+  // clearing included, and leave new text in it.
+  WriteFile("notes.txt", "first\r\nsecond\r\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string shown;  // a row that the program drew
+  } cases[] = {
+      {{"exitset"}, 1, "                              Usage: exitset n [!]"},
+      {{"/ahead", "exitset", "!"}, 0, "   Pelko Software"},
+      {{"revlines", "notes.txt"}, 0, "first"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    std::vector<std::string> arguments = {"/buffer", "60", "/colour", "1e", "/fill", "10"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ConsoleReport report = RunInConsole(root, arguments, c.exitCode);
+    EXPECT_EQ(report.attribute, "1e");
+    ASSERT_EQ(report.rows.size(), 60u);
+    EXPECT_NE(std::find(report.rows.begin(), report.rows.end(), c.shown), report.rows.end());
+    EXPECT_EQ(report.attributes, std::vector<std::string>(60, "1e*80"));
+  }
+}
+
+TEST_F(WindowsRun, ScrollingKeepsTheConsolesHistory) {
+  // A console whose 200-row buffer is full keeps every line that leaves its window, as `type` does:
+  // the buffer moves up, its first row dropped, and holds the last 200 lines written, in order.
+  std::string forty;
+  for (int line = 1; line <= 40; ++line) forty += "line " + std::to_string(line) + (line < 40 ? "\r\n" : "");
+  WriteFile("forty.txt", forty);
+  std::vector<std::string> written;
+  for (int line = 1; line <= 200; ++line) written.push_back("old line " + std::to_string(line));
+  for (int line = 40; line >= 1; --line) written.push_back("line " + std::to_string(line));
+  const ConsoleReport report = RunInConsole(root, {"/buffer", "200", "/fill", "200", "revlines", "forty.txt"}, 0);
+  ASSERT_EQ(report.rows.size(), 200u);
+  std::vector<std::string> shown = report.rows;
+  std::erase(shown, "");
+  ASSERT_GE(shown.size(), 190u);
+  EXPECT_EQ(shown, std::vector<std::string>(written.end() - static_cast<long>(shown.size()), written.end()));
+}
+
+TEST_F(WindowsRun, BufferCutBelowTheClockIsFollowed) {
+  // The buffer is cut to 40 rows while the clock is redrawn on its row 60: the clock goes on inside
+  // the buffer that is left, on the row the console moved the cursor to, until the key ends it and
+  // the program's last line end leaves the cursor below it.
+  const ConsoleReport report =
+      RunInConsole(root, {"/buffer", "100", "/fill", "60", "/shrink", "40", "dayclock", "/R"}, 0);
+  ASSERT_EQ(report.rows.size(), 40u);
+  const auto clock = std::find_if(report.rows.begin(), report.rows.end(), [](const std::string& row) {
+    return std::regex_match(row, std::regex(" 9:05:[0-9:]+ am - Saturday May 8th, 2004"));
+  });
+  ASSERT_NE(clock, report.rows.end()) << ::testing::PrintToString(
+      std::vector<std::string>(report.rows.end() - 8, report.rows.end()));
+  EXPECT_EQ(report.cursorRow, clock - report.rows.begin() + 1);
+  ASSERT_NE(clock, report.rows.begin());
+  EXPECT_TRUE((clock - 1)->starts_with("old line ")) << *(clock - 1);
+}
+
+TEST_F(WindowsRun, ProgramStartsWhereTheConsolesCursorIs) {
+  // A batch file's `<nul set /p =Working... ` leaves the cursor after its text, on the sixth row:
+  // the program's words follow it there, and the rows above and the text before it stay.
+  const ConsoleReport report =
+      RunInConsole(root, {"/buffer", "60", "/fill", "5", "/write", "Working... ", "dayclock", "hello", "/T", "/D"}, 0);
+  ASSERT_EQ(report.rows.size(), 60u);
+  EXPECT_EQ(std::vector<std::string>(report.rows.begin(), report.rows.begin() + 7),
+            (std::vector<std::string>{"old line 1", "old line 2", "old line 3", "old line 4", "old line 5",
+                                      "Working... hello", ""}));
+  EXPECT_EQ(report.cursorColumn, 0);
+  EXPECT_EQ(report.cursorRow, 6);
+}
+
+TEST_F(WindowsRun, NameOutsideTheSixteenBitRangeReachesTheConsoleWhole) {
+  // The console holds such a character as the two halves of its UTF-16 pair, in two cells.
+  WriteFile("\U0001F600.txt", "x");
+  const ConsoleReport report = RunInConsole(root, {"/buffer", "30", "flagmod", "*.txt"}, 0);
+  EXPECT_NE(std::find(report.rows.begin(), report.rows.end(), "_____a \U0001F600.txt"), report.rows.end())
+      << ::testing::PrintToString(report.rows);
 }
 
 TEST_F(WindowsRun, KeyTypedAheadEndsTheClockBeforeItsFirstLine) {
@@ -333,6 +467,43 @@ TEST_F(WindowsVpInf, ReadOnlyVpInfIsRefusedToAUserWhoMayWriteIt) {
   EXPECT_EQ(Contents("Ventura/VP.INF"), std::string(1532, 'o'));
 }
 
+TEST_F(WindowsRun, FullDiskRewritesVpInfInPlace) {
+  // A disk with no room for a second copy: VP.INF takes the new record in its own room, and with no
+  // VP.INF to write over the full disk is the run's failure; nothing is left behind either way.
+  fs::create_directories(root + "/full");
+  if (!Mount("mount -t tmpfs -o size=64k tmpfs", "full")) GTEST_SKIP() << "no tmpfs can be mounted here";
+  WriteFile("full/DEF_VP.INF", std::string(1532, 'd'));
+  WriteFile("full/VP.INF", std::string(1532, 'o'));
+  const auto fill = [&] { std::system(("cat /dev/zero >> '" + root + "/full/filler' 2>/dev/null").c_str()); };
+  fill();
+  auto result = Run("chapdir", {"full\\"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+  const std::string written = Contents("full/VP.INF");
+  EXPECT_EQ(written.size(), 1532u);
+  EXPECT_EQ(written.substr(316, 2), "Z:");
+  EXPECT_EQ(Names("full"), (std::vector<std::string>{"DEF_VP.INF", "VP.INF", "filler"}));
+
+  // A VP.INF with no room for the record (an empty one) is left as it was; with none, nothing is made.
+  for (const bool emptyOne : {true, false}) {
+    SCOPED_TRACE(emptyOne ? "empty VP.INF" : "no VP.INF");
+    fs::remove(root + "/full/VP.INF");
+    if (emptyOne) WriteFile("full/VP.INF", "");
+    fill();
+    result = Run("chapdir", {"full\\"});
+    EXPECT_EQ(result.exitCode, 101);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "Runtime error 101\n");
+    const std::vector<std::string> left = emptyOne ? std::vector<std::string>{"DEF_VP.INF", "VP.INF", "filler"}
+                                                   : std::vector<std::string>{"DEF_VP.INF", "filler"};
+    EXPECT_EQ(Names("full"), left);
+    if (emptyOne) {
+      EXPECT_EQ(Contents("full/VP.INF"), "");
+    }
+  }
+}
+
 TEST_F(WindowsRun, PathEndingInAQuoteIsReportedAsSuch) {
   // "Desktop Work\" reaches the program as Desktop Work" (a backslash before a quote escapes it).
   WriteFile("Desktop Work/DEF_VP.INF", std::string(1532, 'd'));
@@ -345,6 +516,28 @@ TEST_F(WindowsRun, PathEndingInAQuoteIsReportedAsSuch) {
   const auto written = Run("chapdir", {"Desktop Work\\"});
   EXPECT_EQ(written.exitCode, 0);
   EXPECT_EQ(written.transcript, "");
+}
+
+TEST_F(WindowsRun, FileHeldOpenForWritingIsRefused) {
+  // Files are opened for reading and deny writing to others: one that another program is writing is
+  // refused, as DOS refused an open whose sharing conflicts; one it only reads is typed.
+  WriteFile("notes.txt", "A\r\nB");
+  const struct {
+    std::string hold;
+    int exitCode;
+    std::string standardOutput;
+    std::string firstLine;
+  } cases[] = {
+      {"/hold", 1, "", "Error: File access denied - notes.txt"},
+      {"/holdread", 0, "\r\nB\r\nA", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hold);
+    const auto result = Run("console_driver", {c.hold, "notes.txt", "revlines", "notes.txt"});
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardOutput, c.standardOutput);
+    EXPECT_EQ(FirstLine(result.transcript), c.firstLine);
+  }
 }
 
 TEST_F(WindowsRun, SetThatIsNotKeptIsAFailure) {

@@ -87,9 +87,18 @@ TEST_F(FilesTest, AccessBitsOfFileOpenModeChooseReadingAndWriting) {
     int readError;   // of reading one record after a successful open
     int writeError;  // of writing one
   } cases[] = {
-      {0x20, "locked.txt", 0, 0, 105}, {0x00, "ten.bin", 0, 0, 105},  {0x41, "ten.bin", 0, 104, 0},
-      {0x12, "ten.bin", 0, 0, 0},      {0x02, "locked.txt", 5, 0, 0}, {0x03, "ten.bin", 12, 0, 0},
-      {0x20, "gone.txt", 2, 0, 0},     {0x20, "nodir\\x", 3, 0, 0},   {0x20, "D:\\ten.bin", 15, 0, 0},
+      {0x20, "locked.txt", 0, 0, 105},
+      {0x00, "ten.bin", 0, 0, 105},
+      {0x41, "ten.bin", 0, 104, 0},
+      {0x12, "ten.bin", 0, 0, 0},
+      {0x02, "locked.txt", 5, 0, 0},
+      {0x03, "ten.bin", 12, 0, 0},
+      {0x20, "gone.txt", 2, 0, 0},
+      {0x20, "nodir\\x", 3, 0, 0},
+      {0x20, "D:\\ten.bin", 15, 0, 0},
+      // Sharing modes past deny none (4) are no DOS mode.
+      {0x40, "ten.bin", 0, 0, 105},
+      {0x50, "ten.bin", 12, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " " + c.name);

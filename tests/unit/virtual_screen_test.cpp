@@ -223,4 +223,31 @@ TEST(VirtualScreenTerminal, BytesDoNotDependOnWhereTheChangesAreCut) {
   EXPECT_GT(waitingOut.size(), 8 * platform::kConsolePieceLimit);
 }
 
+TEST(VirtualScreenTerminal, ShownCellsAreDrawnOverACellAtATime) {
+  // A console that tells what it shows and where its cursor is: writing there changes only the cells
+  // written, next to the text the console held; one that shows cells of another size is only told
+  // where the cursor is, and the row written is drawn whole.
+  const std::u32string held = U"Working.  ";
+  std::vector<ScreenCell> shown(30, ScreenCell{U' ', 0x1E});
+  for (size_t column = 0; column < held.size(); ++column) shown[10 + column] = ScreenCell{held[column], 0x1E};
+  const struct {
+    size_t cells;
+    platform::ScreenChange::Kind drawn;
+    char32_t first;  // of the cursor's row, once written
+  } cases[] = {{30, platform::ScreenChange::Kind::Cells, U'W'}, {20, platform::ScreenChange::Kind::Row, U' '}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cells);
+    VirtualScreen screen(10, 3, true, 0x1E);
+    screen.TakeShown(std::vector<ScreenCell>(shown.begin(), shown.begin() + static_cast<long>(c.cells)), 9, 1);
+    EXPECT_EQ(screen.cursorColumn, 9);
+    EXPECT_EQ(screen.cursorRow, 1);
+    screen.ChangesShown();
+    screen.Put(U'!');
+    ASSERT_EQ(screen.Changes().list.size(), 1u);
+    EXPECT_EQ(screen.Changes().list[0].kind, c.drawn);
+    EXPECT_EQ(screen.At(0, 1).Character(), c.first);
+    EXPECT_EQ(screen.At(9, 1).Character(), U'!');
+  }
+}
+
 }  // namespace

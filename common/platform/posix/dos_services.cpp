@@ -126,6 +126,7 @@ void HostSound(int hertz) { System().Sound(hertz); }
 void HostSleep(int milliseconds) { System().Sleep(milliseconds); }
 ClockReading HostClock() { return System().ReadClock(); }
 const std::vector<std::string>& HostArguments() { return System().Arguments(); }
+bool HostBackslashQuotesAQuote() { return false; }
 void HostExit(int code) {
   System().Exit(code);
   std::abort();  // a host's Exit never returns

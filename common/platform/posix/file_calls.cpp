@@ -37,12 +37,14 @@ HostResult<FileHandle> Checked(const HostResult<HostHandle>& opened, bool onlyRe
 
 }  // namespace
 
-HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing) {
+// POSIX files have no sharing modes that every program keeps: the sharing asked for is not enforced.
+HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing, FileSharing /*sharing*/) {
   if (writing && FileIsReadOnly(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
   return Checked(System().OpenFile(path, writing, reading), false);
 }
 
-HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing) {
+HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing,
+                                           FileSharing /*sharing*/) {
   if (writing && FileIsReadOnly(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
   return Checked(System().OpenFile(path, writing, reading), true);
 }

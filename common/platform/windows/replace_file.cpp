@@ -3,7 +3,8 @@
 // failure leaves the old file as it was. The old file's hidden, system and archive bits are given to
 // the new one afterwards, since not every ReplaceFileW keeps them. A file that is more than one name
 // (hard links) or that a link stands for is written in place instead, so that it stays the file the
-// user has. Paths are made whole first: ReplaceFileW refuses a name without a folder.
+// user has, and so is one on a disk with no room for a second copy. Paths are made whole first:
+// ReplaceFileW refuses a name without a folder.
 #include "common/platform/files.h"
 #include "common/platform/host.h"
 #include "common/platform/windows/win32.h"
@@ -17,20 +18,55 @@ using windows::LastDosError;
 
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
-// Writes contents over the file from its start and cuts it to their length.
-int WriteInPlace(HANDLE file, std::string_view contents) {
-  LARGE_INTEGER start{};
-  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return LastDosError(kDiskWriteError);
-  size_t at = 0;
-  while (at < contents.size()) {
+// Writes bytes at a place in the file.
+bool WriteAt(HANDLE file, int64_t place, std::string_view bytes) {
+  LARGE_INTEGER to{};
+  to.QuadPart = place;
+  if (!SetFilePointerEx(file, to, nullptr, FILE_BEGIN)) return false;
+  while (!bytes.empty()) {
     DWORD written = 0;
-    const DWORD piece = static_cast<DWORD>(std::min<size_t>(contents.size() - at, 1u << 30));
-    if (!WriteFile(file, contents.data() + at, piece, &written, nullptr)) return LastDosError(kDiskWriteError);
-    if (written == 0) return kDiskWriteError;
-    at += written;
+    const DWORD piece = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+    if (!WriteFile(file, bytes.data(), piece, &written, nullptr)) return false;
+    if (written == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+    bytes.remove_prefix(written);
   }
-  if (!SetEndOfFile(file)) return LastDosError(kDiskWriteError);
+  return true;
+}
+
+// Writes contents over the file and cuts it to their length. What goes past the old end is written
+// first, where the file needs new room: a full disk fails there, the file is cut back, and the old
+// contents are whole. The old room then takes the rest, which needs none. The file is flushed, so
+// that a failure to reach the disk is seen.
+int WriteInPlace(HANDLE file, std::string_view contents) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size)) return LastDosError(kDiskWriteError);
+  const auto old = static_cast<size_t>(std::min<LONGLONG>(size.QuadPart, static_cast<LONGLONG>(contents.size())));
+  if (!WriteAt(file, static_cast<int64_t>(old), contents.substr(old))) {
+    const int error = LastDosError(kDiskWriteError);
+    LARGE_INTEGER end{};
+    end.QuadPart = size.QuadPart;
+    if (SetFilePointerEx(file, end, nullptr, FILE_BEGIN)) SetEndOfFile(file);  // the failure is the write's
+    return error;
+  }
+  if (!WriteAt(file, 0, contents.substr(0, old))) return LastDosError(kDiskWriteError);
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(contents.size());
+  if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file) || !FlushFileBuffers(file))
+    return LastDosError(kDiskWriteError);
   return 0;
+}
+
+// Opens the old file and writes it in place.
+ReplaceResult RewriteInPlace(const std::wstring& target, std::string_view contents) {
+  HANDLE old = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (old == INVALID_HANDLE_VALUE) return ReplaceReached(ReplaceStage::Preparing, LastDosError(kAccessDenied));
+  const int error = WriteInPlace(old, contents);
+  const bool closed = CloseHandle(old);
+  return ReplaceReached(ReplaceStage::Writing, error != 0 ? error : closed ? 0 : LastDosError(kDiskWriteError));
 }
 
 // A file beside the target under a name that nothing had; its name in temporary.
@@ -79,19 +115,22 @@ ReplaceResult ReplaceFile(const std::string& typedPath, std::string_view content
     BY_HANDLE_FILE_INFORMATION facts{};
     const bool shared = !GetFileInformationByHandle(old, &facts) || facts.nNumberOfLinks > 1 ||
                         (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if (shared) {
-      const int error = WriteInPlace(old, contents);
-      const bool closed = CloseHandle(old);
-      return ReplaceReached(ReplaceStage::Writing, error != 0 ? error : closed ? 0 : LastDosError(kDiskWriteError));
-    }
     CloseHandle(old);
+    if (shared) return RewriteInPlace(target, contents);
   }
+  // No room for a second copy: the old file's own room takes the new contents.
+  const auto noRoom = [&](int error) { return oldExists && error == kDiskWriteError; };
   std::string temporary;
   const HostResult<FileHandle> created = CreateBeside(hostPath, temporary);
-  if (created.Failed()) return ReplaceReached(ReplaceStage::Preparing, created.Error());
+  if (created.Failed())
+    return noRoom(created.Error()) ? RewriteInPlace(target, contents)
+                                   : ReplaceReached(ReplaceStage::Preparing, created.Error());
   windows::RemoveOnBreak(ApiPath(temporary));
   const HostResult<> written = HostWriteFile(created.Value(), contents.data(), static_cast<int64_t>(contents.size()));
-  if (written.Failed()) return Abandon(created.Value(), temporary, written.Error());
+  if (written.Failed()) {
+    const ReplaceResult abandoned = Abandon(created.Value(), temporary, written.Error());
+    return noRoom(written.Error()) ? RewriteInPlace(target, contents) : abandoned;
+  }
   const HostResult<> closed = HostCloseFile(created.Value());
   if (closed.Failed()) return Abandon(-1, temporary, closed.Error());
   const std::wstring fresh = ApiPath(temporary);

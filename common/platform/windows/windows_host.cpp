@@ -198,6 +198,27 @@ bool IsModifierKey(WORD key) {
 
 }  // namespace
 
+namespace {
+
+// A cell as the console holds it: a character past the 16-bit range takes two of its cells, the two
+// halves of its UTF-16 pair, as the console's own output gives them.
+void AppendConsoleCells(std::vector<CHAR_INFO>& run, const ScreenCell& cell) {
+  CHAR_INFO held{};
+  held.Attributes = cell.Attribute();
+  const char32_t character = cell.Character();
+  if (character <= 0xFFFF) {
+    held.Char.UnicodeChar = static_cast<WCHAR>(character);
+    run.push_back(held);
+    return;
+  }
+  held.Char.UnicodeChar = static_cast<WCHAR>(0xD800 + ((character - 0x10000) >> 10));
+  run.push_back(held);
+  held.Char.UnicodeChar = static_cast<WCHAR>(0xDC00 + ((character - 0x10000) & 0x3FF));
+  run.push_back(held);
+}
+
+}  // namespace
+
 // The running process as the suite sees it: its console, standard handles, keyboard and open files.
 class WindowsHost {
  public:
@@ -224,16 +245,48 @@ class WindowsHost {
     facts.colours = 256;
     CONSOLE_SCREEN_BUFFER_INFO screen{};
     if (GetConsoleScreenBufferInfo(consoleOutput, &screen)) {
-      savedAttribute = screen.wAttributes;
+      TakeAttribute(screen);
       TakeWindow(screen);
-      // The screen's bottom row is the row the cursor is on, as a shell leaves it after a command.
-      screenTop = screen.dwCursorPosition.Y - (facts.rows - 1);
-      cursorRow = facts.rows - 1;
+      TakeCursor(screen);
     }
     facts.standardOutputIsConsole = IsConsoleHandle(standardOutput);
     // Ctrl-C and Ctrl-Break end the program as they would, but with the console put back first.
     consoleHost = this;
     SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
+  }
+
+  // The console's colours are the screen's normal attribute: the programs draw their own over them,
+  // and new text is in them again at exit. Only the low byte is a PC attribute; the rest (a cell's
+  // grid lines) is put back as it was.
+  void TakeAttribute(const CONSOLE_SCREEN_BUFFER_INFO& screen) {
+    savedAttribute = screen.wAttributes;
+    facts.normalAttribute = static_cast<uint8_t>(screen.wAttributes & 0xFF);
+  }
+
+  // The screen is the console's window, with the cursor and the text where the console has them, as
+  // DOS found them on the screen: a program goes on from a batch file's `set /p` prompt. A cursor that
+  // the window was scrolled away from is on the screen's bottom row.
+  void TakeCursor(const CONSOLE_SCREEN_BUFFER_INFO& screen) {
+    const int column = screen.dwCursorPosition.X, row = screen.dwCursorPosition.Y;
+    screenTop = screen.srWindow.Top;
+    if (row < screenTop || row >= screenTop + facts.rows) screenTop = row - (facts.rows - 1);
+    screenTop = std::clamp(screenTop, 0, bufferRows - facts.rows);
+    cursorRow = std::clamp(row - screenTop, 0, facts.rows - 1);
+    facts.cursorColumn = std::min(column, facts.columns - 1);
+    facts.cursorRow = cursorRow;
+    // A row at a time: a console reads only so much in one call.
+    std::vector<CHAR_INFO> shown(static_cast<size_t>(facts.columns) * facts.rows);
+    for (int at = 0; at < facts.rows; ++at) {
+      SMALL_RECT area{0, static_cast<SHORT>(screenTop + at), static_cast<SHORT>(facts.columns - 1),
+                      static_cast<SHORT>(screenTop + at)};
+      if (!ReadConsoleOutputW(consoleOutput, shown.data() + static_cast<size_t>(at) * facts.columns,
+                              {static_cast<SHORT>(facts.columns), 1}, {0, 0}, &area))
+        return;
+    }
+    facts.shownCells.reserve(shown.size());
+    for (const CHAR_INFO& cell : shown)
+      facts.shownCells.emplace_back(cell.Char.UnicodeChar == 0 ? U' ' : cell.Char.UnicodeChar,
+                                    static_cast<uint8_t>(cell.Attributes & 0xFF));
   }
 
   // The screen is the console's window, as far as a text screen goes, in a buffer at least as large.
@@ -244,18 +297,32 @@ class WindowsHost {
     bufferRows = std::max<int>(screen.dwSize.Y, facts.rows);
   }
 
-  // A window of a new size: the screen's cursor stays on its row, or on the new bottom row where that
-  // is above it (the virtual screen drops the rows above), and that row is drawn where the console
-  // now has its cursor, which it may have moved in rewrapping its rows; the screen ends inside the
-  // buffer.
+  // A window or a buffer of a new size: the screen's cursor stays on its row, or on the new bottom
+  // row where that is above it (the virtual screen drops the rows above), and that row is drawn where
+  // the console now has its cursor, which it may have moved in rewrapping its rows or in cutting the
+  // buffer; the screen ends inside the buffer.
   bool FollowWindow() {
     CONSOLE_SCREEN_BUFFER_INFO screen{};
     if (!console || !GetConsoleScreenBufferInfo(consoleOutput, &screen)) return false;
-    const int columns = facts.columns, rows = facts.rows;
+    const int columns = facts.columns, rows = facts.rows, oldColumns = bufferColumns, oldRows = bufferRows;
     TakeWindow(screen);
-    if (facts.columns == columns && facts.rows == rows) return false;
+    const bool changed = bufferCut || facts.columns != columns || facts.rows != rows || bufferColumns != oldColumns ||
+                         bufferRows != oldRows;
+    bufferCut = false;
+    if (!changed) return false;
     cursorRow = std::min(cursorRow, facts.rows - 1);
-    screenTop = std::min(screen.dwCursorPosition.Y - cursorRow, bufferRows - facts.rows);
+    screenTop = std::clamp(screen.dwCursorPosition.Y - cursorRow, 0, bufferRows - facts.rows);
+    return true;
+  }
+
+  // A drawing that failed because the buffer changed its size under it is no failure: the screen
+  // follows the buffer at the next look at the console, and is drawn again then.
+  bool BufferChangedUnder() {
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (!GetConsoleScreenBufferInfo(consoleOutput, &screen) ||
+        (screen.dwSize.X == bufferColumns && screen.dwSize.Y == bufferRows))
+      return false;
+    bufferCut = true;
     return true;
   }
 
@@ -290,18 +357,15 @@ class WindowsHost {
     bool drawn = true;
     // A row's cells from column, as one write.
     const auto drawCells = [&](int column, int row, const ScreenCell* cells, int count) {
-      run.resize(static_cast<size_t>(count));
-      for (int i = 0; i < count; ++i) {
-        const char32_t character = cells[i].Character();
-        // A console cell holds one UTF-16 unit; the suite's characters all fit in one.
-        run[static_cast<size_t>(i)].Char.UnicodeChar = static_cast<WCHAR>(character <= 0xFFFF ? character : 0xFFFD);
-        run[static_cast<size_t>(i)].Attributes = cells[i].Attribute();
-      }
       const int at = screenTop + row;
       if (at < 0 || at >= bufferRows || count <= 0) return;
-      SMALL_RECT area{static_cast<SHORT>(column), static_cast<SHORT>(at), static_cast<SHORT>(column + count - 1),
+      run.clear();
+      for (int i = 0; i < count; ++i) AppendConsoleCells(run, cells[i]);
+      const int width = std::min(static_cast<int>(run.size()), bufferColumns - column);
+      if (width <= 0) return;
+      SMALL_RECT area{static_cast<SHORT>(column), static_cast<SHORT>(at), static_cast<SHORT>(column + width - 1),
                       static_cast<SHORT>(at)};
-      drawn = WriteConsoleOutputW(consoleOutput, run.data(), {static_cast<SHORT>(count), 1}, {0, 0}, &area) && drawn;
+      drawn = WriteConsoleOutputW(consoleOutput, run.data(), {static_cast<SHORT>(width), 1}, {0, 0}, &area) && drawn;
     };
     const auto fill = [&](int column, int row, int count, uint8_t attribute) {
       const int at = screenTop + row;
@@ -349,24 +413,7 @@ class WindowsHost {
           unplaced += kCellSize * change.count;
           break;
         case ScreenChange::Kind::Scroll:
-          // A new row below, as a line feed on the bottom row gives one: the buffer scrolls only once
-          // the screen has reached its end.
-          if (screenTop + facts.rows < bufferRows) {
-            ++screenTop;
-          } else if (facts.rows == 1) {
-            fill(0, 0, bufferColumns, change.attribute);
-          } else {
-            // The screen's rows 1 and below move up to its row 0, inside the buffer: a destination
-            // above the buffer's first row is refused by some consoles.
-            const SMALL_RECT below{0, static_cast<SHORT>(screenTop + 1), static_cast<SHORT>(bufferColumns - 1),
-                                   static_cast<SHORT>(screenTop + facts.rows - 1)};
-            CHAR_INFO blank{};
-            blank.Char.UnicodeChar = L' ';
-            blank.Attributes = change.attribute;
-            drawn = ScrollConsoleScreenBufferW(consoleOutput, &below, nullptr, {0, static_cast<SHORT>(screenTop)},
-                                               &blank) &&
-                    drawn;
-          }
+          drawn = Scroll(change.attribute) && drawn;
           unplaced += kScrollSize;
           break;
         case ScreenChange::Kind::Clear: {
@@ -412,7 +459,29 @@ class WindowsHost {
         case ScreenChange::Kind::Cursor: placeCursor(change); break;
       }
     }
-    return drawn;
+    return drawn || BufferChangedUnder();
+  }
+
+  // A new row below, as the console's own output gives one on its bottom row: the window moves down
+  // one row within the buffer, and once it has reached the buffer's end the whole buffer moves up,
+  // its first row dropped, so that the rows leaving the window stay in the console's history.
+  bool Scroll(uint8_t attribute) {
+    if (screenTop + facts.rows < bufferRows) {
+      ++screenTop;
+      return true;
+    }
+    CHAR_INFO blank{};
+    blank.Char.UnicodeChar = L' ';
+    blank.Attributes = attribute;
+    if (bufferRows == 1) {
+      DWORD done = 0;
+      return FillConsoleOutputCharacterW(consoleOutput, L' ', static_cast<DWORD>(bufferColumns), {0, 0}, &done) &&
+             FillConsoleOutputAttribute(consoleOutput, attribute, static_cast<DWORD>(bufferColumns), {0, 0}, &done);
+    }
+    // The rows from the buffer's second on move to its first: a destination above the buffer's first
+    // row is refused by some consoles.
+    const SMALL_RECT below{0, 1, static_cast<SHORT>(bufferColumns - 1), static_cast<SHORT>(bufferRows - 1)};
+    return ScrollConsoleScreenBufferW(consoleOutput, &below, nullptr, {0, 0}, &blank);
   }
 
   // Key events of the console: a character gives its code page 437 code, an extended key 0 and its
@@ -536,6 +605,8 @@ class WindowsHost {
   int bufferRows = 25;
   int screenTop = 0;
   int cursorRow = 0;
+  // A drawing found the buffer of a new size, which the screen follows at the next look.
+  bool bufferCut = false;
   // What the renderer last did to the console's cursor: its visibility (-1 not yet set) and place;
   // and how much it has drawn since, counted as the console's drawing was always counted, so that the
   // cursor is placed in the same pieces.
@@ -670,6 +741,9 @@ ClockReading HostClock() {
 
 const std::vector<std::string>& HostArguments() { return RunningHost().arguments; }
 
+// CommandLineWords splits the line so.
+bool HostBackslashQuotesAQuote() { return true; }
+
 void HostExit(int code) {
   WindowsHost& host = RunningHost();
   {
@@ -693,15 +767,33 @@ void HostExit(int code) {
   ExitProcess(static_cast<UINT>(code));
 }
 
-HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing) {
-  const DWORD access = (reading ? GENERIC_READ : 0) | (writing ? GENERIC_WRITE : 0);
-  return RunningHost().Keep(
-      CreateFileW(ApiPath(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-      kFileNotFound);
+namespace {
+
+// A DOS sharing mode as what the file shares with others: deny write shares reading only, so a file
+// another program holds open for writing is refused (a sharing violation, 5), as DOS refused an open
+// whose sharing conflicts. Compatibility mode and deny none share everything.
+DWORD ShareMode(FileSharing sharing) {
+  switch (sharing) {
+    case FileSharing::DenyAll: return 0;
+    case FileSharing::DenyWrite: return FILE_SHARE_READ;
+    case FileSharing::DenyRead: return FILE_SHARE_WRITE;
+    case FileSharing::Compatibility:
+    case FileSharing::DenyNone: break;
+  }
+  return kShareAll;
 }
 
-HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing) {
-  const HostResult<FileHandle> opened = HostOpenFile(path, reading, writing);
+}  // namespace
+
+HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing, FileSharing sharing) {
+  const DWORD access = (reading ? GENERIC_READ : 0) | (writing ? GENERIC_WRITE : 0);
+  return RunningHost().Keep(CreateFileW(ApiPath(path).c_str(), access, ShareMode(sharing), nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr),
+                            kFileNotFound);
+}
+
+HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing, FileSharing sharing) {
+  const HostResult<FileHandle> opened = HostOpenFile(path, reading, writing, sharing);
   if (opened.Failed() || GetFileType(RunningHost().File(opened.Value())) == FILE_TYPE_DISK) return opened;
   (void)HostCloseFile(opened.Value());  // refused before anything was read or written
   return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
