@@ -253,6 +253,8 @@ TEST_F(WindowsRun, FullConsoleScrollsUp) {
   }
 }
 
+namespace {
+
 // The console's buffer as console_driver's /report gives it once the program has ended.
 struct ConsoleReport {
   std::string attribute;  // of new text, hexadecimal
@@ -303,6 +305,8 @@ ConsoleReport RunInConsole(const std::string& root, std::vector<std::string> arg
   fs::remove(report);
   return ReadReport(text);
 }
+
+}  // namespace
 
 TEST_F(WindowsRun, ConsoleKeepsItsOwnColours) {
   // After `color 1e` the programs draw in the console's yellow on blue, the information screen's
