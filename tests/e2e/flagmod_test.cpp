@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -318,7 +319,24 @@ TEST_F(FlagmodTest, ListingChangesNothingOnDiskNotEvenTheChangeTime) {
     ASSERT_EQ(lstat(entry.path().c_str(), &facts), 0);
     before[entry.path()] = facts.st_ctim;
   }
-  usleep(20000);
+  // A rewrite shows only once the file system's clock has passed the change times taken: wait until a
+  // change made now gets a later one.
+  const auto later = [](const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+  };
+  timespec newest{};
+  for (const auto& [path, time] : before) newest = later(time, newest) ? time : newest;
+  const std::string probe = root + ".probe";
+  std::ofstream(probe) << "";
+  struct stat probed {};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int turn = 0; std::chrono::steady_clock::now() < deadline; ++turn) {
+    ASSERT_EQ(chmod(probe.c_str(), turn % 2 == 0 ? 0600 : 0644), 0);
+    ASSERT_EQ(stat(probe.c_str(), &probed), 0);
+    if (later(probed.st_ctim, newest)) break;
+  }
+  std::remove(probe.c_str());
+  ASSERT_TRUE(later(probed.st_ctim, newest)) << "the file system's clock did not move";
   const auto result = Flagmod({"*.*", "/S", "/D"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, "");

@@ -10,7 +10,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +38,31 @@ TEST(HarnessRun, KeepsExitCodeOutputAndTranscriptApart) {
   result = RunProgram("/bin/sh", Script("kill -TERM $$"));
   EXPECT_EQ(result.exitCode, -1);
   EXPECT_EQ(result.signal, SIGTERM);
+}
+
+// A test runner started with signals ignored (a script's background job ignores SIGINT and SIGQUIT,
+// nohup SIGHUP) starts its programs with every signal at its default all the same.
+TEST(HarnessRun, StartsProgramsWithSignalsAtTheirDefault) {
+  for (int number : {SIGINT, SIGQUIT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(number));
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(number, &ignore, &previous);
+    const auto result = RunProgram("/bin/sh", Script("kill -" + std::to_string(number) + " $$; echo survived"));
+    PtyOptions terminal;
+    terminal.arguments = {"-c", "kill -" + std::to_string(number) + " $$; echo survived"};
+    PtySession session;
+    const bool started = session.Start("/bin/sh", terminal);
+    sigaction(number, &previous, nullptr);
+    EXPECT_EQ(result.exitCode, -1);
+    EXPECT_EQ(result.signal, number);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(session.WaitForExit(10000));
+    EXPECT_EQ(session.Signal(), number) << session.ScreenText();
+  }
 }
 
 TEST(HarnessRun, PassesStandardInputWithoutDeadlock) {
@@ -63,6 +91,29 @@ TEST(HarnessRun, SetsEnvironmentDirectoryAndNoTerminal) {
   unsetenv("NO_COLOR");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, "none none hello\n/\nno tty\n");
+  EXPECT_EQ(result.transcript, "");
+}
+
+// What the machine's user has set for terminals does not reach the programs: their terminal
+// descriptions are the system's, and a test gives any other.
+TEST(HarnessRun, LeavesTheMachinesTerminalSettingsOut) {
+  const char* names[] = {"TERM", "TERMINFO", "TERMINFO_DIRS"};
+  std::vector<std::optional<std::string>> kept;
+  for (const char* name : names) {
+    const char* value = getenv(name);
+    kept.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    setenv(name, "/somewhere", 1);
+  }
+  const auto result =
+      RunProgram("/bin/sh", Script("echo \"${TERM-none} ${TERMINFO-none} ${TERMINFO_DIRS-none} $HOME\""));
+  for (size_t index = 0; index < kept.size(); ++index) {
+    if (kept[index])
+      setenv(names[index], kept[index]->c_str(), 1);
+    else
+      unsetenv(names[index]);
+  }
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "none none none /nonexistent\n");
   EXPECT_EQ(result.transcript, "");
 }
 
