@@ -69,9 +69,9 @@ install() {
 # scripts' start links in /etc/rc?.d, one name a line.
 enabled_services() {
   {
-    find /etc/systemd/system -mindepth 2 -path '*.wants/*' 2>/dev/null | sed 's|.*/||'
-    find /etc/rc[2-5].d -name 'S*' 2>/dev/null | sed 's|.*/S[0-9]*||'
-  } | sort -u
+    find /etc/systemd/system -mindepth 2 -path '*.wants/*' 2>/dev/null || true
+    find /etc/rc[2-5].d -name 'S*' 2>/dev/null | sed 's|/S[0-9]*|/|' || true
+  } | sed 's|.*/||' | sort -u
 }
 
 # Installing a service does not start it (the policy above) but enables it for the next boot: each
@@ -79,13 +79,16 @@ enabled_services() {
 # stopped where systemd runs. deb-systemd-helper keeps the choice for the package's later upgrades.
 disable_services_since() {
   local service owner
-  for service in $(comm -13 <(printf '%s\n' "$1") <(enabled_services)); do
+  local -A was_enabled=()
+  for service in $1; do was_enabled[$service]=1; done
+  for service in $(enabled_services); do
+    [ -z "${was_enabled[$service]:-}" ] || continue
     case $service in
       *.service | *.socket | *.timer | *.path)
         if command -v deb-systemd-helper >/dev/null; then
           # It works for a package's scripts only: it is told the package that ships the unit.
-          owner=$(dpkg-query -S "/lib/systemd/system/$service" "/usr/lib/systemd/system/$service" 2>/dev/null |
-            sed -n '1s/:.*//p')
+          owner=$({ dpkg-query -S "/lib/systemd/system/$service" "/usr/lib/systemd/system/$service" 2>/dev/null ||
+            true; } | sed -n '1s/:.*//p')
           $sudo env DPKG_MAINTSCRIPT_PACKAGE="${owner:-dosutils}" deb-systemd-helper disable "$service" >/dev/null 2>&1 ||
             true
         fi
