@@ -11,7 +11,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,10 +143,20 @@ TEST(HarnessRun, FrozenClockStandsStill) {
   EXPECT_EQ(result.transcript, "");
 }
 
-// Whether libfaketime's shared memory or semaphore of the process is still in /dev/shm.
-bool ClockLeftoversOf(const std::string& processId) {
-  return access(("/dev/shm/faketime_shm_" + processId).c_str(), F_OK) == 0 ||
-         access(("/dev/shm/sem.faketime_sem_" + processId).c_str(), F_OK) == 0;
+// The names in /dev/shm.
+std::set<std::string> SharedMemoryNames() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) names.insert(entry.path().filename());
+  return names;
+}
+
+// Whether libfaketime's shared memory or semaphore of the process is in /dev/shm, and was not there
+// before the run (another user's program of the same process id may have left its own).
+bool ClockLeftoversOf(const std::string& processId, const std::set<std::string>& before) {
+  for (const std::string& name : {"faketime_shm_" + processId, "sem.faketime_sem_" + processId}) {
+    if (access(("/dev/shm/" + name).c_str(), F_OK) == 0 && before.count(name) == 0) return true;
+  }
+  return false;
 }
 
 TEST(HarnessRun, FrozenClockLeavesNothingInSharedMemory) {
@@ -153,21 +165,23 @@ TEST(HarnessRun, FrozenClockLeavesNothingInSharedMemory) {
   RunOptions options = Script(script);
   options.arguments.push_back(test_support::ProgramPath("dayclock"));
   options.frozenClock = "2004-05-08 09:05:03.075";
+  std::set<std::string> before = SharedMemoryNames();
   const auto result = RunProgram("/bin/sh", options);
   EXPECT_EQ(result.exitCode, 0);
   const std::string processId = result.standardOutput.substr(0, result.standardOutput.find('\n'));
   EXPECT_EQ(result.standardOutput, processId + "\n 9:05:03:07 am\r\n");
   EXPECT_EQ(result.transcript, "");
-  EXPECT_FALSE(ClockLeftoversOf(processId));
+  EXPECT_FALSE(ClockLeftoversOf(processId, before));
 
   PtyOptions terminal;
   terminal.arguments = {"-c", script, test_support::ProgramPath("dayclock")};
   terminal.frozenClock = options.frozenClock;
   PtySession session;
+  before = SharedMemoryNames();
   ASSERT_TRUE(session.Start("/bin/sh", terminal));
   ASSERT_TRUE(session.WaitForExit(10000));
   EXPECT_EQ(session.ExitCode(), 0);
-  EXPECT_FALSE(ClockLeftoversOf(session.Row(24))) << session.ScreenText();
+  EXPECT_FALSE(ClockLeftoversOf(session.Row(24), before)) << session.ScreenText();
 }
 
 TEST(HarnessRun, KillsProgramPastItsTime) {

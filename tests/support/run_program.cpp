@@ -101,6 +101,17 @@ PreparedProgram PrepareProgram(const std::string& program, const std::vector<std
   return prepared;
 }
 
+std::string WhyNoOrdinaryUser() {
+  static const std::string why = [] {
+    if (geteuid() != 0) return std::string("only root can hand files to user 65534 and run programs as that user");
+    const RunOptions options = WithArguments({"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/true"});
+    if (RunProgram("/usr/bin/setpriv", options).exitCode != 0)
+      return std::string("setpriv cannot run a program as user 65534 here");
+    return std::string();
+  }();
+  return why;
+}
+
 std::string ClockCommandPrefix(const std::string& clock) {
   return std::string("env LD_PRELOAD=") + FakeTimeLibrary +
          " FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME=" + ShellQuoted(clock) +

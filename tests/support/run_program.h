@@ -54,6 +54,10 @@ inline RunOptions WithArguments(std::vector<std::string> arguments) {
   return options;
 }
 
+// Why a test cannot hand files to the ordinary user 65534 and run programs as that user (with
+// setpriv, which only root may), or "" when it can.
+std::string WhyNoOrdinaryUser();
+
 // The path RunProgram and PtySession execute for a program name: in the build directory, or in the
 // directory DOSUTILS_PROGRAM_DIR names (the Windows programs' launchers, for the runs under Wine).
 std::string ProgramPath(const std::string& program);
