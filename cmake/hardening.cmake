@@ -2,14 +2,48 @@
 # independent executables, the stack protector and stack clash protection, fortified C library calls,
 # full RELRO with bind-now), and control-flow protection where the compiler has it. Optimisation and
 # debug information stay the build type's. Without dpkg-buildflags the same flags are given here.
+# A packager's build gives its own flags in CPPFLAGS, CXXFLAGS and LDFLAGS (debian/rules gets them
+# from dpkg-buildflags): when any of them is set as the build folder is first configured, they are
+# the build's flags for good (CMake keeps CXXFLAGS and LDFLAGS in CMAKE_CXX_FLAGS and
+# CMAKE_EXE_LINKER_FLAGS, CPPFLAGS is kept in DOSUTILS_CPPFLAGS and added here), dpkg-buildflags is
+# not asked, and of the flags below only those that the environment's do not already set are added.
 # dosutils_harden(TARGET) gives them to a target.
 include(CheckCXXCompilerFlag)
 include(CheckPIESupported)
 
 set(DOSUTILS_HARDENING_COMPILE "")
 set(DOSUTILS_HARDENING_LINK "")
+if(NOT DEFINED DOSUTILS_FLAGS_FROM_ENVIRONMENT)
+  if("$ENV{CPPFLAGS}$ENV{CXXFLAGS}$ENV{LDFLAGS}" STREQUAL "")
+    set(from_environment OFF)
+  else()
+    set(from_environment ON)
+  endif()
+  set(DOSUTILS_FLAGS_FROM_ENVIRONMENT ${from_environment} CACHE BOOL
+      "The build's flags are CPPFLAGS, CXXFLAGS and LDFLAGS of the environment it was first configured in")
+  set(DOSUTILS_CPPFLAGS "$ENV{CPPFLAGS}" CACHE STRING "The preprocessor flags of a build whose flags are the environment's")
+endif()
+set(DOSUTILS_ENVIRONMENT_FLAGS "")
+if(DOSUTILS_FLAGS_FROM_ENVIRONMENT)
+  foreach(kind CPPFLAGS CXX_FLAGS EXE_LINKER_FLAGS)
+    if(kind STREQUAL "CPPFLAGS")
+      separate_arguments(flags UNIX_COMMAND "${DOSUTILS_CPPFLAGS}")
+    else()
+      separate_arguments(flags UNIX_COMMAND "${CMAKE_${kind}}")
+    endif()
+    set(environment_${kind} ${flags})
+    list(APPEND DOSUTILS_ENVIRONMENT_FLAGS ${flags})
+  endforeach()
+endif()
 find_program(DOSUTILS_DPKG_BUILDFLAGS dpkg-buildflags)
-if(DOSUTILS_DPKG_BUILDFLAGS)
+if(DOSUTILS_FLAGS_FROM_ENVIRONMENT)
+  # CMake leaves CPPFLAGS out; debhelper adds them to CXXFLAGS, and then they are not added again.
+  foreach(flag ${environment_CPPFLAGS})
+    if(NOT flag IN_LIST environment_CXX_FLAGS)
+      add_compile_options(${flag})
+    endif()
+  endforeach()
+elseif(DOSUTILS_DPKG_BUILDFLAGS)
   # The environment's DEB_BUILD_MAINT_OPTIONS and DEB_*FLAGS_* still apply, as in a package build.
   if(DEFINED ENV{DEB_BUILD_MAINT_OPTIONS})
     set(maintainer_options "$ENV{DEB_BUILD_MAINT_OPTIONS}")
@@ -67,6 +101,26 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
   list(TRANSFORM DOSUTILS_HARDENING_COMPILE REPLACE "^-D_FORTIFY_SOURCE=.*" "-D_FORTIFY_SOURCE=3")
 endif()
 
+# Nothing the environment's flags already set is given twice: the same flag, a level of fortified
+# calls the environment chose (or undefined), or control-flow protection of another kind.
+set(environment_sets "")
+foreach(flag ${DOSUTILS_ENVIRONMENT_FLAGS})
+  string(REGEX REPLACE "^-([DU])_FORTIFY_SOURCE.*" "_FORTIFY_SOURCE" flag "${flag}")
+  string(REGEX REPLACE "^-f(no-)?cf-protection.*" "-fcf-protection" flag "${flag}")
+  list(APPEND environment_sets ${flag})
+endforeach()
+foreach(list_name DOSUTILS_HARDENING_COMPILE DOSUTILS_HARDENING_LINK)
+  set(kept "")
+  foreach(flag ${${list_name}})
+    string(REGEX REPLACE "^-D_FORTIFY_SOURCE.*" "_FORTIFY_SOURCE" what "${flag}")
+    string(REGEX REPLACE "^-fcf-protection.*" "-fcf-protection" what "${what}")
+    if(NOT what IN_LIST environment_sets)
+      list(APPEND kept ${flag})
+    endif()
+  endforeach()
+  set(${list_name} ${kept})
+endforeach()
+
 # Fortified calls need optimisation: a build without it (Debug) would only be warned at every file.
 set(compile "")
 foreach(flag ${DOSUTILS_HARDENING_COMPILE})
@@ -90,4 +144,8 @@ check_pie_supported()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 # Builds of one commit are the same wherever the source and the build folder lie.
-add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+foreach(flag -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+  if(NOT flag IN_LIST DOSUTILS_ENVIRONMENT_FLAGS)
+    add_compile_options(${flag})
+  endif()
+endforeach()

@@ -295,6 +295,7 @@ TEST_F(ChapdirRun, ReplacedVpInfStaysTheSameFileToTheUser) {
 // could: a directory the user may not write, a full disk (the record needs no new block), a
 // bind-mounted file.
 TEST_F(ChapdirRun, WrittenInPlaceWhereNoSecondCopyCanBeRenamed) {
+  if (const std::string why = test_support::WhyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
   File("Ventura/vp.inf", std::string(1532, 'o'));
   // An ordinary user who owns VP.INF in a directory of root's.
   ASSERT_EQ(lchown((root + "/Ventura/vp.inf").c_str(), 65534, 65534), 0);
@@ -316,14 +317,15 @@ TEST_F(ChapdirRun, WrittenInPlaceWhereNoSecondCopyCanBeRenamed) {
   if (Mount("mount -t tmpfs -o size=64k tmpfs", "full")) {
     File("full/def_vp.inf", defaults);
     File("full/vp.inf", std::string(1532, 'o'));
-    std::system(("cat /dev/zero > '" + root + "/full/filler' 2>/dev/null").c_str());
+    // cat fills the disk, and fails there.
+    EXPECT_NE(std::system(("cat /dev/zero > '" + root + "/full/filler' 2>/dev/null").c_str()), 0);
     result = Chapdir({root + "/full/"});
     EXPECT_EQ(result.exitCode, 0) << result.transcript;
     EXPECT_TRUE(IsNewRecord(Contents("full/vp.inf")));
     EXPECT_EQ(Names("full"), (std::vector<std::string>{"def_vp.inf", "filler", "vp.inf"}));
     // With no VP.INF to write over, the full disk is the run's failure, and nothing is left behind.
     fs::remove(root + "/full/vp.inf");
-    std::system(("cat /dev/zero >> '" + root + "/full/filler' 2>/dev/null").c_str());
+    EXPECT_NE(std::system(("cat /dev/zero >> '" + root + "/full/filler' 2>/dev/null").c_str()), 0);
     result = Chapdir({root + "/full/"});
     EXPECT_EQ(result.exitCode, 101);
     EXPECT_EQ(result.transcript, "Runtime error 101\n");
@@ -407,6 +409,7 @@ TEST_F(ChapdirRun, SignalAtAnyStepLeavesAWholeVpInfAndNothingBeside) {
 // mode and attributes of the file the link named. strace fails the unnamed create and holds the run
 // at the change of owner, the first change made to the temporary file.
 TEST_F(ChapdirRun, TemporaryIsOpenToItsOwnerAloneAndChangedOnlyThroughItsDescriptor) {
+  if (const std::string why = test_support::WhyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
   if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
   File("Ventura/vp.inf", std::string(1532, 'o'));
   ASSERT_EQ(setxattr((root + "/Ventura/vp.inf").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
@@ -550,6 +553,7 @@ TEST_F(ChapdirRun, RecordIsSyncedThenPutInPlaceThenTheFolderIsSynced) {
 // would let this user follow it: a link of the user's own or of the folder's owner. root's run used to
 // follow a link another user planted there and replace root's file elsewhere.
 TEST_F(ChapdirRun, LinkPlantedInASharedFolderIsNotFollowed) {
+  if (const std::string why = test_support::WhyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
   const struct {
     mode_t folderMode;
     uid_t folderOwner, linkOwner;
@@ -589,6 +593,7 @@ TEST_F(ChapdirRun, LinkPlantedInASharedFolderIsNotFollowed) {
 // upper-case and lower-case spellings are tried, and where neither is there nothing is made. A second
 // vp.inf used to be made beside VP.INF.
 TEST_F(ChapdirRun, FolderThatCannotBeReadGetsNoSecondNameInAnotherCase) {
+  if (const std::string why = test_support::WhyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
   chmod(root.c_str(), 0755);
   chmod((root + "/work").c_str(), 0777);
   const struct {

@@ -220,6 +220,7 @@ TEST(DayclockRun, RefreshLoopWaitsForTheNextHundredthInsteadOfSpinning) {
   RunOptions options;
   // Standard input stays open, with nothing in it, for a second, then ends: the key that stops the loop.
   options.arguments = {"-c", "sleep 1 | \"$0\" /R /T", test_support::ProgramPath("dayclock")};
+  options.frozenClock = kRunningClock;
   const auto result = RunProgram("/bin/sh", options);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.transcript, "");
@@ -274,9 +275,10 @@ TEST(DayclockTerminal, RefreshRedrawsOneLineInPlaceUntilAKeyIsPressed) {
   EXPECT_FALSE(session.CursorVisible());
   EXPECT_TRUE(std::regex_match(session.Row(25), kRunningLine)) << session.Row(25);
   const std::string first = session.Row(25);
-  session.Pump(300);
   // The line is sent a piece at a time: look between two passes, where the cursor is back at its start.
-  for (int i = 0; i < 2000 && session.CursorColumn() != 1; ++i) session.Pump(1);
+  EXPECT_TRUE(session.WaitUntil(
+      [&] { return session.CursorColumn() == 1 && session.Row(25) != first && Count(session.RawOutput(), '\r') >= 5; },
+      10000));
   EXPECT_TRUE(std::regex_match(session.Row(25), kRunningLine)) << session.Row(25);
   EXPECT_NE(session.Row(25), first);
   EXPECT_EQ(session.Row(24), "");
@@ -349,6 +351,7 @@ TEST(DayclockTerminal, KeyThatEndsTheRefreshDoesNotReachTheShell) {
   PtySession session;
   PtyOptions options;
   options.arguments = {"-c", "\"$0\" /R; echo READY; read -r x; echo \"[$x]\"", test_support::ProgramPath("dayclock")};
+  options.frozenClock = kRunningClock;
   ASSERT_TRUE(session.Start("/bin/sh", options));
   ASSERT_TRUE(session.WaitForText("m - ", 10000));
   // An arrow key: an extended key of two codes, both taken from the keyboard.
@@ -377,9 +380,9 @@ TEST(DayclockTerminal, CtrlZGivesTheShellItsTerminalAndFgTakesItBack) {
   ASSERT_TRUE(session.WaitForText("icanon", 10000)) << session.ScreenText();
   EXPECT_TRUE(std::regex_search(session.ScreenText(), std::regex("\nicanon\n"))) << session.ScreenText();
   // Continued, it hides the cursor again and redraws its line below what the shell wrote.
-  session.Pump(300);
-  EXPECT_FALSE(session.CursorVisible());
-  EXPECT_TRUE(std::regex_match(session.Row(25), kRunningLine)) << session.ScreenText();
+  EXPECT_TRUE(session.WaitUntil(
+      [&] { return !session.CursorVisible() && std::regex_match(session.Row(25), kRunningLine); }, 10000))
+      << session.ScreenText();
   // A key ends the loop at once: the keyboard is back in its mode.
   session.SendKeys("q");
   ASSERT_TRUE(session.WaitForText("status 0", 10000)) << session.ScreenText();
@@ -447,17 +450,23 @@ TEST(DayclockTerminal, ResizedTerminalKeepsTheLineInPlace) {
   // Narrower than the line, which then wraps onto two rows and is redrawn there (the first ends in a
   // blank, which a row read back leaves out).
   session.Resize(30, 25);
-  session.Pump(500);
-  for (int i = 0; i < 2000 && session.CursorColumn() != 1; ++i) session.Pump(1);
+  EXPECT_TRUE(session.WaitUntil(
+      [&] {
+        return session.CursorColumn() == 1 && std::regex_match(session.Row(24) + " " + session.Row(25), kRunningLine);
+      },
+      10000))
+      << session.ScreenText();
   EXPECT_EQ(session.Row(23), "") << session.ScreenText();
-  EXPECT_TRUE(std::regex_match(session.Row(24) + " " + session.Row(25), kRunningLine)) << session.ScreenText();
   // Wide again: one row, and nothing left of the wrapped part.
   session.Resize(80, 25);
-  session.Pump(500);
-  for (int i = 0; i < 2000 && session.CursorColumn() != 1; ++i) session.Pump(1);
+  EXPECT_TRUE(session.WaitUntil(
+      [&] {
+        return session.CursorColumn() == 1 && std::regex_match(session.Row(24), kRunningLine) &&
+               session.Row(25).empty();
+      },
+      10000))
+      << session.ScreenText();
   EXPECT_EQ(session.Row(23), "") << session.ScreenText();
-  EXPECT_TRUE(std::regex_match(session.Row(24), kRunningLine)) << session.ScreenText();
-  EXPECT_EQ(session.Row(25), "") << session.ScreenText();
   session.SendKeys("q");
   ASSERT_TRUE(session.WaitForExit(10000));
   EXPECT_EQ(session.ExitCode(), 0);
@@ -473,7 +482,7 @@ TEST(DayclockTerminal, PlainTerminalRedrawsTheWholeLineAfterACarriageReturn) {
   options.environment = {{"TERM", "dumb"}};
   ASSERT_TRUE(session.Start("dayclock", options));
   ASSERT_TRUE(session.WaitForText("Saturday May 8th, 2004", 10000));
-  for (int i = 0; i < 1000 && Count(session.RawOutput(), '\r') < 5; ++i) session.Pump(10);
+  session.WaitUntil([&] { return Count(session.RawOutput(), '\r') >= 5; }, 10000);
   session.SendKeys("q");
   ASSERT_TRUE(session.WaitForExit(10000));
   EXPECT_EQ(session.ExitCode(), 0);
@@ -532,11 +541,8 @@ TEST(DayclockTerminal, ReflowingTerminalKeepsOneLineThroughAResize) {
     // here: started on a Saturday morning and left running, since the test needs the line redrawn.
     // A sanitized build is let start behind the preloaded clock, as the run helper lets it.
     const std::string pidFile = testing::TempDir() + "dayclock-tmux-" + std::to_string(getpid());
-    const std::string command = std::string(before) + "; echo $$ >" + pidFile +
-                                "; exec env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
-                                " FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME='@2026-12-26 10:11:12'"
-                                // The sanitizers' runtime would refuse a library loaded before it.
-                                " ASAN_OPTIONS=verify_asan_link_order=0 " +
+    const std::string command = std::string(before) + "; echo $$ >" + pidFile + "; exec " +
+                                test_support::ClockCommandPrefix("@2026-12-26 10:11:12") +
                                 test_support::ProgramPath("dayclock") + " Hello /R";
     tmux.Run("new-session -d -x 80 -y 25 -s clock \"" + command + "\"");
     const auto pane = [&tmux] { return tmux.Run("capture-pane -p -t clock"); };
@@ -575,6 +581,7 @@ TEST(DayclockTerminal, FatalSignalsLeaveTheCursorVisibleAndTheAttributeNormal) {
     PtySession session;
     PtyOptions options;
     options.arguments = {"/R"};
+    options.frozenClock = kRunningClock;
     ASSERT_TRUE(session.Start("dayclock", options));
     ASSERT_TRUE(session.WaitForText("m - ", 10000));
     EXPECT_FALSE(session.CursorVisible());
@@ -593,11 +600,25 @@ TEST(DayclockTerminal, FatalSignalsLeaveTheCursorVisibleAndTheAttributeNormal) {
 }
 
 TEST(DayclockTerminal, SigtermPutsTheTerminalModeBack) {
+  const std::string pidFile = ::testing::TempDir() + "/dayclock_pid." + std::to_string(getpid());
+  std::remove(pidFile.c_str());
   PtySession session;
   PtyOptions options;
-  options.arguments = {"-c", "\"$0\" /R & p=$!; sleep 1; kill -TERM $p; wait $p; echo \"status $?\"; stty -a",
-                       test_support::ProgramPath("dayclock")};
+  options.arguments = {"-c", "\"$0\" /R & echo $! >\"$1\"; wait $!; echo \"status $?\"; stty -a",
+                       test_support::ProgramPath("dayclock"), pidFile};
+  options.frozenClock = kRunningClock;
   ASSERT_TRUE(session.Start("/bin/sh", options));
+  // Sent once the line is drawn, when the program has its terminal in its own mode.
+  int pid = 0;
+  ASSERT_TRUE(session.WaitUntil(
+      [&] {
+        std::ifstream text(pidFile);
+        return session.Row(25).find("Saturday May 8th, 2004") != std::string::npos && static_cast<bool>(text >> pid);
+      },
+      10000))
+      << session.ScreenText();
+  std::remove(pidFile.c_str());
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
   ASSERT_TRUE(session.WaitForExit(10000));
   EXPECT_EQ(session.ExitCode(), 0);
   EXPECT_TRUE(session.CursorVisible());

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -60,7 +61,7 @@ const std::string kGeneralInformationStart =
 class FlagmodTest : public test_support::TemporaryTree {
  protected:
   void TearDown() override {
-    for (const std::string& path : immutable) std::system(("chattr -i '" + path + "' 2>/dev/null").c_str());
+    for (const std::string& path : immutable) EXPECT_EQ(std::system(("chattr -i '" + path + "'").c_str()), 0) << path;
     TemporaryTree::TearDown();
   }
 
@@ -327,7 +328,24 @@ TEST_F(FlagmodTest, ListingChangesNothingOnDiskNotEvenTheChangeTime) {
     ASSERT_EQ(lstat(entry.path().c_str(), &facts), 0);
     before[entry.path()] = facts.st_ctim;
   }
-  usleep(20000);
+  // A rewrite shows only once the file system's clock has passed the change times taken: wait until a
+  // change made now gets a later one.
+  const auto later = [](const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+  };
+  timespec newest{};
+  for (const auto& [path, time] : before) newest = later(time, newest) ? time : newest;
+  const std::string probe = root + ".probe";
+  std::ofstream(probe) << "";
+  struct stat probed {};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int turn = 0; std::chrono::steady_clock::now() < deadline; ++turn) {
+    ASSERT_EQ(chmod(probe.c_str(), turn % 2 == 0 ? 0600 : 0644), 0);
+    ASSERT_EQ(stat(probe.c_str(), &probed), 0);
+    if (later(probed.st_ctim, newest)) break;
+  }
+  std::remove(probe.c_str());
+  ASSERT_TRUE(later(probed.st_ctim, newest)) << "the file system's clock did not move";
   const auto result = Flagmod({"*.*", "/S", "/D"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, "");
@@ -535,6 +553,7 @@ TEST_F(FlagmodTest, DefaultsThroughALinkFollowItsTarget) {
 // file fails even to be listed, as any change of it would; and an owner changes hidden, system and
 // archive of their own read-only file, its mode left exactly as it was or as asked.
 TEST_F(FlagmodTest, OrdinaryUserOnTheirOwnFiles) {
+  if (const std::string why = test_support::WhyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
   File("m000", 0000);
   File("m200", 0200);
   File("ro", 0444);
@@ -648,6 +667,7 @@ TEST_F(FlagmodTest, LinksSwappedInDuringTheWalkNeverReachOutside) {
 // A directory the walk cannot search was passed over without a word; it gets a line of its own, and
 // its name shows a carriage return as a glyph (raw, the rest of the line overwrote the name's start).
 TEST_F(FlagmodTest, DirectoryThatCannotBeSearchedGetsALine) {
+  if (const std::string why = test_support::WhyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
   const struct {
     std::string name;
     std::vector<std::string> arguments;
@@ -677,6 +697,7 @@ TEST_F(FlagmodTest, DirectoryThatCannotBeSearchedGetsALine) {
 // 311), a file named exactly was "No matching files found", though it can be changed by name; a
 // wildcard still needs the listing that the directory refuses.
 TEST_F(FlagmodTest, DirectoryReadOrSearchedOnlyGivesEveryEntryItCan) {
+  if (const std::string why = test_support::WhyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
   File("part/a");
   File("part/b");
   const std::string kNoMatch = "Error: No matching files found\n";
@@ -741,7 +762,7 @@ TEST_F(FlagmodTest, DeepTreeIsWalkedWhole) {
   close(level);
   EXPECT_EQ(changed, kDepth);
   // Too deep for a removal by path.
-  std::system(("rm -rf '" + root + "/d'").c_str());
+  EXPECT_EQ(std::system(("rm -rf '" + root + "/d'").c_str()), 0);
 }
 
 // The walk held one open directory a level: under the usual limit of 1,024 open files a tree 1,100
@@ -773,7 +794,7 @@ TEST_F(FlagmodTest, DeepTreeUnderTheOpenFileLimitReachesItsLeaf) {
     for (size_t depth : {1u, 2u, 500u, 1099u})
       EXPECT_EQ(StoredAtDepth(std::vector<std::string>(names.begin(), names.begin() + depth), "g"), c.stored) << depth;
   }
-  std::system(("rm -rf '" + root + "/d'").c_str());
+  EXPECT_EQ(std::system(("rm -rf '" + root + "/d'").c_str()), 0);
 }
 
 // A directory that the walk let go deep below it is moved away and a link to the outside put in its
@@ -833,6 +854,7 @@ TEST_F(FlagmodTest, DirectorySwappedForALinkWhileLetGoIsNotFollowed) {
 // such folders lets the user follow it: its owner is the user or the folder's owner. Whether the
 // system itself applies that rule (fs.protected_symlinks) makes no difference.
 TEST_F(FlagmodTest, LinkPlantedInAStickyFolderIsNotFollowed) {
+  if (const std::string why = test_support::WhyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
   chmod(root.c_str(), 0755);
   File("secret");
   File("own");

@@ -10,7 +10,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +40,31 @@ TEST(HarnessRun, KeepsExitCodeOutputAndTranscriptApart) {
   result = RunProgram("/bin/sh", Script("kill -TERM $$"));
   EXPECT_EQ(result.exitCode, -1);
   EXPECT_EQ(result.signal, SIGTERM);
+}
+
+// A test runner started with signals ignored (a script's background job ignores SIGINT and SIGQUIT,
+// nohup SIGHUP) starts its programs with every signal at its default all the same.
+TEST(HarnessRun, StartsProgramsWithSignalsAtTheirDefault) {
+  for (int number : {SIGINT, SIGQUIT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(number));
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(number, &ignore, &previous);
+    const auto result = RunProgram("/bin/sh", Script("kill -" + std::to_string(number) + " $$; echo survived"));
+    PtyOptions terminal;
+    terminal.arguments = {"-c", "kill -" + std::to_string(number) + " $$; echo survived"};
+    PtySession session;
+    const bool started = session.Start("/bin/sh", terminal);
+    sigaction(number, &previous, nullptr);
+    EXPECT_EQ(result.exitCode, -1);
+    EXPECT_EQ(result.signal, number);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(session.WaitForExit(10000));
+    EXPECT_EQ(session.Signal(), number) << session.ScreenText();
+  }
 }
 
 TEST(HarnessRun, PassesStandardInputWithoutDeadlock) {
@@ -66,6 +96,29 @@ TEST(HarnessRun, SetsEnvironmentDirectoryAndNoTerminal) {
   EXPECT_EQ(result.transcript, "");
 }
 
+// What the machine's user has set for terminals does not reach the programs: their terminal
+// descriptions are the system's, and a test gives any other.
+TEST(HarnessRun, LeavesTheMachinesTerminalSettingsOut) {
+  const char* names[] = {"TERM", "TERMINFO", "TERMINFO_DIRS"};
+  std::vector<std::optional<std::string>> kept;
+  for (const char* name : names) {
+    const char* value = getenv(name);
+    kept.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    setenv(name, "/somewhere", 1);
+  }
+  const auto result =
+      RunProgram("/bin/sh", Script("echo \"${TERM-none} ${TERMINFO-none} ${TERMINFO_DIRS-none} $HOME\""));
+  for (size_t index = 0; index < kept.size(); ++index) {
+    if (kept[index])
+      setenv(names[index], kept[index]->c_str(), 1);
+    else
+      unsetenv(names[index]);
+  }
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "none none none /nonexistent\n");
+  EXPECT_EQ(result.transcript, "");
+}
+
 TEST(HarnessRun, ReportsFailedWritesAndClosedPipes) {
   RunOptions options = Script("echo x");
   options.standardOutputPath = "/dev/full";
@@ -90,10 +143,20 @@ TEST(HarnessRun, FrozenClockStandsStill) {
   EXPECT_EQ(result.transcript, "");
 }
 
-// Whether libfaketime's shared memory or semaphore of the process is still in /dev/shm.
-bool ClockLeftoversOf(const std::string& processId) {
-  return access(("/dev/shm/faketime_shm_" + processId).c_str(), F_OK) == 0 ||
-         access(("/dev/shm/sem.faketime_sem_" + processId).c_str(), F_OK) == 0;
+// The names in /dev/shm.
+std::set<std::string> SharedMemoryNames() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) names.insert(entry.path().filename());
+  return names;
+}
+
+// Whether libfaketime's shared memory or semaphore of the process is in /dev/shm, and was not there
+// before the run (another user's program of the same process id may have left its own).
+bool ClockLeftoversOf(const std::string& processId, const std::set<std::string>& before) {
+  for (const std::string& name : {"faketime_shm_" + processId, "sem.faketime_sem_" + processId}) {
+    if (access(("/dev/shm/" + name).c_str(), F_OK) == 0 && before.count(name) == 0) return true;
+  }
+  return false;
 }
 
 TEST(HarnessRun, FrozenClockLeavesNothingInSharedMemory) {
@@ -102,21 +165,23 @@ TEST(HarnessRun, FrozenClockLeavesNothingInSharedMemory) {
   RunOptions options = Script(script);
   options.arguments.push_back(test_support::ProgramPath("dayclock"));
   options.frozenClock = "2004-05-08 09:05:03.075";
+  std::set<std::string> before = SharedMemoryNames();
   const auto result = RunProgram("/bin/sh", options);
   EXPECT_EQ(result.exitCode, 0);
   const std::string processId = result.standardOutput.substr(0, result.standardOutput.find('\n'));
   EXPECT_EQ(result.standardOutput, processId + "\n 9:05:03:07 am\r\n");
   EXPECT_EQ(result.transcript, "");
-  EXPECT_FALSE(ClockLeftoversOf(processId));
+  EXPECT_FALSE(ClockLeftoversOf(processId, before));
 
   PtyOptions terminal;
   terminal.arguments = {"-c", script, test_support::ProgramPath("dayclock")};
   terminal.frozenClock = options.frozenClock;
   PtySession session;
+  before = SharedMemoryNames();
   ASSERT_TRUE(session.Start("/bin/sh", terminal));
   ASSERT_TRUE(session.WaitForExit(10000));
   EXPECT_EQ(session.ExitCode(), 0);
-  EXPECT_FALSE(ClockLeftoversOf(session.Row(24))) << session.ScreenText();
+  EXPECT_FALSE(ClockLeftoversOf(session.Row(24), before)) << session.ScreenText();
 }
 
 TEST(HarnessRun, KillsProgramPastItsTime) {

@@ -157,6 +157,7 @@ TEST(TimegateRun, SlashExclamationShowsGeneralInformation) {
 TEST(TimegateRun, ResultLineThatCannotBeWrittenIsTheExitCode) {
   RunOptions options;
   options.arguments = {"-c", "exec \"$0\" /D 2>/dev/full", test_support::ProgramPath("timegate")};
+  options.frozenClock = "2004-05-08 09:05:03.075";
   const auto result = RunProgram("/bin/sh", options);
   EXPECT_EQ(result.exitCode, 101);
   EXPECT_EQ(result.standardOutput, "");

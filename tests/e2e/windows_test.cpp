@@ -410,8 +410,7 @@ TEST_F(WindowsRun, CtrlCPutsTheConsoleBack) {
   options.arguments = {"/R"};
   ASSERT_TRUE(session.Start("dayclock", options));
   ASSERT_TRUE(session.WaitForText(" - ", 10000));
-  session.Pump(300);
-  EXPECT_FALSE(session.CursorVisible());
+  EXPECT_TRUE(session.WaitUntil([&] { return !session.CursorVisible(); }, 10000));
   session.SendKeys("\x03");
   ASSERT_TRUE(session.WaitForExit(30000));
   EXPECT_EQ(session.ExitCode(), 0x3A);  // STATUS_CONTROL_C_EXIT, as Wine gives Linux its low byte

@@ -3,7 +3,9 @@
 # temporary root, its programs run and its manual pages shown from there, and lintian's verdict.
 # Also what Debian asks of a package: every program hardened as dpkg-buildflags builds it, the
 # documents compressed as Debian's tools compress them, the project's licence in the copyright file,
-# and a second build of the same sources, elsewhere, the same package byte for byte.
+# and a second build of the same sources, elsewhere, the same package byte for byte. Last, the
+# package as a packager builds it with debhelper from packaging/debian: built without a warning
+# that a flag was given twice, and lintian's verdict on it.
 set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$(dirname "$0")/../..")
@@ -11,6 +13,22 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 programs=(chapdir dayclock ebctext exitset flagmod revlines timegate vidkind)
+
+# Every hardening check passed by the program given, built in the build folder given. Below level 3
+# of fortified calls (a packager's flags may choose level 2) a program whose every call is known safe
+# when it is compiled has nothing left to protect, which hardening-check reports as a failure.
+hardened() {
+  local level
+  level=$(sed -n 's/^CMAKE_CXX_FLAGS:[A-Z]*=.*-D_FORTIFY_SOURCE=\([0-9]\).*/\1/p' "$2/CMakeCache.txt")
+  hardening-check "$1" >"$work/hardening.log" 2>&1 || true
+  if [ -n "$level" ] && [ "$level" -lt 3 ]; then
+    sed -i '/Fortify Source functions: no, only unprotected functions found!/d' "$work/hardening.log"
+  fi
+  if grep -E ': (no|unknown, no symbols)' "$work/hardening.log"; then
+    cat "$work/hardening.log"
+    fail "hardening-check $1"
+  fi
+}
 
 # Both builds of the package get the times of the last commit, as scripts/package.sh gives them.
 SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null || stat -c %Y "$source/packaging/changelog")
@@ -42,8 +60,7 @@ for program in "${programs[@]}"; do
   grep -q "^CAVEATS" <<<"$shown" || fail "$program.1 shows no CAVEATS"
 
   # Linked against the system's C library, with every hardening check passed, and no compiler notes.
-  hardening-check "$root/usr/bin/$program" >"$work/hardening.log" 2>&1 || { cat "$work/hardening.log"; fail "hardening-check $program"; }
-  if grep -E ': (no|unknown, no symbols)' "$work/hardening.log"; then fail "hardening-check $program"; fi
+  hardened "$root/usr/bin/$program" "$build"
   readelf -d "$root/usr/bin/$program" | grep -q 'NEEDED.*libc\.so' || fail "$program is not linked against libc.so"
   if readelf -S "$root/usr/bin/$program" | grep -q '\.comment'; then fail "$program carries a .comment section"; fi
 done
@@ -86,20 +103,52 @@ mkdir -p "$copy"
 if git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
   (cd "$source" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy")
 else
-  (cd "$source" && tar --exclude='./build*' --exclude=./dist -cf - .) | tar -xf - -C "$copy"
+  # Without git: the tree less the build folders, the packages and a debian/ put in place.
+  (cd "$source" && tar --exclude='./build*' --exclude='./obj-*' --exclude=./debian --exclude=./dist -cf - .) |
+    tar -xf - -C "$copy"
 fi
-build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
-cmake -S "$copy" -B "$work/second" -G Ninja -DDOSUTILS_TESTS=OFF -DCMAKE_BUILD_TYPE="$build_type" \
-  -DCMAKE_CXX_COMPILER="$compiler" >"$work/second.log" 2>&1 || { cat "$work/second.log"; fail "configure again"; }
-ninja -C "$work/second" -j4 >>"$work/second.log" 2>&1 || { cat "$work/second.log"; fail "build again"; }
-cpack --config "$work/second/CPackConfig.cmake" -B "$work/out2" >>"$work/second.log" 2>&1 ||
+# The second build takes the first one's settings, its flags among them, whatever the environment holds.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+settings=()
+for name in CMAKE_BUILD_TYPE CMAKE_CXX_COMPILER CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS DOSUTILS_FLAGS_FROM_ENVIRONMENT \
+  DOSUTILS_CPPFLAGS; do
+  settings+=("-D$name=$(cached "$name")")
+done
+env -u CPPFLAGS -u CXXFLAGS -u LDFLAGS cmake -S "$copy" -B "$work/second-build" -G Ninja -DDOSUTILS_TESTS=OFF "${settings[@]}" \
+  >"$work/second.log" 2>&1 || { cat "$work/second.log"; fail "configure again"; }
+ninja -C "$work/second-build" -j4 >>"$work/second.log" 2>&1 || { cat "$work/second.log"; fail "build again"; }
+cpack --config "$work/second-build/CPackConfig.cmake" -B "$work/out2" >>"$work/second.log" 2>&1 ||
   { cat "$work/second.log"; fail "cpack again"; }
 cmp "$deb" "$work"/out2/*.deb || fail "a second build of the same sources is another package"
 
-lintian_status=0
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
-grep -v '^running with root privileges' "$work/lintian.log" || true
-[ "$lintian_status" -eq 0 ] || fail "lintian reports errors"
+# lintian's verdict on the package given: no error.
+lintian_passes() {
+  local status=0
+  lintian --fail-on error "$1" >"$work/lintian.log" 2>&1 || status=$?
+  grep -v '^running with root privileges' "$work/lintian.log" || true
+  [ "$status" -eq 0 ] || fail "lintian reports errors in $(basename "$1")"
+}
+lintian_passes "$deb"
+
+# The package as debhelper builds it, from the copy with packaging/debian as its debian/, the tests
+# left out (they are running now). Nothing of an outer make or package build (these tests run in
+# one) reaches it: debhelper gives its flags only where it has not given them already.
+cp -rL "$source/packaging/debian" "$copy/debian"
+outer=(MAKEFLAGS MFLAGS MAKELEVEL CPPFLAGS CXXFLAGS LDFLAGS DH_INTERNAL_BUILDFLAGS)
+(cd "$copy" && env "${outer[@]/#/-u}" DEB_BUILD_OPTIONS="nocheck parallel=4" dpkg-buildpackage -b -us -uc \
+  >"$work/debhelper.log" 2>&1) ||
+  { tail -50 "$work/debhelper.log"; fail "dpkg-buildpackage"; }
+if grep -i 'redefined' "$work/debhelper.log"; then fail "the package build defines a macro twice"; fi
+# No compiler command of the build carries a flag twice.
+while IFS= read -r command; do
+  twice=$(tr ' ' '\n' <<<"$command" | sort | uniq -d)
+  [ -z "$twice" ] || fail "a flag given twice ($twice) in: $command"
+done < <(sed -n 's/^ *"command": "\(.*\)",$/\1/p' "$copy"/obj-*/compile_commands.json)
+debhelper_deb=$(echo "$work"/dosutils_*_*.deb)
+[ -f "$debhelper_deb" ] || fail "dpkg-buildpackage made no package"
+dpkg -x "$debhelper_deb" "$work/debhelper-root"
+for program in "${programs[@]}"; do hardened "$work/debhelper-root/usr/bin/$program" "$(echo "$copy"/obj-*)"; done
+lintian_passes "$debhelper_deb"
 echo "package $(basename "$deb"): unpacked, exitset 7 gave 7, 9 manual pages shown, every program hardened," \
-  "documents compressed, MIT licence, built twice the same, lintian without errors"
+  "documents compressed, MIT licence, built twice the same, lintian without errors; built with debhelper too:" \
+  "no flag twice, every program hardened, lintian without errors"

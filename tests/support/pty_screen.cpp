@@ -241,15 +241,17 @@ void PtySession::Pump(int milliseconds) {
   if (drained_) ReapChild(false);
 }
 
-bool PtySession::WaitForText(const std::string& text, int timeoutMilliseconds) {
+bool PtySession::WaitUntil(const std::function<bool()>& holds, int timeoutMilliseconds) {
   const long long end = NowMilliseconds() + timeoutMilliseconds;
-  while (ScreenText().find(text) == std::string::npos) {
+  while (!holds()) {
     const long long now = NowMilliseconds();
-    if (now >= end || !ReadOnce(static_cast<int>(std::min<long long>(end - now, 50)))) {
-      return ScreenText().find(text) != std::string::npos;
-    }
+    if (now >= end || !ReadOnce(static_cast<int>(std::min<long long>(end - now, 50)))) return holds();
   }
   return true;
+}
+
+bool PtySession::WaitForText(const std::string& text, int timeoutMilliseconds) {
+  return WaitUntil([&] { return ScreenText().find(text) != std::string::npos; }, timeoutMilliseconds);
 }
 
 bool PtySession::WaitForExit(int timeoutMilliseconds) {

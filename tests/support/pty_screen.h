@@ -3,6 +3,7 @@
 // Runs a program in a pseudo-terminal and reads the screen back through a
 // terminal emulator (libvterm), for the end-to-end tests of the console.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -61,6 +62,8 @@ class PtySession {
   bool WaitForExit(int timeoutMilliseconds);
   // Reads whatever arrives for this long.
   void Pump(int milliseconds);
+  // Reads output until the condition holds on what was read; false when the time passes first.
+  bool WaitUntil(const std::function<bool()>& holds, int timeoutMilliseconds);
   // Sends a signal to the program's process group.
   void SendSignal(int number);
   // Reads output until the program has stopped (Ctrl-Z); false when the time passes.

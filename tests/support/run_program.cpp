@@ -46,6 +46,21 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// The test's ASAN_OPTIONS and one more: a sanitized build refuses to start when another library is
+// preloaded before its runtime.
+std::string SanitizerOptionsWithClock() {
+  const char* options = getenv("ASAN_OPTIONS");
+  const std::string given = options != nullptr ? options : "";
+  return given + (given.empty() ? "" : ":") + "verify_asan_link_order=0";
+}
+
+// A word quoted for the shell.
+std::string ShellQuoted(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 void CloseIfOpen(int& descriptor) {
   if (descriptor >= 0) close(descriptor);
   descriptor = -1;
@@ -71,19 +86,36 @@ PreparedProgram PrepareProgram(const std::string& program, const std::vector<std
   for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
   UnsetVariable(variables, "NO_COLOR");
   UnsetVariable(variables, "COLORTERM");
+  // The terminal descriptions are the system's, whatever this machine's user keeps or points to.
+  UnsetVariable(variables, "TERMINFO");
+  UnsetVariable(variables, "TERMINFO_DIRS");
+  SetVariable(variables, "HOME", "/nonexistent");
   for (const std::string& name : unsetEnvironment) UnsetVariable(variables, name);
   if (frozenClock) {
     SetVariable(variables, "LD_PRELOAD", FakeTimeLibrary);
     SetVariable(variables, "FAKETIME", *frozenClock);
     SetVariable(variables, "FAKETIME_DONT_FAKE_MONOTONIC", "1");
-    // A sanitized build refuses to start when another library is preloaded before its runtime.
-    const char* sanitizerOptions = getenv("ASAN_OPTIONS");
-    SetVariable(variables, "ASAN_OPTIONS",
-                std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") +
-                    (sanitizerOptions != nullptr && *sanitizerOptions != '\0' ? ":" : "") + "verify_asan_link_order=0");
+    SetVariable(variables, "ASAN_OPTIONS", SanitizerOptionsWithClock());
   }
   for (const auto& [name, value] : environment) SetVariable(variables, name, value);
   return prepared;
+}
+
+std::string WhyNoOrdinaryUser() {
+  static const std::string why = [] {
+    if (geteuid() != 0) return std::string("only root can hand files to user 65534 and run programs as that user");
+    const RunOptions options = WithArguments({"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/true"});
+    if (RunProgram("/usr/bin/setpriv", options).exitCode != 0)
+      return std::string("setpriv cannot run a program as user 65534 here");
+    return std::string();
+  }();
+  return why;
+}
+
+std::string ClockCommandPrefix(const std::string& clock) {
+  return std::string("env LD_PRELOAD=") + FakeTimeLibrary +
+         " FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME=" + ShellQuoted(clock) +
+         " ASAN_OPTIONS=" + ShellQuoted(SanitizerOptionsWithClock()) + " ";
 }
 
 void RemoveClockLeftovers(int processId) {
@@ -99,7 +131,9 @@ void PrepareForFork(PreparedProgram& program) {
 
 void ExecuteInChild(PreparedProgram& program, const std::array<int, 3>& streams, const std::string& workingDirectory,
                     int errorPipe) {
-  signal(SIGPIPE, SIG_DFL);
+  // Every signal at its default, whatever the test runner was started with (a background job of a
+  // script ignores SIGINT and SIGQUIT, nohup SIGHUP): a test that wants one ignored says so itself.
+  for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
   // A program ended by a signal that dumps core leaves no core file behind.
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
@@ -122,8 +156,11 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   // The parent writes standard input into a pipe the program may have closed.
   signal(SIGPIPE, SIG_IGN);
 
+  // No terminal, so no terminal type either, whatever the test runner's terminal is.
+  std::vector<std::string> unset = options.unsetEnvironment;
+  unset.emplace_back("TERM");
   PreparedProgram prepared =
-      PrepareProgram(program, options.arguments, options.environment, options.unsetEnvironment, options.frozenClock);
+      PrepareProgram(program, options.arguments, options.environment, unset, options.frozenClock);
   const std::string& path = prepared.path;
 
   int outputPipe[2] = {-1, -1}, errorPipe[2] = {-1, -1}, inputPipe[2] = {-1, -1}, execPipe[2] = {-1, -1};

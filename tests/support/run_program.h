@@ -21,8 +21,9 @@ struct RunResult {
 struct RunOptions {
   std::vector<std::string> arguments;
   std::string workingDirectory;  // Empty: the test's own.
-  // Added to, or overriding, the test's environment. NO_COLOR and COLORTERM are
-  // removed from the inherited environment so that only a test sets them.
+  // Added to, or overriding, the test's environment. NO_COLOR, COLORTERM, TERM (which a
+  // terminal session sets), TERMINFO and TERMINFO_DIRS are removed from the inherited environment,
+  // and HOME is /nonexistent, so that only a test sets them.
   std::vector<std::pair<std::string, std::string>> environment;
   std::vector<std::string> unsetEnvironment;
   std::optional<std::string> standardInput;  // nullopt: /dev/null.
@@ -53,6 +54,10 @@ inline RunOptions WithArguments(std::vector<std::string> arguments) {
   return options;
 }
 
+// Why a test cannot hand files to the ordinary user 65534 and run programs as that user (with
+// setpriv, which only root may), or "" when it can.
+std::string WhyNoOrdinaryUser();
+
 // The path RunProgram and PtySession execute for a program name: in the build directory, or in the
 // directory DOSUTILS_PROGRAM_DIR names (the Windows programs' launchers, for the runs under Wine).
 std::string ProgramPath(const std::string& program);
@@ -61,7 +66,8 @@ std::string ProgramPath(const std::string& program);
 struct PreparedProgram {
   std::string path;
   std::vector<std::string> arguments;  // argv, the path first.
-  // The test's environment less NO_COLOR, COLORTERM and the names unset, plus
+  // The test's environment less NO_COLOR, COLORTERM, TERMINFO, TERMINFO_DIRS and the names unset,
+  // HOME at /nonexistent, plus
   // the overrides and the faked clock when one is given.
   std::vector<std::string> environment;
   // argv and envp for execve, made by PrepareForFork.
@@ -73,6 +79,11 @@ PreparedProgram PrepareProgram(const std::string& program, const std::vector<std
                                const std::vector<std::pair<std::string, std::string>>& environment,
                                const std::vector<std::string>& unsetEnvironment,
                                const std::optional<std::string>& frozenClock);
+
+// The words that start a shell command line's program on a clock given as RunOptions::frozenClock
+// takes it, for a program that another program starts (a tmux server, script, a shell in the
+// background): "env LD_PRELOAD=... FAKETIME=... ", the clock quoted for the shell.
+std::string ClockCommandPrefix(const std::string& clock);
 
 // Removes what libfaketime, preloaded for a frozen clock, left in /dev/shm for the process: the
 // programs end without running its destructor, and a later process of the same id would then fail to
