@@ -355,12 +355,11 @@ void VirtualScreen::SendPlainRows() {
     // The cursor has left these rows: each is sent as a line, as the transcript would write it.
     for (int row = pendingTop_; row < cursorRow; ++row) SendRow(row);
     plainSent_ = cursorRow;
-    if (pendingBottom_ < cursorRow) {
-      pendingTop_ = pendingBottom_ = -1;
-      return;
-    }
     pendingTop_ = cursorRow;
+    pendingBottom_ = std::max(pendingBottom_, cursorRow);
   }
+  // The cursor's row is the terminal's current line from now on, blank or not: it stays pending, to
+  // be ended as a line when the cursor leaves it.
   if (pendingTop_ == cursorRow) RecordLine(cursorRow, false);
 }
 

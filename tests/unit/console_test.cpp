@@ -157,6 +157,21 @@ TEST_F(ConsoleTest, PlainTerminalGetsLinesAndItsCursorsRowRedrawn) {
   EXPECT_EQ(host.console.find('\x1b'), std::string::npos);
 }
 
+// The line a plain terminal's cursor stands on once the screen was shown is a line of its own, blank
+// or not: when the cursor leaves it, it is ended, as the transcript writes it, so that a line that
+// filled its row and wrapped, shown before its line end, keeps the blank line the line end makes.
+TEST_F(ConsoleTest, PlainTerminalKeepsTheBlankLineAfterARowThatWrapped) {
+  host.facts.plainText = true;
+  StartScreen(true, 256);
+  const std::string full(80, 'x');
+  platform::ConsoleWrite(full);
+  platform::Pause(0);
+  platform::ConsoleLineEnd();
+  platform::ConsoleWrite("next");
+  platform::Pause(0);
+  EXPECT_EQ(host.console, "\r" + full + "\r\n\r\nnext");
+}
+
 // A plain terminal taken back after a stop may show anything on its line: the cursor's row is sent
 // again whole from a carriage return, and a row it had left stays left.
 TEST_F(ConsoleTest, PlainTerminalRedrawsTheCursorsRowAfterAStop) {
