@@ -34,43 +34,27 @@ VirtualScreen& Screen() {
   return *console.screen;
 }
 
-// Sends pending console bytes; a console that cannot be written ends the program.
+// Shows every pending change now; a console that cannot be written ends the program.
 void FlushConsole() {
   if (!console.screen) return;
   const ScreenChanges& changes = console.screen->PendingChanges();
-  const HostResult<size_t> sent = changes.Empty() ? HostResult<size_t>{} : HostShowScreen(changes);
+  const HostResult<> shown = changes.Empty() ? HostResult<>{} : HostShowScreen(changes);
   console.screen->ChangesShown();
-  if (sent.Failed() && !console.stopping) IoCheckStop(sent.Error());
+  if (shown.Failed() && !console.stopping) IoCheckStop(shown.Error());
 }
 
-// Console output is sent in pieces, so that a long listing appears as it is written. A terminal's
-// renderer places the cursor where its own piece is full, at the end of a write, as it is told here.
-// A plain terminal's piece is its renderer's bytes: sending it sends the cursor's row too, after which
-// the rows above it are the terminal's for good, so the renderer is given each write's lines and
-// says how many bytes it holds.
+// Console output goes out in pieces, so that a long listing appears as it is written: once a write
+// has made a piece's worth of changes, they are handed to the renderer, which sends its own pieces.
+// A terminal's renderer places the cursor where its piece is full, at the end of a write, as it is
+// told here.
 void FlushConsoleIfLarge() {
   if (!console.screen) return;
   VirtualScreen& screen = *console.screen;
   screen.WriteEnded();
-  if (screen.Plain()) {
-    if (screen.Changes().list.empty()) return;
-    const HostResult<size_t> held = HostShowScreen(screen.Changes());
-    screen.ChangesShown();
-    if (held.Failed()) {
-      if (!console.stopping) IoCheckStop(held.Error());
-      return;
-    }
-    if (held.Value() >= kConsolePieceLimit) FlushConsole();
-    return;
-  }
   if (screen.ChangesSize() < kConsolePieceLimit) return;
-  if (!screen.Terminal()) {
-    FlushConsole();
-    return;
-  }
-  const HostResult<size_t> sent = HostShowScreen(screen.Changes());
+  const HostResult<> shown = HostShowScreen(screen.Changes());
   screen.ChangesShown();
-  if (sent.Failed() && !console.stopping) IoCheckStop(sent.Error());
+  if (shown.Failed() && !console.stopping) IoCheckStop(shown.Error());
 }
 
 void WriteDecoded(VirtualScreen& screen, std::string_view text, bool expandTabs) {
@@ -153,10 +137,8 @@ void StartConsole() {
   const bool colour = facts.isTerminal && !facts.noColour && facts.colours >= 8;
   console.startVideoMode = colour ? 3 : 7;
   console.normalAttribute = 7;
-  // A terminal that cannot move its cursor is sent the transcript's lines as they are written.
-  const bool plain = facts.isTerminal && facts.plainText;
-  console.screen = std::make_unique<VirtualScreen>(facts.columns, facts.rows, facts.isTerminal && !plain,
-                                                   console.normalAttribute, plain);
+  console.screen =
+      std::make_unique<VirtualScreen>(facts.columns, facts.rows, KindOfConsole(facts), console.normalAttribute);
   console.keys.clear();
   console.keyboardEnded = false;
   console.stopping = false;
@@ -463,7 +445,7 @@ void ExitWithCode(int code) {
   if (console.screen) {
     const ScreenChanges& tail = console.screen->Finish();
     if (!tail.Empty()) {
-      const HostResult<size_t> shown = HostShowScreen(tail);
+      const HostResult<> shown = HostShowScreen(tail);
       if (shown.Failed() && !console.stopping) {
         console.stopping = true;
         HostExit(shown.Error());

@@ -12,14 +12,14 @@
 
 namespace platform {
 
-VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t normalAttribute, bool plainTerminal)
+VirtualScreen::VirtualScreen(int columns, int rows, ConsoleKind kind, uint8_t normalAttribute)
     : columns_(columns),
       rows_(rows),
-      terminal_(terminal),
+      terminal_(kind == ConsoleKind::Terminal),
       cells_(static_cast<size_t>(columns) * rows, ScreenCell{U' ', normalAttribute}),
-      textRows_(terminal ? 0 : cells_.size()),
-      rowText_(terminal ? 0 : cells_.size()),
-      madeRows_(terminal ? 0 : rows),
+      textRows_(terminal_ ? 0 : cells_.size()),
+      rowText_(terminal_ ? 0 : cells_.size()),
+      madeRows_(terminal_ ? 0 : rows),
       rowStart_(rows),
       extent_(rows, 0),
       shown_(rows, false) {
@@ -27,9 +27,8 @@ VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t norma
   window = {0, 0, columns - 1, rows - 1};
   attribute = normalAttribute;
   cursorRow = rows - 1;
-  plain_ = plainTerminal && !terminal;
-  if (terminal) Record(ScreenChange::Kind::Start, columns, rows);
-  if (plain_) Record(ScreenChange::Kind::PlainStart, columns, rows);
+  plain_ = kind == ConsoleKind::PlainTerminal;
+  Record(ScreenChange::Kind::Start, columns, rows);
 }
 
 void VirtualScreen::Put(char32_t character) {
@@ -487,7 +486,7 @@ void VirtualScreen::Resize(int columns, int rows) {
 
 const ScreenChanges& VirtualScreen::PendingChanges() {
   if (plain_) SendPlainRows();
-  if (terminal_ || plain_) Record(ScreenChange::Kind::Cursor, cursorColumn, cursorRow, cursorVisible_ ? 1 : 0);
+  Record(ScreenChange::Kind::Cursor, cursorColumn, cursorRow, cursorVisible_ ? 1 : 0);
   return changes_;
 }
 

@@ -189,9 +189,10 @@ TEST_F(ConsoleTest, PlainTerminalRedrawsTheCursorsRowAfterAStop) {
   EXPECT_EQ(host.console, "\rabcd");
 }
 
-// A plain terminal's output goes in pieces of its own bytes: a write that fills one sends the
-// cursor's row with it, as it stands, and what follows redraws that row from a carriage return.
-TEST_F(ConsoleTest, PlainTerminalSendsItsCursorsRowWithAFullPiece) {
+// A plain terminal's output goes in pieces of its own bytes, which its renderer sends as the write
+// that fills one ends: the lines the cursor has left. The cursor's row follows when the screen is
+// shown, as it is then.
+TEST_F(ConsoleTest, PlainTerminalSendsAFullPieceOfLinesAsTheWriteEnds) {
   host.facts.plainText = true;
   StartScreen(true, 256);
   // The 206 lines that scroll off the top of 25 rows take 80 bytes each on the terminal, 16,480 in
@@ -199,9 +200,11 @@ TEST_F(ConsoleTest, PlainTerminalSendsItsCursorsRowWithAFullPiece) {
   std::string lines;
   for (int line = 0; line < 230; ++line) lines += std::string(78, 'x') + "\r\n";
   platform::ConsoleWrite(lines + "abc");
+  EXPECT_EQ(host.console.size(), 1 + 206 * 80) << testing::PrintToString(host.console.substr(0, 100));
+  EXPECT_TRUE(host.console.ends_with("x\r\n")) << testing::PrintToString(host.console);
   platform::ConsoleWrite("\rxyz");
   platform::Pause(0);
-  EXPECT_TRUE(host.console.ends_with("x\r\nabc\rxyz")) << testing::PrintToString(host.console);
+  EXPECT_TRUE(host.console.ends_with("x\r\nxyz")) << testing::PrintToString(host.console);
 }
 
 // After a resize the picture starts again from the start of the real cursor's line, which is erased

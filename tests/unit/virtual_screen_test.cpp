@@ -14,6 +14,7 @@
 namespace {
 
 using platform::AnsiRenderer;
+using platform::ConsoleKind;
 using platform::ScreenCell;
 using platform::ScreenRectangle;
 using platform::VirtualScreen;
@@ -73,7 +74,7 @@ TEST(VirtualScreenTranscript, RowsKeptAsTextGiveWhatCellsGive) {
   const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
   for (int run = 0; run < 40; ++run) {
     SCOPED_TRACE(run);
-    VirtualScreen text(80, 25, false, 7), cells(80, 25, false, 7);
+    VirtualScreen text(80, 25, ConsoleKind::Transcript, 7), cells(80, 25, ConsoleKind::Transcript, 7);
     std::string textOut, cellsOut;
     for (int step = 0; step < 400; ++step) {
       const int kind = pick(100);
@@ -154,7 +155,7 @@ TEST(VirtualScreenTranscript, RowsKeptAsTextGiveWhatCellsGive) {
 TEST(VirtualScreenTerminal, BytesDoNotDependOnWhereTheChangesAreCut) {
   std::mt19937 random(25);
   const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
-  VirtualScreen eager(80, 25, true, 7), waiting(80, 25, true, 7);
+  VirtualScreen eager(80, 25, ConsoleKind::Terminal, 7), waiting(80, 25, ConsoleKind::Terminal, 7);
   AnsiRenderer eagerRenderer, waitingRenderer;
   std::string eagerOut, waitingOut;
   const auto both = [&](auto&& action) {

@@ -31,6 +31,12 @@ std::string AttributeSequence(uint8_t attribute) {
 
 }  // namespace
 
+bool AnsiRenderer::Show(const ScreenChanges& changes, ConsoleWriter write) {
+  drawn_.clear();
+  Render(changes, drawn_);
+  return drawn_.empty() || write(drawn_);
+}
+
 void AnsiRenderer::Render(const ScreenChanges& changes, std::string& out) {
   out_ = &out;
   placedAt_ = out.size();
@@ -97,7 +103,6 @@ void AnsiRenderer::Render(const ScreenChanges& changes, std::string& out) {
         if (sentAttribute_ != 7) SendAttribute(7);
         break;
       // A plain terminal's, which its own renderer draws.
-      case ScreenChange::Kind::PlainStart:
       case ScreenChange::Kind::Line:
       case ScreenChange::Kind::CursorLine: break;
     }

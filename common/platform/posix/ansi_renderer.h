@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "common/platform/posix/console_renderer.h"
 #include "common/platform/screen_changes.h"
 
 namespace platform {
 
-class AnsiRenderer {
+class AnsiRenderer final : public ConsoleRenderer {
  public:
+  // Sends what draws the changes at once: they come in pieces, and a full piece ends with its cursor.
+  bool Show(const ScreenChanges& changes, ConsoleWriter write) override;
   // Appends to out the bytes that draw the changes; a screen's first changes begin with its start.
   void Render(const ScreenChanges& changes, std::string& out);
 
@@ -29,6 +32,7 @@ class AnsiRenderer {
   // The bytes made since the cursor was last placed, which the console sends in pieces.
   size_t Unplaced() const { return carried_ + out_->size() - placedAt_; }
 
+  std::string drawn_;  // the bytes being sent, its room kept from one call to the next
   std::string* out_ = nullptr;
   size_t placedAt_ = 0;
   size_t carried_ = 0;
