@@ -127,6 +127,16 @@ TEST_F(ConsoleTest, LinesWrittenAtOnceShowAsWrittenOneByOne) {
   }
 }
 
+// Over cells the terminal shows blank in the attribute in use, a run of blanks goes as blanks where
+// that is no longer than the motion over it, and as the motion where it is shorter.
+TEST_F(ConsoleTest, TerminalSendsShortRunsOfBlanksAsBlanks) {
+  StartScreen(true, 256);
+  platform::ConsoleWrite("a b    c" + std::string(9, ' ') + "d");
+  platform::Pause(0);
+  EXPECT_NE(host.console.find("a b    c\x1b[9Cd"), std::string::npos) << testing::PrintToString(host.console);
+  EXPECT_EQ(Row(25), "a b    c" + std::string(9, ' ') + "d");
+}
+
 // A terminal that cannot move its cursor gets each row as a line once the cursor has left it, and
 // the cursor's own row again from a carriage return where it changed, blanks covering what a longer
 // text left; a row it has left is never sent again.

@@ -53,6 +53,7 @@ void AnsiRenderer::Render(const ScreenChanges& changes, std::string& out) {
         sentCursorVisible_ = -1;
         carried_ = 0;
         placedAt_ = out.size();
+        ForgetBlanks();
         break;
       case ScreenChange::Kind::Cells:
         for (int i = 0; i < change.count; ++i) SendCell(change.column + i, change.row, cells[i]);
@@ -64,6 +65,8 @@ void AnsiRenderer::Render(const ScreenChanges& changes, std::string& out) {
         SendAttribute(change.attribute);
         out += "\r\n";
         realColumn_ = 0;
+        blankFrom_.erase(blankFrom_.begin());
+        blankFrom_.push_back(Blanks{});
         break;
       case ScreenChange::Kind::Clear:
         SendAttribute(change.attribute);
@@ -71,11 +74,15 @@ void AnsiRenderer::Render(const ScreenChanges& changes, std::string& out) {
         realColumn_ = realRow_ = 0;
         pendingWrap_ = false;
         realColumnKnown_ = true;
+        blankFrom_.assign(static_cast<size_t>(rows_), Blanks{0, change.attribute});
         break;
       case ScreenChange::Kind::Erase:
         MoveTerminalCursor(change.column, change.row);
         SendAttribute(change.attribute);
         out += "\x1b[K";
+        if (Blanks& blanks = blankFrom_[change.row];
+            blanks.column > change.column || blanks.attribute != change.attribute)
+          blanks = Blanks{change.column, change.attribute};
         break;
       case ScreenChange::Kind::Bell: out += '\a'; break;
       case ScreenChange::Kind::Forget:
@@ -85,6 +92,7 @@ void AnsiRenderer::Render(const ScreenChanges& changes, std::string& out) {
         pendingWrap_ = false;
         sentAttribute_ = -1;
         sentCursorVisible_ = -1;
+        ForgetBlanks();
         break;
       case ScreenChange::Kind::Resize:
         columns_ = change.column;
@@ -92,8 +100,12 @@ void AnsiRenderer::Render(const ScreenChanges& changes, std::string& out) {
         realRow_ = std::clamp(realRow_ - change.count, 0, rows_ - 1);
         realColumn_ = std::min(realColumn_, columns_ - 1);
         pendingWrap_ = false;
+        ForgetBlanks();
         break;
-      case ScreenChange::Kind::FreshStart: SendFreshStart(change.row, change.attribute); break;
+      case ScreenChange::Kind::FreshStart:
+        SendFreshStart(change.row, change.attribute);
+        ForgetBlanks();
+        break;
       case ScreenChange::Kind::WriteEnd:
         // A full piece goes out with the cursor in its place.
         if (Unplaced() >= kConsolePieceLimit) SendCursor(change);
@@ -115,6 +127,7 @@ void AnsiRenderer::SendCell(int column, int row, ScreenCell cell) {
   MoveTerminalCursor(column, row);
   SendAttribute(cell.Attribute());
   AppendUtf8(*out_, cell.Character());
+  if (Blanks& blanks = blankFrom_[row]; blanks.column <= column) blanks.column = column + 1;
   if (++realColumn_ >= columns_) {
     realColumn_ = columns_ - 1;
     pendingWrap_ = true;
@@ -128,6 +141,7 @@ void AnsiRenderer::ShowRow(int row, const ScreenCell* cells) {
   MoveTerminalCursor(realColumn_, row);
   SendAttribute(blank.Attribute());
   *out_ += "\x1b[2K";
+  blankFrom_[row] = Blanks{0, blank.Attribute()};
   for (int column = 0; column < columns_; ++column)
     if (cells[column] != blank) SendCell(column, row, cells[column]);
 }
@@ -144,6 +158,15 @@ void AnsiRenderer::MoveTerminalCursor(int column, int row) {
   if (row > realRow_) out += "\x1b[" + std::to_string(row - realRow_) + "B";
   realRow_ = row;
   if (column == realColumn_) return;
+  // Over cells known to be blank in the attribute in use, blanks are sent where they take no more
+  // bytes than the motion: what the terminal shows is the same, and text keeps its spaces.
+  const int blanks = column - realColumn_;
+  if (blanks > 0 && blankFrom_[row].column <= realColumn_ && blankFrom_[row].attribute == sentAttribute_ &&
+      blanks <= static_cast<int>(std::to_string(blanks).size()) + 3) {
+    out.append(static_cast<size_t>(blanks), ' ');
+    realColumn_ = column;
+    return;
+  }
   if (column == 0)
     out += '\r';
   else if (column > realColumn_)
@@ -152,6 +175,8 @@ void AnsiRenderer::MoveTerminalCursor(int column, int row) {
     out += "\x1b[" + std::to_string(realColumn_ - column) + "D";
   realColumn_ = column;
 }
+
+void AnsiRenderer::ForgetBlanks() { blankFrom_.assign(static_cast<size_t>(rows_), Blanks{}); }
 
 void AnsiRenderer::SendAttribute(uint8_t value) {
   if (sentAttribute_ == value) return;

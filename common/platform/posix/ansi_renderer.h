@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/platform/posix/console_renderer.h"
 #include "common/platform/screen_changes.h"
@@ -24,6 +25,8 @@ class AnsiRenderer final : public ConsoleRenderer {
   void ShowRow(int row, const ScreenCell* cells);
   void MoveTerminalCursor(int column, int row);
   void SendAttribute(uint8_t value);
+  // Nothing is known to be blank on the terminal any more.
+  void ForgetBlanks();
   // The cursor's visibility and place, once the changes are sent.
   void SendCursor(const ScreenChange& cursor);
   // After a size change: the real cursor taken to the start of its line and the screen erased from
@@ -46,6 +49,13 @@ class AnsiRenderer final : public ConsoleRenderer {
   bool pendingWrap_ = false;
   bool realColumnKnown_ = false;
   int sentAttribute_ = -1;
+  // Per terminal row, the column from which its cells are known to be blank, and their attribute.
+  static constexpr int kNotBlank = 0xFFFF;
+  struct Blanks {
+    int column = kNotBlank;
+    int attribute = -1;
+  };
+  std::vector<Blanks> blankFrom_ = std::vector<Blanks>(25);
 };
 
 }  // namespace platform
