@@ -127,6 +127,19 @@ TEST_F(ConsoleTest, LinesWrittenAtOnceShowAsWrittenOneByOne) {
   }
 }
 
+// A terminal's renderer sends its own pieces: changes handed to it that draw less than a piece wait
+// for more, and go out with the screen's cursor once the screen is shown.
+TEST_F(ConsoleTest, TerminalSendsItsBytesInPiecesOfItsOwn) {
+  StartScreen(true, 256);
+  // Each line's changes take its whole row's cells, far more room than the few bytes that draw it.
+  std::string lines;
+  for (int line = 0; line < 100; ++line) lines += "ab\r\n";
+  platform::ConsoleWrite(lines);
+  EXPECT_EQ(host.console, "");
+  platform::Pause(0);
+  EXPECT_EQ(Row(24), "ab");
+}
+
 // Over cells the terminal shows blank in the attribute in use, a run of blanks goes as blanks where
 // that is no longer than the motion over it, and as the motion where it is shorter.
 TEST_F(ConsoleTest, TerminalSendsShortRunsOfBlanksAsBlanks) {

@@ -32,9 +32,12 @@ std::string AttributeSequence(uint8_t attribute) {
 }  // namespace
 
 bool AnsiRenderer::Show(const ScreenChanges& changes, ConsoleWriter write) {
-  drawn_.clear();
+  placedEnd_ = 0;
   Render(changes, drawn_);
-  return drawn_.empty() || write(drawn_);
+  if (placedEnd_ == 0) return true;
+  const bool written = write(std::string_view(drawn_).substr(0, placedEnd_));
+  drawn_.erase(0, placedEnd_);
+  return written;
 }
 
 void AnsiRenderer::Render(const ScreenChanges& changes, std::string& out) {
@@ -196,6 +199,7 @@ void AnsiRenderer::SendCursor(const ScreenChange& cursor) {
     MoveTerminalCursor(cursor.column, cursor.row);
   carried_ = 0;
   placedAt_ = out_->size();
+  placedEnd_ = placedAt_;
 }
 
 void AnsiRenderer::SendFreshStart(int row, uint8_t attribute) {

@@ -14,7 +14,8 @@ namespace platform {
 
 class AnsiRenderer final : public ConsoleRenderer {
  public:
-  // Sends what draws the changes at once: they come in pieces, and a full piece ends with its cursor.
+  // Sends what draws the changes in pieces of its own, each ended where the cursor was put in its
+  // place: a piece once it is full, at the end of a write, and all of it with the changes' cursor.
   bool Show(const ScreenChanges& changes, ConsoleWriter write) override;
   // Appends to out the bytes that draw the changes; a screen's first changes begin with its start.
   void Render(const ScreenChanges& changes, std::string& out);
@@ -35,7 +36,8 @@ class AnsiRenderer final : public ConsoleRenderer {
   // The bytes made since the cursor was last placed, which the console sends in pieces.
   size_t Unplaced() const { return carried_ + out_->size() - placedAt_; }
 
-  std::string drawn_;  // the bytes being sent, its room kept from one call to the next
+  std::string drawn_;     // the bytes made and not yet sent
+  size_t placedEnd_ = 0;  // where in them the cursor was last put in its place, in this call
   std::string* out_ = nullptr;
   size_t placedAt_ = 0;
   size_t carried_ = 0;
