@@ -254,6 +254,19 @@ TEST_F(ConsoleTest, ResizeStartsThePictureAgainFromTheCursorsLine) {
   EXPECT_EQ(Row(10), "abc");
 }
 
+// The transcript's line writer sends pieces of its own, larger than the screen hands it: lines that
+// make less than one wait, and go out when the screen is shown.
+TEST_F(ConsoleTest, TranscriptIsWrittenInPiecesOfItsOwn) {
+  std::string lines;
+  for (int line = 0; line < 300; ++line) lines += std::string(78, 'x') + "\r\n";
+  platform::ConsoleWrite(lines);
+  EXPECT_EQ(host.console, "");
+  platform::Pause(0);
+  EXPECT_EQ(host.console.size(), 276 * 79);
+  EXPECT_EQ(Exit(0), 0);
+  EXPECT_EQ(host.console.size(), 300 * 79);
+}
+
 TEST_F(ConsoleTest, TranscriptOfNothingIsEmpty) {
   EXPECT_EQ(Exit(0), 0);
   EXPECT_EQ(host.console, "");

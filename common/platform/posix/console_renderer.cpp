@@ -6,9 +6,9 @@
 namespace platform {
 namespace {
 
-// A transcript is rarely watched as it is written, and a file takes large writes at a fraction of
-// the cost of small ones.
-constexpr size_t kTranscriptPiece = size_t{128} * 1024;
+// A file takes large writes at a fraction of the cost of small ones; a pipe holds this much, so a
+// reader of one still sees the text as soon as a full pipe would show it.
+constexpr size_t kTranscriptPiece = size_t{64} * 1024;
 
 }  // namespace
 
