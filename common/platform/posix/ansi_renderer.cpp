@@ -2,6 +2,8 @@
 // relative cursor motions only (CR, up, down, left, right by n, and a line feed only where the screen
 // scrolls), so that the picture is right wherever the terminal's cursor was when the program started.
 // Attributes are SGR sequences: 07h is the terminal's default colours, the PC palette maps to ANSI's.
+// A terminal whose entry gives other sequences (a VT52) is drawn the same way with its own strings:
+// each motion a step at a time, a row erased from its start, and no colours.
 #include "common/platform/posix/ansi_renderer.h"
 
 #include <algorithm>
@@ -73,7 +75,14 @@ void AnsiRenderer::Render(const ScreenChanges& changes, std::string& out) {
         break;
       case ScreenChange::Kind::Clear:
         SendAttribute(change.attribute);
-        out += "\x1b[H\x1b[2J";
+        if (!own_) {
+          out += "\x1b[H\x1b[2J";
+        } else if (!own_->clearScreen.empty()) {
+          out += own_->clearScreen;
+        } else {
+          MoveTerminalCursor(0, 0);
+          out += own_->eraseDown;
+        }
         realColumn_ = realRow_ = 0;
         pendingWrap_ = false;
         realColumnKnown_ = true;
@@ -82,7 +91,7 @@ void AnsiRenderer::Render(const ScreenChanges& changes, std::string& out) {
       case ScreenChange::Kind::Erase:
         MoveTerminalCursor(change.column, change.row);
         SendAttribute(change.attribute);
-        out += "\x1b[K";
+        out += own_ ? own_->eraseToLineEnd : "\x1b[K";
         if (Blanks& blanks = blankFrom_[change.row];
             blanks.column > change.column || blanks.attribute != change.attribute)
           blanks = Blanks{change.column, change.attribute};
@@ -141,9 +150,10 @@ void AnsiRenderer::ShowRow(int row, const ScreenCell* cells) {
   // The terminal row may hold anything (a prompt, an unfinished line); it is erased whole, and what
   // is not blank in the erased row's attribute is sent.
   const ScreenCell blank{U' ', cells[0].Attribute()};
-  MoveTerminalCursor(realColumn_, row);
+  // A terminal of its own strings erases from the cursor only: from the row's start.
+  MoveTerminalCursor(own_ ? 0 : realColumn_, row);
   SendAttribute(blank.Attribute());
-  *out_ += "\x1b[2K";
+  *out_ += own_ ? own_->eraseToLineEnd : "\x1b[2K";
   blankFrom_[row] = Blanks{0, blank.Attribute()};
   for (int column = 0; column < columns_; ++column)
     if (cells[column] != blank) SendCell(column, row, cells[column]);
@@ -157,15 +167,15 @@ void AnsiRenderer::MoveTerminalCursor(int column, int row) {
     pendingWrap_ = false;
     realColumnKnown_ = true;
   }
-  if (row < realRow_) out += "\x1b[" + std::to_string(realRow_ - row) + "A";
-  if (row > realRow_) out += "\x1b[" + std::to_string(row - realRow_) + "B";
+  if (row < realRow_) Motion(realRow_ - row, 'A');
+  if (row > realRow_) Motion(row - realRow_, 'B');
   realRow_ = row;
   if (column == realColumn_) return;
   // Over cells known to be blank in the attribute in use, blanks are sent where they take no more
   // bytes than the motion: what the terminal shows is the same, and text keeps its spaces.
   const int blanks = column - realColumn_;
   if (blanks > 0 && blankFrom_[row].column <= realColumn_ && blankFrom_[row].attribute == sentAttribute_ &&
-      blanks <= static_cast<int>(std::to_string(blanks).size()) + 3) {
+      static_cast<size_t>(blanks) <= MotionSize(blanks)) {
     out.append(static_cast<size_t>(blanks), ' ');
     realColumn_ = column;
     return;
@@ -173,9 +183,9 @@ void AnsiRenderer::MoveTerminalCursor(int column, int row) {
   if (column == 0)
     out += '\r';
   else if (column > realColumn_)
-    out += "\x1b[" + std::to_string(column - realColumn_) + "C";
+    Motion(column - realColumn_, 'C');
   else
-    out += "\x1b[" + std::to_string(realColumn_ - column) + "D";
+    Motion(realColumn_ - column, 'D');
   realColumn_ = column;
 }
 
@@ -183,14 +193,47 @@ void AnsiRenderer::ForgetBlanks() { blankFrom_.assign(static_cast<size_t>(rows_)
 
 void AnsiRenderer::SendAttribute(uint8_t value) {
   if (sentAttribute_ == value) return;
-  *out_ += AttributeSequence(value);
+  if (!own_) {
+    *out_ += AttributeSequence(value);
+  } else if (!own_->normal.empty()) {
+    // Only what the terminal's own strings give: brightness and blinking, without colours.
+    *out_ += own_->normal;
+    if (value & 0x08) *out_ += own_->bold;
+    if (value & 0x80) *out_ += own_->blink;
+  }
   sentAttribute_ = value;
+}
+
+void AnsiRenderer::Motion(int count, char direction) {
+  if (!own_) {
+    *out_ += "\x1b[" + std::to_string(count) + direction;
+    return;
+  }
+  const std::string& step = direction == 'A'   ? own_->up
+                            : direction == 'B' ? own_->down
+                            : direction == 'C' ? own_->right
+                                               : own_->left;
+  for (int i = 0; i < count; ++i) *out_ += step;
+  // A line feed as the step down may come back to the first column, as the terminal's driver makes
+  // it a carriage return and a line feed: the column is made sure of.
+  if (direction == 'B' && step.find('\n') != std::string::npos) {
+    *out_ += '\r';
+    realColumn_ = 0;
+    pendingWrap_ = false;
+  }
+}
+
+size_t AnsiRenderer::MotionSize(int count) const {
+  return own_ ? own_->right.size() * static_cast<size_t>(count) : std::to_string(count).size() + 3;
 }
 
 void AnsiRenderer::SendCursor(const ScreenChange& cursor) {
   const bool visible = cursor.count != 0;
   if (sentCursorVisible_ != static_cast<int>(visible)) {
-    *out_ += visible ? "\x1b[?25h" : "\x1b[?25l";
+    if (!own_)
+      *out_ += visible ? "\x1b[?25h" : "\x1b[?25l";
+    else
+      *out_ += visible ? own_->showCursor : own_->hideCursor;
     sentCursorVisible_ = visible;
   }
   // Until a cell is drawn the picture has not begun, and the cursor stays where the shell left it:
@@ -213,10 +256,10 @@ void AnsiRenderer::SendFreshStart(int row, uint8_t attribute) {
   SendAttribute(attribute);
   realColumn_ = 0;
   if (columns_ > 1) {
-    *out_ += "\x1b[C";
+    *out_ += own_ ? own_->right : "\x1b[C";
     realColumn_ = 1;
   }
-  *out_ += "\x1b[J";
+  *out_ += own_ ? own_->eraseDown : "\x1b[J";
   realRow_ = row;
   pendingWrap_ = false;
 }

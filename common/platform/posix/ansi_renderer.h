@@ -7,13 +7,19 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+#include <utility>
+
 #include "common/platform/posix/console_renderer.h"
+#include "common/platform/posix/terminfo.h"
 #include "common/platform/screen_changes.h"
 
 namespace platform {
 
 class AnsiRenderer final : public ConsoleRenderer {
  public:
+  // A terminal of its own strings (own), or one that takes the ANSI sequences.
+  explicit AnsiRenderer(std::optional<TerminalStrings> own = std::nullopt) : own_(std::move(own)) {}
   // Sends what draws the changes in pieces of its own, each ended where the cursor was put in its
   // place: a piece once it is full, at the end of a write, and all of it with the changes' cursor.
   bool Show(const ScreenChanges& changes, ConsoleWriter write) override;
@@ -25,6 +31,10 @@ class AnsiRenderer final : public ConsoleRenderer {
   // Makes the terminal row show exactly the cells given, the first time the program writes to it.
   void ShowRow(int row, const ScreenCell* cells);
   void MoveTerminalCursor(int column, int row);
+  // The cursor count cells or rows in a direction, as ANSI names it: A up, B down, C right, D left.
+  void Motion(int count, char direction);
+  // The bytes of a motion right by count.
+  size_t MotionSize(int count) const;
   void SendAttribute(uint8_t value);
   // Nothing is known to be blank on the terminal any more.
   void ForgetBlanks();
@@ -36,6 +46,7 @@ class AnsiRenderer final : public ConsoleRenderer {
   // The bytes made since the cursor was last placed, which the console sends in pieces.
   size_t Unplaced() const { return carried_ + out_->size() - placedAt_; }
 
+  std::optional<TerminalStrings> own_;
   std::string drawn_;     // the bytes made and not yet sent
   size_t placedEnd_ = 0;  // where in them the cursor was last put in its place, in this call
   std::string* out_ = nullptr;

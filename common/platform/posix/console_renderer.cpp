@@ -1,5 +1,7 @@
 #include "common/platform/posix/console_renderer.h"
 
+#include <utility>
+
 #include "common/platform/posix/ansi_renderer.h"
 #include "common/platform/posix/plain_renderer.h"
 
@@ -23,9 +25,9 @@ bool TranscriptWriter::Show(const ScreenChanges& changes, ConsoleWriter write) {
   return written;
 }
 
-std::unique_ptr<ConsoleRenderer> MakeConsoleRenderer(ConsoleKind kind) {
+std::unique_ptr<ConsoleRenderer> MakeConsoleRenderer(ConsoleKind kind, std::optional<TerminalStrings> own) {
   switch (kind) {
-    case ConsoleKind::Terminal: return std::make_unique<AnsiRenderer>();
+    case ConsoleKind::Terminal: return std::make_unique<AnsiRenderer>(std::move(own));
     case ConsoleKind::PlainTerminal: return std::make_unique<PlainRenderer>();
     case ConsoleKind::Transcript: break;
   }

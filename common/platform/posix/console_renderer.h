@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/platform/posix/terminfo.h"
 #include "common/platform/screen_changes.h"
 
 namespace platform {
@@ -31,6 +33,8 @@ class TranscriptWriter final : public ConsoleRenderer {
   std::string held_;
 };
 
-std::unique_ptr<ConsoleRenderer> MakeConsoleRenderer(ConsoleKind kind);
+// The renderer of a console of this kind; a terminal that moves its cursor with other sequences than
+// the ANSI ones is drawn with its own strings (own).
+std::unique_ptr<ConsoleRenderer> MakeConsoleRenderer(ConsoleKind kind, std::optional<TerminalStrings> own);
 
 }  // namespace platform

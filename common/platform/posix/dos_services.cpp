@@ -10,6 +10,7 @@
 #include "common/platform/posix/console_renderer.h"
 #include "common/platform/posix/key_decoder.h"
 #include "common/platform/posix/system_calls.h"
+#include "common/platform/posix/terminal_facts.h"
 
 namespace platform {
 
@@ -47,7 +48,9 @@ bool WriteToConsole(std::string_view bytes) { return bytes.empty() || System().W
 // A console that cannot be written is a write failure, whatever the system said.
 HostResult<> HostShowScreen(const ScreenChanges& changes) {
   if (console.forSystem != posix::SystemsUsed()) {
-    console.renderer = MakeConsoleRenderer(KindOfConsole(System().Console()));
+    const ConsoleKind kind = KindOfConsole(System().Console());
+    console.renderer =
+        MakeConsoleRenderer(kind, kind == ConsoleKind::Terminal ? posix::OwnTerminalStrings(System()) : std::nullopt);
     console.forSystem = posix::SystemsUsed();
   }
   if (console.renderer->Show(changes, WriteToConsole)) return {};
