@@ -144,10 +144,15 @@ struct ConsoleChanges {
   bool resized = false;  // the terminal has a new size, which HostConsole gives
 };
 ConsoleChanges HostConsoleChanges();
-// Shows the screen's changes on the console device: a terminal's drawn by the host's renderer, a
-// transcript's text written. A plain terminal's renderer holds the bytes of its lines until the
-// changes end with their cursor, and gives how many it holds; every other renderer holds none.
-HostResult<size_t> HostShowScreen(const ScreenChanges& changes);
+// The console's kind, the one rule for the screen and the host's renderer alike.
+inline ConsoleKind KindOfConsole(const ConsoleFacts& facts) {
+  if (!facts.isTerminal) return ConsoleKind::Transcript;
+  return facts.plainText ? ConsoleKind::PlainTerminal : ConsoleKind::Terminal;
+}
+// Shows the screen's changes on the console device, through the renderer of the console's kind,
+// chosen once from its facts. A renderer sends its output in pieces of its own making, so a piece
+// may wait for more changes; changes that end with their cursor (Cursor) are sent whole.
+HostResult<> HostShowScreen(const ScreenChanges& changes);
 // Writes bytes to standard output unbuffered.
 HostResult<> HostWriteStandardOutput(std::string_view bytes);
 // One key, waiting at most timeoutMilliseconds (negative: without limit).

@@ -37,7 +37,7 @@ VirtualScreen& Screen() {
 
 // Shows the screen's changes where the console is written. On standard output the console is a
 // transcript, whose changes are its text, and its lines end in CR LF as every line written there.
-HostResult<size_t> ShowScreen(const ScreenChanges& changes) {
+HostResult<> ShowScreen(const ScreenChanges& changes) {
   if (!console.onStandardOutput) return HostShowScreen(changes);
   std::string lines;
   lines.reserve(changes.text.size() + changes.text.size() / 16);
@@ -45,48 +45,30 @@ HostResult<size_t> ShowScreen(const ScreenChanges& changes) {
     if (c == '\n') lines += '\r';
     lines += c;
   }
-  const HostResult<> written = HostWriteStandardOutput(lines);
-  if (written.Failed()) return HostResult<size_t>::Failure(written.Error());
-  return {};
+  return HostWriteStandardOutput(lines);
 }
 
-// Sends pending console bytes; a console that cannot be written ends the program.
+// Shows every pending change now; a console that cannot be written ends the program.
 void FlushConsole() {
   if (!console.screen) return;
   const ScreenChanges& changes = console.screen->PendingChanges();
-  const HostResult<size_t> sent = changes.Empty() ? HostResult<size_t>{} : ShowScreen(changes);
+  const HostResult<> shown = changes.Empty() ? HostResult<>{} : ShowScreen(changes);
   console.screen->ChangesShown();
-  if (sent.Failed() && !console.stopping) IoCheckStop(sent.Error());
+  if (shown.Failed() && !console.stopping) IoCheckStop(shown.Error());
 }
 
-// Console output is sent in pieces, so that a long listing appears as it is written. A terminal's
-// renderer places the cursor where its own piece is full, at the end of a write, as it is told here.
-// A plain terminal's piece is its renderer's bytes: sending it sends the cursor's row too, after which
-// the rows above it are the terminal's for good, so the renderer is given each write's lines and
-// says how many bytes it holds.
+// Console output goes out in pieces, so that a long listing appears as it is written: once a write
+// has made a piece's worth of changes, they are handed to the renderer, which sends its own pieces.
+// A terminal's renderer places the cursor where its piece is full, at the end of a write, as it is
+// told here.
 void FlushConsoleIfLarge() {
   if (!console.screen) return;
   VirtualScreen& screen = *console.screen;
   screen.WriteEnded();
-  if (screen.Plain()) {
-    if (screen.Changes().list.empty()) return;
-    const HostResult<size_t> held = ShowScreen(screen.Changes());
-    screen.ChangesShown();
-    if (held.Failed()) {
-      if (!console.stopping) IoCheckStop(held.Error());
-      return;
-    }
-    if (held.Value() >= kConsolePieceLimit) FlushConsole();
-    return;
-  }
   if (screen.ChangesSize() < kConsolePieceLimit) return;
-  if (!screen.Terminal()) {
-    FlushConsole();
-    return;
-  }
-  const HostResult<size_t> sent = ShowScreen(screen.Changes());
+  const HostResult<> shown = ShowScreen(screen.Changes());
   screen.ChangesShown();
-  if (sent.Failed() && !console.stopping) IoCheckStop(sent.Error());
+  if (shown.Failed() && !console.stopping) IoCheckStop(shown.Error());
 }
 
 void WriteDecoded(VirtualScreen& screen, std::string_view text, bool expandTabs) {
@@ -176,11 +158,9 @@ void StartConsole(ConsoleTarget target) {
   const bool colour = facts.isTerminal && !facts.noColour && facts.colours >= 8;
   console.startVideoMode = colour ? 3 : 7;
   console.normalAttribute = facts.isTerminal ? facts.normalAttribute : 7;
-  // A terminal that cannot move its cursor is sent the transcript's lines as they are written.
-  const bool plain = facts.isTerminal && facts.plainText;
-  console.screen = std::make_unique<VirtualScreen>(facts.columns, facts.rows, facts.isTerminal && !plain,
-                                                   console.normalAttribute, plain);
-  if (facts.isTerminal && !plain && facts.cursorRow >= 0)
+  const ConsoleKind kind = KindOfConsole(facts);
+  console.screen = std::make_unique<VirtualScreen>(facts.columns, facts.rows, kind, console.normalAttribute);
+  if (kind == ConsoleKind::Terminal && facts.cursorRow >= 0)
     console.screen->TakeShown(facts.shownCells, facts.cursorColumn, facts.cursorRow);
   facts.shownCells.clear();
   console.keys.clear();
@@ -493,7 +473,7 @@ void ExitWithCode(int code) {
   if (console.screen) {
     const ScreenChanges& tail = console.screen->Finish();
     if (!tail.Empty()) {
-      const HostResult<size_t> shown = ShowScreen(tail);
+      const HostResult<> shown = ShowScreen(tail);
       if (shown.Failed() && !console.stopping) {
         // Standard output could not take the console: the failure is reported on the console device,
         // as every write failure is.

@@ -1,7 +1,8 @@
 // What a virtual screen hands the host's renderer: the cells it holds, and the changes since they
-// were last shown. A transcript's are its lines as text, ready to be written; a terminal's are a list
-// of changes, in order, that its renderer turns into what it draws with, keeping what the terminal is
-// known to show; a plain terminal's (one that cannot move its cursor) are the text of its lines.
+// were last shown. There is one kind of console for a whole run, and one renderer for each kind: a
+// terminal's changes are a list that its renderer turns into what it draws with, keeping what the
+// terminal is known to show; a plain terminal's (one that cannot move its cursor) are the text of
+// its lines; a transcript's are its lines as text, ready to be written.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,13 @@
 #include <vector>
 
 namespace platform {
+
+// The ways a console is shown, one for the whole run, decided from the console's facts at start.
+enum class ConsoleKind : uint8_t {
+  Transcript,     // no terminal: the lines as rows leave the screen, and the rest at exit
+  PlainTerminal,  // a terminal that cannot move its cursor or erase: lines, and the cursor's line
+  Terminal,       // a terminal that moves its cursor: the picture drawn
+};
 
 // One cell, a Unicode character and its attribute, in four bytes, so that rows are filled, copied
 // and compared quickly.
@@ -34,8 +42,9 @@ constexpr size_t kConsolePieceLimit = size_t{16} * 1024;
 // cells from first; the text of a line is count bytes of the list's text from first.
 struct ScreenChange {
   enum class Kind : uint8_t {
-    // A new screen of column columns and row rows, in the normal attribute: the terminal shows what
-    // the shell left, and its cursor is on the bottom row, in a column not known.
+    // A new screen of column columns and row rows, in the normal attribute: a terminal shows what
+    // the shell left, and its cursor is on the bottom row, in a column not known; a plain terminal's
+    // current line and where its cursor is are not known.
     Start,
     // Cells drawn one after another from column in row, over a row the terminal shows.
     Cells,
@@ -60,13 +69,10 @@ struct ScreenChange {
     // A write has ended, the cursor at column and row, shown if count is 1: a renderer that sends
     // its output in pieces places the cursor here when a piece is full.
     WriteEnd,
-    // The changes are to be shown now, the cursor at column and row, shown if count is 1.
+    // The changes are to be shown now, all of them, the cursor at column and row, shown if count is 1.
     Cursor,
     // At exit: the terminal left in its default colours.
     Finish,
-    // A new screen on a plain terminal, which is given its lines: what the terminal's current line
-    // shows, and where its cursor is, are not known.
-    PlainStart,
     // Plain terminal: a row the cursor has left, its text as a line, ended.
     Line,
     // Plain terminal: the cursor's row as its text is now, on the terminal's current line.
@@ -83,6 +89,7 @@ struct ScreenChange {
 struct ScreenChanges {
   std::vector<ScreenChange> list;
   std::vector<ScreenCell> cells;
+  // A plain terminal's lines, and the transcript's text, whose lines end in a line feed.
   std::string text;
 
   bool Empty() const { return list.empty() && text.empty(); }

@@ -12,14 +12,14 @@
 
 namespace platform {
 
-VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t normalAttribute, bool plainTerminal)
+VirtualScreen::VirtualScreen(int columns, int rows, ConsoleKind kind, uint8_t normalAttribute)
     : columns_(columns),
       rows_(rows),
-      terminal_(terminal),
+      terminal_(kind == ConsoleKind::Terminal),
       cells_(static_cast<size_t>(columns) * rows, ScreenCell{U' ', normalAttribute}),
-      textRows_(terminal ? 0 : cells_.size()),
-      rowText_(terminal ? 0 : cells_.size()),
-      madeRows_(terminal ? 0 : rows),
+      textRows_(terminal_ ? 0 : cells_.size()),
+      rowText_(terminal_ ? 0 : cells_.size()),
+      madeRows_(terminal_ ? 0 : rows),
       rowStart_(rows),
       extent_(rows, 0),
       shown_(rows, false) {
@@ -27,9 +27,8 @@ VirtualScreen::VirtualScreen(int columns, int rows, bool terminal, uint8_t norma
   window = {0, 0, columns - 1, rows - 1};
   attribute = normalAttribute;
   cursorRow = rows - 1;
-  plain_ = plainTerminal && !terminal;
-  if (terminal) Record(ScreenChange::Kind::Start, columns, rows);
-  if (plain_) Record(ScreenChange::Kind::PlainStart, columns, rows);
+  plain_ = kind == ConsoleKind::PlainTerminal;
+  Record(ScreenChange::Kind::Start, columns, rows);
 }
 
 void VirtualScreen::Put(char32_t character) {
@@ -355,12 +354,11 @@ void VirtualScreen::SendPlainRows() {
     // The cursor has left these rows: each is sent as a line, as the transcript would write it.
     for (int row = pendingTop_; row < cursorRow; ++row) SendRow(row);
     plainSent_ = cursorRow;
-    if (pendingBottom_ < cursorRow) {
-      pendingTop_ = pendingBottom_ = -1;
-      return;
-    }
     pendingTop_ = cursorRow;
+    pendingBottom_ = std::max(pendingBottom_, cursorRow);
   }
+  // The cursor's row is the terminal's current line from now on, blank or not: it stays pending, to
+  // be ended as a line when the cursor leaves it.
   if (pendingTop_ == cursorRow) RecordLine(cursorRow, false);
 }
 
@@ -502,7 +500,7 @@ void VirtualScreen::TakeShown(const std::vector<ScreenCell>& cells, int column, 
 
 const ScreenChanges& VirtualScreen::PendingChanges() {
   if (plain_) SendPlainRows();
-  if (terminal_ || plain_) Record(ScreenChange::Kind::Cursor, cursorColumn, cursorRow, cursorVisible_ ? 1 : 0);
+  Record(ScreenChange::Kind::Cursor, cursorColumn, cursorRow, cursorVisible_ ? 1 : 0);
   return changes_;
 }
 

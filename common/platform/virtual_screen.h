@@ -1,8 +1,8 @@
-// The console as a grid of cells, with what changed on it for the ways of showing it: a terminal,
-// given the list of changes for the host's renderer to draw; a transcript, plain text lines written
-// as rows leave the screen and at exit; and a plain terminal (one that cannot move its cursor), given
-// the text of each row as a line once the cursor has left it, and of the cursor's row when the
-// changes are shown, for its renderer to send.
+// The console as a grid of cells, with what changed on it, recorded in the form the console's kind
+// is shown from (screen_changes.h): for a terminal, the list of changes for the host's renderer to
+// draw; for a transcript, plain text lines as rows leave the screen and at exit; and for a plain
+// terminal (one that cannot move its cursor), the text of each row as a line once the cursor has
+// left it, and of the cursor's row when the changes are shown. Sending them is the renderer's.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@ struct ScreenRectangle {
 
 class VirtualScreen {
  public:
-  VirtualScreen(int columns, int rows, bool terminal, uint8_t normalAttribute, bool plainTerminal = false);
+  VirtualScreen(int columns, int rows, ConsoleKind kind, uint8_t normalAttribute);
 
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
@@ -74,10 +74,8 @@ class VirtualScreen {
   void TakeShown(const std::vector<ScreenCell>& cells, int column, int row);
   bool CursorVisible() const { return cursorVisible_; }
 
-  bool Terminal() const { return terminal_; }
-  bool Plain() const { return plain_; }
-  // What brings the console up to date, the terminal's cursor put where the virtual one is; it stays
-  // until ChangesShown.
+  // What brings the console up to date, ended by the cursor (Cursor): all of it is to be shown now.
+  // It stays until ChangesShown.
   const ScreenChanges& PendingChanges();
   void ChangesShown() { changes_.Clear(); }
   // Terminal: a write has ended; the renderer may send a full piece of its output here.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/pty_screen.h"
 #include "support/run_program.h"
@@ -220,6 +221,137 @@ TEST_F(HostileText, PlainTerminalGetsTheTranscriptsLinesAndNoEscapeSequence) {
         EXPECT_EQ(session.RawOutput(), "\r" + lines);
       else
         EXPECT_NE(session.RawOutput().find("\x1b["), std::string::npos);
+    }
+  }
+}
+
+// What a terminal shows after the bytes, as its rows joined by line feeds (as PtySession::ScreenText
+// gives them), from its cursor at the start of the bottom row: its own sequences, each with what it
+// does (A up, B down, C right, D left, K erase to the line end, J erase below, H home, X clear, - an
+// attribute or the cursor's shape), and any other escape sequence left as the text "?ESC".
+std::string ScreenOfOwnSequences(const std::string& bytes, int columns, int rows,
+                                 const std::vector<std::pair<std::string, char>>& sequences) {
+  std::vector<std::vector<std::string>> cells(rows, std::vector<std::string>(columns, " "));
+  int row = rows - 1, column = 0;
+  const auto eraseFrom = [&](int fromRow, int fromColumn, int toRow) {
+    for (int r = fromRow; r <= toRow; ++r)
+      for (int c = r == fromRow ? fromColumn : 0; c < columns; ++c) cells[r][c] = " ";
+  };
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    char action = 0;
+    for (const auto& [sequence, does] : sequences) {
+      if (bytes.compare(at, sequence.size(), sequence) == 0) {
+        action = does;
+        at += sequence.size() - 1;
+        break;
+      }
+    }
+    switch (action) {
+      case 'A': row = std::max(0, row - 1); continue;
+      case 'B': row = std::min(rows - 1, row + 1); continue;
+      case 'C': column = std::min(columns - 1, column + 1); continue;
+      case 'D': column = std::max(0, column - 1); continue;
+      case 'H': row = column = 0; continue;
+      case 'K': eraseFrom(row, column, row); continue;
+      case 'J': eraseFrom(row, column, rows - 1); continue;
+      case 'X':
+        row = column = 0;
+        eraseFrom(0, 0, rows - 1);
+        continue;
+      case '-': continue;
+    }
+    const char byte = bytes[at];
+    if (byte == '\x1b') {
+      cells[row][column] = "?ESC";
+    } else if (byte == '\r') {
+      column = 0;
+    } else if (byte == '\n') {
+      if (row < rows - 1) {
+        ++row;
+      } else {
+        cells.erase(cells.begin());
+        cells.emplace_back(columns, " ");
+      }
+    } else if (byte == '\b') {
+      column = std::max(0, column - 1);
+    } else if (byte != '\a') {
+      // One character, all its UTF-8 bytes; without automatic margins it stays in the last column.
+      size_t end = at + 1;
+      while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) ++end;
+      cells[row][column] = bytes.substr(at, end - at);
+      at = end - 1;
+      column = std::min(columns - 1, column + 1);
+    }
+  }
+  std::string screen;
+  for (int r = 0; r < rows; ++r) {
+    std::string line;
+    for (const std::string& cell : cells[r]) line += cell;
+    line.erase(line.find_last_not_of(' ') + 1);
+    screen += line + (r + 1 < rows ? "\n" : "");
+  }
+  return screen;
+}
+
+// A terminal whose own sequences are not the ANSI ones (a VT52, a Wyse 50 whose step down is a line
+// feed) is drawn with the strings of its terminfo entry, and not one ANSI sequence: it ends showing
+// what an ANSI terminal shows.
+TEST_F(HostileText, TerminalOfItsOwnSequencesIsDrawnWithThem) {
+  WriteFile("list/NOTE.TXT", "");
+  WriteFile("list/sub/DEEP.TXT", "");
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+  } programs[] = {{"exitset", {"!"}}, {"dayclock", {"/!"}}, {"flagmod", {"*.*", "/S"}}, {"flagmod", {}}};
+  const struct {
+    const char* term;
+    std::vector<std::pair<std::string, char>> sequences;
+  } terminals[] = {
+      {"vt52",
+       {{"\x1b"
+         "A",
+         'A'},
+        {"\x1b"
+         "B",
+         'B'},
+        {"\x1b"
+         "C",
+         'C'},
+        {"\x1b"
+         "D",
+         'D'},
+        {"\x1bK", 'K'},
+        {"\x1bJ", 'J'},
+        {"\x1bH", 'H'}}},
+      {"wy50",
+       {{"\x0b", 'A'},
+        {"\x0c", 'C'},
+        {"\x1bT", 'K'},
+        {"\x1bY", 'J'},
+        {"\x1b+", 'X'},
+        {"\x1b`0", '-'},
+        {"\x1b`1", '-'},
+        {"\x1b(\x1bH\x03", '-'}}},
+  };
+  const auto run = [this](const char* program, const std::vector<std::string>& arguments, const char* term) {
+    PtySession session;
+    PtyOptions options;
+    options.arguments = arguments;
+    options.workingDirectory = root + "/list";
+    options.frozenClock = "2004-05-08 09:05:03.075";
+    options.environment = {{"TERM", term}};
+    EXPECT_TRUE(session.Start(program, options));
+    EXPECT_TRUE(session.WaitForExit(10000));
+    return std::make_pair(session.ScreenText(), session.RawOutput());
+  };
+  for (const auto& program : programs) {
+    SCOPED_TRACE(program.program);
+    const std::string ansi = run(program.program, program.arguments, "xterm-256color").first;
+    for (const auto& terminal : terminals) {
+      SCOPED_TRACE(terminal.term);
+      const std::string bytes = run(program.program, program.arguments, terminal.term).second;
+      EXPECT_EQ(bytes.find("\x1b["), std::string::npos);
+      EXPECT_EQ(ScreenOfOwnSequences(bytes, 80, 25, terminal.sequences), ansi);
     }
   }
 }

@@ -127,6 +127,29 @@ TEST_F(ConsoleTest, LinesWrittenAtOnceShowAsWrittenOneByOne) {
   }
 }
 
+// A terminal's renderer sends its own pieces: changes handed to it that draw less than a piece wait
+// for more, and go out with the screen's cursor once the screen is shown.
+TEST_F(ConsoleTest, TerminalSendsItsBytesInPiecesOfItsOwn) {
+  StartScreen(true, 256);
+  // Each line's changes take its whole row's cells, far more room than the few bytes that draw it.
+  std::string lines;
+  for (int line = 0; line < 100; ++line) lines += "ab\r\n";
+  platform::ConsoleWrite(lines);
+  EXPECT_EQ(host.console, "");
+  platform::Pause(0);
+  EXPECT_EQ(Row(24), "ab");
+}
+
+// Over cells the terminal shows blank in the attribute in use, a run of blanks goes as blanks where
+// that is no longer than the motion over it, and as the motion where it is shorter.
+TEST_F(ConsoleTest, TerminalSendsShortRunsOfBlanksAsBlanks) {
+  StartScreen(true, 256);
+  platform::ConsoleWrite("a b    c" + std::string(9, ' ') + "d");
+  platform::Pause(0);
+  EXPECT_NE(host.console.find("a b    c\x1b[9Cd"), std::string::npos) << testing::PrintToString(host.console);
+  EXPECT_EQ(Row(25), "a b    c" + std::string(9, ' ') + "d");
+}
+
 // A terminal that cannot move its cursor gets each row as a line once the cursor has left it, and
 // the cursor's own row again from a carriage return where it changed, blanks covering what a longer
 // text left; a row it has left is never sent again.
@@ -157,6 +180,21 @@ TEST_F(ConsoleTest, PlainTerminalGetsLinesAndItsCursorsRowRedrawn) {
   EXPECT_EQ(host.console.find('\x1b'), std::string::npos);
 }
 
+// The line a plain terminal's cursor stands on once the screen was shown is a line of its own, blank
+// or not: when the cursor leaves it, it is ended, as the transcript writes it, so that a line that
+// filled its row and wrapped, shown before its line end, keeps the blank line the line end makes.
+TEST_F(ConsoleTest, PlainTerminalKeepsTheBlankLineAfterARowThatWrapped) {
+  host.facts.plainText = true;
+  StartScreen(true, 256);
+  const std::string full(80, 'x');
+  platform::ConsoleWrite(full);
+  platform::Pause(0);
+  platform::ConsoleLineEnd();
+  platform::ConsoleWrite("next");
+  platform::Pause(0);
+  EXPECT_EQ(host.console, "\r" + full + "\r\n\r\nnext");
+}
+
 // A plain terminal taken back after a stop may show anything on its line: the cursor's row is sent
 // again whole from a carriage return, and a row it had left stays left.
 TEST_F(ConsoleTest, PlainTerminalRedrawsTheCursorsRowAfterAStop) {
@@ -174,9 +212,10 @@ TEST_F(ConsoleTest, PlainTerminalRedrawsTheCursorsRowAfterAStop) {
   EXPECT_EQ(host.console, "\rabcd");
 }
 
-// A plain terminal's output goes in pieces of its own bytes: a write that fills one sends the
-// cursor's row with it, as it stands, and what follows redraws that row from a carriage return.
-TEST_F(ConsoleTest, PlainTerminalSendsItsCursorsRowWithAFullPiece) {
+// A plain terminal's output goes in pieces of its own bytes, which its renderer sends as the write
+// that fills one ends: the lines the cursor has left. The cursor's row follows when the screen is
+// shown, as it is then.
+TEST_F(ConsoleTest, PlainTerminalSendsAFullPieceOfLinesAsTheWriteEnds) {
   host.facts.plainText = true;
   StartScreen(true, 256);
   // The 206 lines that scroll off the top of 25 rows take 80 bytes each on the terminal, 16,480 in
@@ -184,9 +223,11 @@ TEST_F(ConsoleTest, PlainTerminalSendsItsCursorsRowWithAFullPiece) {
   std::string lines;
   for (int line = 0; line < 230; ++line) lines += std::string(78, 'x') + "\r\n";
   platform::ConsoleWrite(lines + "abc");
+  EXPECT_EQ(host.console.size(), 1 + 206 * 80) << testing::PrintToString(host.console.substr(0, 100));
+  EXPECT_TRUE(host.console.ends_with("x\r\n")) << testing::PrintToString(host.console);
   platform::ConsoleWrite("\rxyz");
   platform::Pause(0);
-  EXPECT_TRUE(host.console.ends_with("x\r\nabc\rxyz")) << testing::PrintToString(host.console);
+  EXPECT_TRUE(host.console.ends_with("x\r\nxyz")) << testing::PrintToString(host.console);
 }
 
 // After a resize the picture starts again from the start of the real cursor's line, which is erased
@@ -211,6 +252,19 @@ TEST_F(ConsoleTest, ResizeStartsThePictureAgainFromTheCursorsLine) {
   EXPECT_EQ(host.console, "\r\x1b[C\x1b[J\x1b[2K\rabc");
   EXPECT_EQ(platform::CursorLineNumber(), line);
   EXPECT_EQ(Row(10), "abc");
+}
+
+// The transcript's line writer sends pieces of its own, larger than the screen hands it: lines that
+// make less than one wait, and go out when the screen is shown.
+TEST_F(ConsoleTest, TranscriptIsWrittenInPiecesOfItsOwn) {
+  std::string lines;
+  for (int line = 0; line < 300; ++line) lines += std::string(78, 'x') + "\r\n";
+  platform::ConsoleWrite(lines);
+  EXPECT_EQ(host.console, "");
+  platform::Pause(0);
+  EXPECT_EQ(host.console.size(), 276 * 79);
+  EXPECT_EQ(Exit(0), 0);
+  EXPECT_EQ(host.console.size(), 300 * 79);
 }
 
 TEST_F(ConsoleTest, TranscriptOfNothingIsEmpty) {

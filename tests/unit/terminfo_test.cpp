@@ -16,7 +16,8 @@ namespace {
 
 // A compiled entry: the header, names (an odd length, so the numbers need their padding byte), one
 // boolean, the numbers, each 2 or 4 bytes little-endian, and string capabilities, each an offset into
-// the table of their values or -1 (absent) or -2 (cancelled).
+// the table of their values or -1 (absent) or -2 (cancelled). Each value is "x", but the erase to the
+// line end (6), which is the ANSI one, as an ANSI terminal's entry gives it.
 std::string Entry(int magic, const std::vector<int64_t>& numbers, const std::vector<int>& strings = {}) {
   const size_t numberSize = magic == 01036 ? 4 : 2;
   const std::string names = "test|a test terminal";
@@ -29,20 +30,24 @@ std::string Entry(int magic, const std::vector<int64_t>& numbers, const std::vec
   word(static_cast<int>(names.size() + 1));
   word(1);
   word(static_cast<int>(numbers.size()));
+  const auto value = [](size_t index) { return std::string(index == 6 ? "\x1b[K" : "x") + '\0'; };
+  int tableSize = 0;
+  for (size_t index = 0; index < strings.size(); ++index)
+    if (strings[index] >= 0) tableSize += static_cast<int>(value(index).size());
   word(static_cast<int>(strings.size()));
-  word(static_cast<int>(strings.size() * 2));
+  word(tableSize);
   entry += names + '\0';
   entry += '\1';
   if (entry.size() % 2) entry += '\0';
   for (int64_t number : numbers)
     for (size_t byte = 0; byte < numberSize; ++byte) entry += static_cast<char>((number >> (8 * byte)) & 0xFF);
   int offset = 0;
-  for (int string : strings) {
-    word(string >= 0 ? offset : string & 0xFFFF);
-    offset += string >= 0 ? 2 : 0;
+  for (size_t index = 0; index < strings.size(); ++index) {
+    word(strings[index] >= 0 ? offset : strings[index] & 0xFFFF);
+    offset += strings[index] >= 0 ? static_cast<int>(value(index).size()) : 0;
   }
-  for (int string : strings)
-    if (string >= 0) entry += std::string("x") + '\0';
+  for (size_t index = 0; index < strings.size(); ++index)
+    if (strings[index] >= 0) entry += value(index);
   return entry;
 }
 
@@ -118,6 +123,13 @@ TEST(TerminfoPlain, TerminalWithoutCursorMotionOrEraseIsPlain) {
 TEST(TerminalDecision, TypeDescriptionAndEnvironmentDecideDrawingAndColours) {
   const std::string colour256 = Entry(0432, WithColours(256), Strings({6, 10}));
   const std::string printer = Entry(0432, WithColours(-1), Strings({}));
+  // Entries whose erase is not the ANSI one (a VT52's): with the one-step motions (up 19, down 11,
+  // right 17, left 14) and the erase below (7), or with a cursor address (10) alone.
+  const auto ownErase = [](std::string entry) {
+    return entry.replace(entry.find("\x1b[K"), 3, std::string("\x1bK\0", 3));
+  };
+  const std::string ownSteps = ownErase(Entry(0432, WithColours(-1), Strings({6, 7, 11, 14, 17, 19})));
+  const std::string ownAddress = ownErase(Entry(0432, WithColours(-1), Strings({6, 7, 10})));
   const struct {
     const char* what;
     std::map<std::string, std::string> environment;
@@ -140,6 +152,8 @@ TEST(TerminalDecision, TypeDescriptionAndEnvironmentDecideDrawingAndColours) {
        false,
        256},
       {"printer", {{"TERM", "lp"}}, "/usr/share/terminfo/l/lp", printer, false, true, true, 0},
+      {"own sequences", {{"TERM", "vt"}}, "/usr/share/terminfo/v/vt", ownSteps, false, false, false, 0},
+      {"own address only", {{"TERM", "vt"}}, "/usr/share/terminfo/v/vt", ownAddress, false, true, true, 0},
       {"truecolor",
        {{"TERM", "xt"}, {"COLORTERM", "truecolor"}},
        "/usr/share/terminfo/x/xt",

@@ -14,6 +14,7 @@
 namespace {
 
 using platform::AnsiRenderer;
+using platform::ConsoleKind;
 using platform::ScreenCell;
 using platform::ScreenRectangle;
 using platform::VirtualScreen;
@@ -73,7 +74,7 @@ TEST(VirtualScreenTranscript, RowsKeptAsTextGiveWhatCellsGive) {
   const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
   for (int run = 0; run < 40; ++run) {
     SCOPED_TRACE(run);
-    VirtualScreen text(80, 25, false, 7), cells(80, 25, false, 7);
+    VirtualScreen text(80, 25, ConsoleKind::Transcript, 7), cells(80, 25, ConsoleKind::Transcript, 7);
     std::string textOut, cellsOut;
     for (int step = 0; step < 400; ++step) {
       const int kind = pick(100);
@@ -154,7 +155,7 @@ TEST(VirtualScreenTranscript, RowsKeptAsTextGiveWhatCellsGive) {
 TEST(VirtualScreenTerminal, BytesDoNotDependOnWhereTheChangesAreCut) {
   std::mt19937 random(25);
   const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
-  VirtualScreen eager(80, 25, true, 7), waiting(80, 25, true, 7);
+  VirtualScreen eager(80, 25, ConsoleKind::Terminal, 7), waiting(80, 25, ConsoleKind::Terminal, 7);
   AnsiRenderer eagerRenderer, waitingRenderer;
   std::string eagerOut, waitingOut;
   const auto both = [&](auto&& action) {
@@ -237,7 +238,7 @@ TEST(VirtualScreenTerminal, ShownCellsAreDrawnOverACellAtATime) {
   } cases[] = {{30, platform::ScreenChange::Kind::Cells, U'W'}, {20, platform::ScreenChange::Kind::Row, U' '}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cells);
-    VirtualScreen screen(10, 3, true, 0x1E);
+    VirtualScreen screen(10, 3, ConsoleKind::Terminal, 0x1E);
     screen.TakeShown(std::vector<ScreenCell>(shown.begin(), shown.begin() + static_cast<long>(c.cells)), 9, 1);
     EXPECT_EQ(screen.cursorColumn, 9);
     EXPECT_EQ(screen.cursorRow, 1);

@@ -2,14 +2,15 @@
 // system, made on the system calls in use: the terminal's escape sequences turned into PC key codes.
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "common/platform/directory.h"
 #include "common/platform/host.h"
-#include "common/platform/posix/ansi_renderer.h"
+#include "common/platform/posix/console_renderer.h"
 #include "common/platform/posix/key_decoder.h"
-#include "common/platform/posix/plain_renderer.h"
 #include "common/platform/posix/system_calls.h"
+#include "common/platform/posix/terminal_facts.h"
 
 namespace platform {
 
@@ -32,15 +33,11 @@ ConsoleFacts HostConsole() { return System().Console(); }
 ConsoleChanges HostConsoleChanges() { return System().TakeConsoleChanges(); }
 namespace {
 
-// The console as these services draw it. There is one console at a time, drawn by the renderer of
-// its kind of terminal, which keeps what the terminal is known to show: each screen's changes begin
-// with its start, which says which renderer draws it and from which that renderer starts again. A
-// transcript's changes are its text.
+// The console as these services draw it: the renderer of its kind, made once for the system in use,
+// from its console's facts.
 struct Console {
-  AnsiRenderer ansi;
-  PlainRenderer plain;
-  bool isPlain = false;
-  std::string drawn;  // the bytes of the changes being shown, its room kept from one call to the next
+  std::unique_ptr<ConsoleRenderer> renderer;
+  int forSystem = -1;
 };
 Console console;
 
@@ -48,28 +45,16 @@ bool WriteToConsole(std::string_view bytes) { return bytes.empty() || System().W
 
 }  // namespace
 
-// A console or standard output that cannot be written is a write failure, whatever the system said.
-HostResult<size_t> HostShowScreen(const ScreenChanges& changes) {
-  if (changes.list.empty()) {
-    if (WriteToConsole(changes.text)) return {};
-    return HostFailure<size_t>(kDiskWriteError, kDiskWriteError);
+// A console that cannot be written is a write failure, whatever the system said.
+HostResult<> HostShowScreen(const ScreenChanges& changes) {
+  if (console.forSystem != posix::SystemsUsed()) {
+    const ConsoleKind kind = KindOfConsole(System().Console());
+    console.renderer =
+        MakeConsoleRenderer(kind, kind == ConsoleKind::Terminal ? posix::OwnTerminalStrings(System()) : std::nullopt);
+    console.forSystem = posix::SystemsUsed();
   }
-  const ScreenChange::Kind first = changes.list.front().kind;
-  if (first == ScreenChange::Kind::Start || first == ScreenChange::Kind::PlainStart)
-    console.isPlain = first == ScreenChange::Kind::PlainStart;
-  if (console.isPlain) {
-    console.plain.Render(changes);
-    std::string& held = console.plain.Held();
-    if (changes.list.back().kind != ScreenChange::Kind::Cursor) return {held.size()};
-    const bool written = WriteToConsole(held);
-    held.clear();
-    if (written) return {};
-    return HostFailure<size_t>(kDiskWriteError, kDiskWriteError);
-  }
-  console.drawn.clear();
-  console.ansi.Render(changes, console.drawn);
-  if (WriteToConsole(console.drawn)) return {};
-  return HostFailure<size_t>(kDiskWriteError, kDiskWriteError);
+  if (console.renderer->Show(changes, WriteToConsole)) return {};
+  return HostFailure(kDiskWriteError, kDiskWriteError);
 }
 
 HostResult<> HostWriteStandardOutput(std::string_view bytes) {

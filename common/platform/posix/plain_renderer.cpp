@@ -14,11 +14,20 @@ size_t TextWidth(std::string_view text) {
 
 }  // namespace
 
+bool PlainRenderer::Show(const ScreenChanges& changes, ConsoleWriter write) {
+  Render(changes);
+  const bool now = !changes.list.empty() && changes.list.back().kind == ScreenChange::Kind::Cursor;
+  if (!now && held_.size() < kConsolePieceLimit) return true;
+  const bool written = held_.empty() || write(held_);
+  held_.clear();
+  return written;
+}
+
 void PlainRenderer::Render(const ScreenChanges& changes) {
   for (const ScreenChange& change : changes.list) {
     const auto text = [&] { return std::string_view(changes.text).substr(change.first, change.count); };
     switch (change.kind) {
-      case ScreenChange::Kind::PlainStart:
+      case ScreenChange::Kind::Start:
         // A new screen: what an earlier one held unsent went with it.
         held_.clear();
         [[fallthrough]];
@@ -34,7 +43,6 @@ void PlainRenderer::Render(const ScreenChanges& changes) {
       // The changes are shown at their cursor, which the caller sends the held bytes for; the rest
       // are a terminal's that moves its cursor.
       case ScreenChange::Kind::Cursor:
-      case ScreenChange::Kind::Start:
       case ScreenChange::Kind::Cells:
       case ScreenChange::Kind::Row:
       case ScreenChange::Kind::Scroll:

@@ -7,19 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "common/platform/posix/console_renderer.h"
 #include "common/platform/screen_changes.h"
 
 namespace platform {
 
-class PlainRenderer {
+class PlainRenderer final : public ConsoleRenderer {
  public:
-  // Adds the bytes that show the changes to those it holds; they are to be sent once the changes
-  // end with their cursor (Cursor), the point where the screen's changes are shown.
-  void Render(const ScreenChanges& changes);
-  // The bytes made and not yet sent.
-  std::string& Held() { return held_; }
+  // Sends the lines once they make a piece, and everything when the changes end with their cursor.
+  bool Show(const ScreenChanges& changes, ConsoleWriter write) override;
 
  private:
+  // Adds the bytes that show the changes to those it holds.
+  void Render(const ScreenChanges& changes);
   // The text on the terminal's current line, from a carriage return unless it only adds to what the
   // line shows, then its line end if asked for.
   void SendLine(std::string_view text, bool lineEnd);

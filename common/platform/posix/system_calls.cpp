@@ -4,10 +4,15 @@ namespace platform::posix {
 namespace {
 
 SystemCalls* systemInUse = nullptr;
+int systemsUsed = 0;
 
 }  // namespace
 
 SystemCalls& System() { return *systemInUse; }
-void UseSystem(SystemCalls& system) { systemInUse = &system; }
+void UseSystem(SystemCalls& system) {
+  systemInUse = &system;
+  ++systemsUsed;
+}
+int SystemsUsed() { return systemsUsed; }
 
 }  // namespace platform::posix

@@ -190,6 +190,9 @@ class SystemCalls {
 // The system calls in use: the running system's once StartHost has run, or a test's machine.
 SystemCalls& System();
 void UseSystem(SystemCalls& system);
+// How many times UseSystem has been called: what is made for one system in use is made again for
+// the next.
+int SystemsUsed();
 
 // Whether the system's rule for links in shared folders (fs.protected_symlinks) lets this user follow
 // the symbolic link that link names, itself not followed: a name in an open directory (a walk's, whose

@@ -80,13 +80,23 @@ std::optional<std::string> FindTerminfoEntry(SystemCalls& system, const std::str
   return std::nullopt;
 }
 
+std::optional<TerminalStrings> OwnTerminalStrings(SystemCalls& system) {
+  const std::optional<std::string> term = system.EnvironmentVariable("TERM");
+  const std::optional<std::string> entry = term ? FindTerminfoEntry(system, *term) : std::nullopt;
+  if (!entry || TerminfoEntryIsAnsi(*entry)) return std::nullopt;
+  return TerminfoDrawingStrings(*entry);
+}
+
 void DecideTerminal(SystemCalls& system, ConsoleFacts& facts) {
   const std::optional<std::string> term = system.EnvironmentVariable("TERM");
   const std::optional<std::string> entry = term ? FindTerminfoEntry(system, *term) : std::nullopt;
   // A terminal that cannot move its cursor is sent plain lines; a type without any description
   // found is taken as the ANSI terminal nearly every terminal is.
   const bool dumb = !term || term->empty() || *term == "dumb";
-  facts.plainText = dumb || (entry && TerminfoEntryIsPlain(*entry));
+  // One whose sequences are not the ANSI ones is drawn with its own, and taken as plain without them.
+  facts.plainText =
+      dumb ||
+      (entry && (TerminfoEntryIsPlain(*entry) || (!TerminfoEntryIsAnsi(*entry) && !TerminfoDrawingStrings(*entry))));
   // The convention of NO_COLOR: set and not empty.
   const std::optional<std::string> noColour = system.EnvironmentVariable("NO_COLOR");
   facts.noColour = (noColour && !noColour->empty()) || facts.plainText;

@@ -6,6 +6,7 @@
 
 #include "common/platform/host.h"
 #include "common/platform/posix/system_calls.h"
+#include "common/platform/posix/terminfo.h"
 
 namespace platform::posix {
 
@@ -17,5 +18,9 @@ std::optional<std::string> FindTerminfoEntry(SystemCalls& system, const std::str
 // plain lines, whether it is sent colour, and how many colours it shows; facts says whether it is the
 // machine's own display, which shows 8 colours without a description.
 void DecideTerminal(SystemCalls& system, ConsoleFacts& facts);
+
+// What a terminal that moves its cursor, but not with the ANSI sequences, is drawn with, as TERM's
+// entry gives it; nullopt for an ANSI terminal.
+std::optional<TerminalStrings> OwnTerminalStrings(SystemCalls& system);
 
 }  // namespace platform::posix

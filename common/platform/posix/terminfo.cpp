@@ -48,6 +48,28 @@ bool HasString(std::string_view entry, const EntryLayout& layout, size_t index) 
   return offset >= 0 && offset < 0x8000;
 }
 
+// The string capability of this index, without its padding ("$<5>"); nullopt where the entry does
+// not have it, or it takes parameters, which the console never sends.
+std::optional<std::string> StringOf(std::string_view entry, const EntryLayout& layout, size_t index) {
+  if (!HasString(entry, layout, index)) return std::nullopt;
+  const size_t tableAt = layout.stringsAt + 2 * layout.strings;
+  const size_t at = tableAt + static_cast<size_t>(Word(entry, layout.stringsAt + 2 * index));
+  const size_t end = entry.find('\0', at);
+  if (at >= entry.size() || end == std::string_view::npos) return std::nullopt;
+  std::string text;
+  for (size_t i = at; i < end; ++i) {
+    if (entry[i] == '%') return std::nullopt;
+    if (entry[i] == '$' && i + 1 < end && entry[i + 1] == '<') {
+      const size_t close = entry.find('>', i);
+      if (close == std::string_view::npos || close > end) return std::nullopt;
+      i = close;
+      continue;
+    }
+    text += entry[i];
+  }
+  return text;
+}
+
 }  // namespace
 
 int ColoursInTerminfoEntry(std::string_view entry) {
@@ -74,6 +96,48 @@ bool TerminfoEntryIsPlain(std::string_view entry) {
   const bool moves =
       has(kCursorAddress) || ((has(kCursorUp) || has(kCursorUpBy)) && (has(kCursorRight) || has(kCursorRightBy)));
   return !moves || !has(kEraseToLineEnd);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool TerminfoEntryIsAnsi(std::string_view entry) {
+  const EntryLayout layout = LayoutOf(entry);
+  constexpr size_t kEraseToLineEnd = 6;
+  return layout.valid && StringOf(entry, layout, kEraseToLineEnd) == "\x1b[K";
+}
+
+std::optional<TerminalStrings> TerminfoDrawingStrings(std::string_view entry) {
+  const EntryLayout layout = LayoutOf(entry);
+  if (!layout.valid) return std::nullopt;
+  // The indexes of the string capabilities in every compiled entry.
+  constexpr size_t kClear = 5, kEraseToLineEnd = 6, kEraseDown = 7, kDown = 11, kHide = 13, kLeft = 14, kShow = 16,
+                   kRight = 17, kUp = 19, kBlink = 26, kBold = 27, kNormal = 39;
+  const auto string = [&](size_t index) { return StringOf(entry, layout, index); };
+  const std::optional<std::string> up = string(kUp), down = string(kDown), right = string(kRight), left = string(kLeft),
+                                   erase = string(kEraseToLineEnd), eraseDown = string(kEraseDown);
+  if (!up || !down || !right || !left || !erase || !eraseDown || up->empty() || down->empty() || right->empty() ||
+      left->empty() || erase->empty())
+    return std::nullopt;
+  TerminalStrings strings;
+  strings.up = *up;
+  strings.down = *down;
+  strings.right = *right;
+  strings.left = *left;
+  strings.eraseToLineEnd = *erase;
+  strings.eraseDown = *eraseDown;
+  strings.clearScreen = string(kClear).value_or("");
+  strings.normal = string(kNormal).value_or("");
+  // Without a way back to normal, no other attribute can be used.
+  if (!strings.normal.empty()) {
+    strings.bold = string(kBold).value_or("");
+    strings.blink = string(kBlink).value_or("");
+  }
+  strings.hideCursor = string(kHide).value_or("");
+  strings.showCursor = string(kShow).value_or("");
+  if (strings.hideCursor.empty() || strings.showCursor.empty()) strings.hideCursor = strings.showCursor = "";
+  return strings;
 }
 
 }  // namespace platform

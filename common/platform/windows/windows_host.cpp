@@ -450,7 +450,6 @@ class WindowsHost {
         case ScreenChange::Kind::FreshStart:
         case ScreenChange::Kind::Finish: break;
         // A plain terminal's: the Windows console always moves its cursor.
-        case ScreenChange::Kind::PlainStart:
         case ScreenChange::Kind::Line:
         case ScreenChange::Kind::CursorLine: break;
         case ScreenChange::Kind::WriteEnd:
@@ -646,7 +645,7 @@ void StartHost(int /*argc*/, char** /*argv*/) {
 
 ConsoleFacts HostConsole() { return RunningHost().facts; }
 
-HostResult<size_t> HostShowScreen(const ScreenChanges& changes) {
+HostResult<> HostShowScreen(const ScreenChanges& changes) {
   WindowsHost& host = RunningHost();
   bool shown = true;
   if (host.console) {
@@ -663,7 +662,7 @@ HostResult<size_t> HostShowScreen(const ScreenChanges& changes) {
     }
     shown = WriteAll(host.standardError, lines.data(), lines.size());
   }
-  if (!shown) return HostFailure<size_t>(WriteFailure(), kDiskWriteError);
+  if (!shown) return HostFailure(WriteFailure(), kDiskWriteError);
   return {};
 }
 
