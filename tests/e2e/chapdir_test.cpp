@@ -81,6 +81,20 @@ class ChapdirRun : public test_support::TemporaryTree {
            data.compare(50, style.size(), style) == 0;
   }
 
+  // The number, counted from 1, of the first of a trace's calls of call whose line holds one of marks;
+  // 0 when none does.
+  static int FirstCallWith(const std::string& trace, const std::string& call, const std::vector<std::string>& marks) {
+    std::ifstream lines(trace);
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(call + "(") == std::string::npos) continue;
+      ++number;
+      for (const std::string& mark : marks)
+        if (line.find(mark) != std::string::npos) return number;
+    }
+    return 0;
+  }
+
   bool CanTrace() {
     RunOptions probe;
     probe.arguments = {"-o", "/dev/null", "true"};
@@ -102,15 +116,9 @@ class ChapdirRun : public test_support::TemporaryTree {
     const std::string kept = Contents("Ventura/vp.inf");
     const std::string trace = root + "/creating";
     Traced({"-o", trace, "-e", "trace=openat"});
-    std::ifstream lines(trace);
-    int number = 0;
+    const int unnamed = FirstCallWith(trace, "openat", {"O_TMPFILE"});
     std::vector<std::string> options;
-    for (std::string line; options.empty() && std::getline(lines, line);) {
-      if (line.find("openat(") == std::string::npos) continue;
-      ++number;
-      if (line.find("O_TMPFILE") != std::string::npos)
-        options = {"-e", "inject=openat:error=EOPNOTSUPP:when=" + std::to_string(number)};
-    }
+    if (unnamed > 0) options = {"-e", "inject=openat:error=EOPNOTSUPP:when=" + std::to_string(unnamed)};
     fs::remove(trace);
     File("Ventura/vp.inf", kept);
     return options;
@@ -121,19 +129,36 @@ class ChapdirRun : public test_support::TemporaryTree {
     const std::string kept = Contents("Ventura/vp.inf");
     const std::string trace = root + "/creating";
     Traced({"-o", trace, "-e", "trace=openat"});
-    std::ifstream lines(trace);
-    int number = 0, creating = 0;
-    for (std::string line; creating == 0 && std::getline(lines, line);) {
-      if (line.find("openat(") == std::string::npos) continue;
-      ++number;
-      if (line.find("O_TMPFILE") != std::string::npos || line.find("O_EXCL") != std::string::npos) creating = number;
-    }
+    const int creating = FirstCallWith(trace, "openat", {"O_TMPFILE", "O_EXCL"});
     fs::remove(trace);
     File("Ventura/vp.inf", kept);
     return creating;
   }
 
   std::string defaults;
+};
+
+// The kernel's rule for links in shared folders, off for a test (so that only the program's own rule
+// stands between another user and root) and put back as it was at once after.
+class KernelLinkRuleOff {
+ public:
+  KernelLinkRuleOff() {
+    std::ifstream("/proc/sys/fs/protected_symlinks") >> saved_;
+    std::ofstream setting("/proc/sys/fs/protected_symlinks");
+    setting << "0";
+    setting.flush();
+    off_ = !saved_.empty() && setting.good();
+  }
+  ~KernelLinkRuleOff() {
+    if (!saved_.empty()) std::ofstream("/proc/sys/fs/protected_symlinks") << saved_;
+  }
+  KernelLinkRuleOff(const KernelLinkRuleOff&) = delete;
+  KernelLinkRuleOff& operator=(const KernelLinkRuleOff&) = delete;
+  bool Off() const { return off_; }
+
+ private:
+  std::string saved_;
+  bool off_ = false;
 };
 
 TEST_F(ChapdirRun, WritesVpInfForTheCurrentDirectory) {
@@ -612,6 +637,93 @@ TEST_F(ChapdirRun, DefaultsThatAreNoRegularFileAreRefused) {
     EXPECT_EQ(result.transcript,
               "Error: File access denied - " + root + "/" + folder + "/def_vp.inf\n" + kInstructionsTranscript);
     EXPECT_EQ(Contents(std::string(folder) + "/vp.inf"), "old");
+  }
+}
+
+// VP.INF of another user in a shared sticky folder (as /tmp), with a second name so that it is written
+// in place: that user swaps it for a link to a file of root's alone while root's run is between its look
+// at VP.INF and its open of it (strace holds the open). The open reopened VP.INF by its name, through
+// the link, and wrote the record into root's file. The one open never follows a link and is of the
+// file that was looked at, or nothing is written.
+TEST_F(ChapdirRun, FileSwappedBetweenLookAndWriteIsNotWritten) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  const KernelLinkRuleOff kernelRule;
+  if (!kernelRule.Off()) GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+  chmod(root.c_str(), 0755);
+  File("shared/def_vp.inf", defaults);
+  File("victim", "precious", 0600);
+  const std::string vpInf = root + "/shared/vp.inf";
+  for (const char* swap : {"ln -s \"$2/victim\" \"$1/vp.inf\"", "cp \"$1/away.inf\" \"$1/vp.inf\""}) {
+    SCOPED_TRACE(swap);
+    fs::remove(vpInf);
+    fs::remove(root + "/shared/away.inf");
+    fs::remove(root + "/shared/other.inf");
+    File("shared/vp.inf", std::string(1532, 'o'));
+    fs::create_hard_link(vpInf, root + "/shared/other.inf");
+    ASSERT_EQ(lchown(vpInf.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod((root + "/shared").c_str(), 01777), 0);
+    const std::string trace = root + "/trace";
+    RunOptions options;
+    options.arguments = {
+        "-c",
+        "strace -o \"$4\" -e trace=openat -P \"$3\" -e inject=openat:delay_enter=3000000:when=1 \"$1\" \"$2/shared/\" "
+        "& run=$!\n"
+        "until grep -q vp.inf \"$4\" 2>/dev/null || ! kill -0 $run 2>/dev/null; do sleep 0.01; done\n"
+        "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c 'mv \"$1/vp.inf\" \"$1/away.inf\" && " +
+            std::string(swap) +
+            "' sh \"$2/shared\" \"$2\"\n"
+            "wait $run; echo $?\n",
+        "sh",
+        test_support::ProgramPath("chapdir"),
+        root,
+        vpInf,
+        trace};
+    options.workingDirectory = root + "/work";
+    const auto result = RunProgram("/bin/sh", options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "1\n");
+    EXPECT_EQ(result.transcript, "Error: File access denied - " + vpInf + "\n" + kInstructionsTranscript);
+    EXPECT_EQ(Contents("victim"), "precious");
+    EXPECT_EQ(Contents("shared/other.inf"), std::string(1532, 'o'));
+    fs::remove(trace);
+  }
+}
+
+// A look at a link that fails is no proof that there is no link: strace fails the first readlink of
+// VP.INF. The link used to be taken for a file and replaced by one, the file it names kept the old
+// record, and the run ended with success.
+TEST_F(ChapdirRun, FailedReadOfALinkIsAFailure) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  File("ven/def_vp.inf", defaults);
+  fs::create_symlink("../real/vp.inf", root + "/ven/vp.inf");
+  const std::string vpInf = root + "/ven/vp.inf";
+  const auto traced = [&](const std::vector<std::string>& straceOptions) {
+    RunOptions options;
+    options.arguments = straceOptions;
+    options.arguments.insert(options.arguments.end(), {test_support::ProgramPath("chapdir"), root + "/ven/"});
+    options.workingDirectory = root + "/work";
+    return RunProgram("/usr/bin/strace", options);
+  };
+  // Which of a run's readlink calls, counted from 1, is the first of VP.INF.
+  File("real/vp.inf", "old");
+  const std::string trace = root + "/readlinks";
+  traced({"-o", trace, "-e", "trace=readlink"});
+  const int first = FirstCallWith(trace, "readlink", {"\"" + vpInf + "\""});
+  ASSERT_GT(first, 0);
+  const struct {
+    const char* error;
+    std::string message;
+  } cases[] = {{"EIO", "Disk read error"}, {"ENOMEM", "Not enough memory"}, {"EACCES", "File access denied"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    File("real/vp.inf", "old");
+    const auto result = traced({"-o", "/dev/null", "-e", "trace=readlink", "-e",
+                                std::string("inject=readlink:error=") + c.error + ":when=" + std::to_string(first)});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "Error: " + c.message + " - " + vpInf + "\n" + kInstructionsTranscript);
+    EXPECT_TRUE(fs::is_symlink(vpInf));
+    EXPECT_EQ(Contents("real/vp.inf"), "old");
   }
 }
 

@@ -259,6 +259,15 @@ HostResult<HostHandle> MemorySystem::OpenFile(const std::string& path, bool forW
   return {handle};
 }
 
+HostResult<HostHandle> MemorySystem::OpenFileToReplace(const EntryName& entry) {
+  int error = 0;
+  const Node* node = EntryNode(entry, error);
+  if (node == nullptr) return HostFailure<HostHandle>(error, kFileNotFound);
+  if (node->isDirectory || node->isSpecial || !node->linkTarget.empty())
+    return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
+  return OpenFile(AbsoluteOf(entry), true, false);
+}
+
 HostResult<EntryType> MemorySystem::OpenedFileType(HostHandle file) {
   const auto open = openFiles.find(file);
   if (open == openFiles.end()) return HostFailure<EntryType>(kInvalidHandle, kInvalidHandle);
@@ -358,10 +367,10 @@ HostResult<> MemorySystem::RenameFile(const std::string& from, const std::string
   return {};
 }
 
-std::string MemorySystem::ReadLink(const std::string& path) {
+HostResult<std::string> MemorySystem::ReadLink(const std::string& path) {
   auto found = nodes.find(
       Join(FollowLinks(Parent(Absolute(path)), 0), Absolute(path).substr(Absolute(path).find_last_of('/') + 1)));
-  return found == nodes.end() ? std::string() : found->second.linkTarget;
+  return {found == nodes.end() ? std::string() : found->second.linkTarget};
 }
 
 HostResult<> MemorySystem::ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) {
@@ -396,8 +405,9 @@ HostResult<> MemorySystem::SyncFile(HostHandle file) {
   return {};
 }
 
-HostResult<> MemorySystem::SyncDirectory(const std::string& path) {
-  Node* node = Find(path.empty() ? "." : path);
+HostResult<> MemorySystem::SyncDirectory(DirectoryHandle directory) {
+  auto open = openDirectories.find(directory);
+  Node* node = open == openDirectories.end() ? nullptr : Find(open->second);
   if (node == nullptr || !node->isDirectory) return HostFailure(kPathNotFound, kPathNotFound);
   ++node->syncs;
   return {};

@@ -98,6 +98,7 @@ class MemorySystem final : public posix::SystemCalls {
   void CloseDirectory(DirectoryHandle directory) override { openDirectories.erase(directory); }
   std::string CurrentDirectory() override { return currentDirectory; }
   HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) override;
+  HostResult<HostHandle> OpenFileToReplace(const EntryName& entry) override;
   HostResult<EntryType> OpenedFileType(HostHandle file) override;
   HostResult<HostHandle> CreateFile(const std::string& path, uint32_t mode) override;
   HostResult<HostHandle> CreateNewFile(const std::string& path, uint32_t mode) override;
@@ -108,10 +109,10 @@ class MemorySystem final : public posix::SystemCalls {
   HostResult<> CloseFile(HostHandle file) override;
   HostResult<> RenameFile(const std::string& from, const std::string& to) override;
   HostResult<> RemoveFile(const std::string& path) override;
-  std::string ReadLink(const std::string& path) override;
+  HostResult<std::string> ReadLink(const std::string& path) override;
   HostResult<> ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) override;
   HostResult<> SyncFile(HostHandle file) override;
-  HostResult<> SyncDirectory(const std::string& path) override;
+  HostResult<> SyncDirectory(DirectoryHandle directory) override;
   HostResult<> TruncateFile(HostHandle file, int64_t length) override;
   HostResult<> ReserveFile(HostHandle file, int64_t length) override;
   HostResult<> ChangeFileMode(HostHandle file, uint32_t mode) override;

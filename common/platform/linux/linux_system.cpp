@@ -170,6 +170,27 @@ HostResult<HostHandle> LinuxSystem::OpenFile(const std::string& path, bool forWr
   return {fd};
 }
 
+HostResult<HostHandle> LinuxSystem::OpenFileToReplace(const EntryName& entry) {
+  const int flags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  const char* name = entry.name.c_str();
+  int fd = openat(DirectoryFd(entry), name, flags | O_NONBLOCK);
+  // A lease is broken by the open that waits for it: the only wait here, and another program's.
+  if (fd < 0 && errno == EWOULDBLOCK) fd = openat(DirectoryFd(entry), name, flags);
+  // A symbolic link put in the file's place since it was looked up (ELOOP) is not the file.
+  if (fd < 0) return HostFailure<HostHandle>(errno == ELOOP ? kAccessDenied : DosErrorAt(errno, true), kAccessDenied);
+  struct stat facts {};
+  int error = 0;
+  if (fstat(fd, &facts) != 0)
+    error = DosErrorAt(errno, false);
+  else if (!S_ISREG(facts.st_mode) ||
+           (entry.inode != 0 && (facts.st_ino != entry.inode || ((static_cast<uint64_t>(major(facts.st_dev)) << 32) |
+                                                                 minor(facts.st_dev)) != entry.device)))
+    error = kAccessDenied;
+  if (error == 0) return {fd};
+  close(fd);
+  return HostFailure<HostHandle>(error, kAccessDenied);
+}
+
 HostResult<EntryType> LinuxSystem::OpenedFileType(HostHandle file) {
   struct stat facts {};
   if (fstat(file, &facts) != 0) return HostFailure<EntryType>(DosError(errno, "", false), kDiskReadError);
@@ -250,10 +271,13 @@ HostResult<> LinuxSystem::RemoveFile(const std::string& path) {
   return HostFailure(DosError(errno, path, true), kDiskWriteError);
 }
 
-std::string LinuxSystem::ReadLink(const std::string& path) {
+HostResult<std::string> LinuxSystem::ReadLink(const std::string& path) {
   char buffer[4096];
   const ssize_t size = readlink(path.c_str(), buffer, sizeof buffer);
-  return size > 0 ? std::string(buffer, static_cast<size_t>(size)) : std::string();
+  if (size > 0) return {std::string(buffer, static_cast<size_t>(size))};
+  // EINVAL: no link; ENOENT and ENOTDIR: nothing has the name.
+  if (size == 0 || errno == EINVAL || errno == ENOENT || errno == ENOTDIR) return {};
+  return HostFailure<std::string>(DosError(errno, path, false), kDiskReadError);
 }
 
 HostResult<> LinuxSystem::ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) {
@@ -266,13 +290,11 @@ HostResult<> LinuxSystem::SyncFile(HostHandle file) {
   return HostFailure(DosError(errno, "", true), kDiskWriteError);
 }
 
-HostResult<> LinuxSystem::SyncDirectory(const std::string& path) {
-  const int fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool synced = fd >= 0 && (fsync(fd) == 0 || errno == EINVAL);
-  const int error = synced ? 0 : DosError(errno, path, true);
-  if (fd >= 0) close(fd);
-  if (synced) return {};
-  return HostFailure(error, kDiskWriteError);
+HostResult<> LinuxSystem::SyncDirectory(DirectoryHandle directory) {
+  // A file system that cannot flush a directory (EINVAL) writes its entries through.
+  if (fsync(directory) == 0 || errno == EINVAL) return {};
+  if (errno == EBADF && (fcntl(directory, F_GETFL) & O_PATH) != 0) return HostFailure(kAccessDenied, kAccessDenied);
+  return HostFailure(DosErrorAt(errno, true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::TruncateFile(HostHandle file, int64_t length) {

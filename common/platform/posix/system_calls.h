@@ -99,6 +99,10 @@ class SystemCalls {
   // Opens whatever the name holds, never waiting (a FIFO without a writer opens at once); which opens
   // are refused (a directory, anything but a regular file) is the policy's, asked of the open file.
   virtual HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) = 0;
+  // Opens for writing the regular file that entry names, never through a symbolic link, and only while
+  // it is the file that was looked up as entry's device and inode (5 otherwise). It never waits but
+  // for a lease that another program holds on the file (a file server's), which it breaks.
+  virtual HostResult<HostHandle> OpenFileToReplace(const EntryName& entry) = 0;
   // What an open file is: a regular file (File), a directory, or something else (Special).
   virtual HostResult<EntryType> OpenedFileType(HostHandle file) = 0;
   // Creates or truncates a file for reading and writing; mode is used for a new file (less the umask).
@@ -116,12 +120,15 @@ class SystemCalls {
   virtual HostResult<> CloseFile(HostHandle file) = 0;
   virtual HostResult<> RenameFile(const std::string& from, const std::string& to) = 0;
   virtual HostResult<> RemoveFile(const std::string& path) = 0;
-  // What a symbolic link holds; empty when the path is no symbolic link.
-  virtual std::string ReadLink(const std::string& path) = 0;
+  // What a symbolic link holds; empty when the path is no symbolic link or names nothing. Any other
+  // failure to read it (a read error, no memory, no permission) is a failure: it may well be a link.
+  virtual HostResult<std::string> ReadLink(const std::string& path) = 0;
   virtual HostResult<> ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) = 0;
-  // Flushes the file's data to the disk; a directory's entries, for SyncDirectory.
+  // Flushes the file's data to the disk.
   virtual HostResult<> SyncFile(HostHandle file) = 0;
-  virtual HostResult<> SyncDirectory(const std::string& path) = 0;
+  // Flushes the entries of a directory opened with OpenDirectory; 5 where it was opened only for
+  // looking names up (a directory that may be searched but not read).
+  virtual HostResult<> SyncDirectory(DirectoryHandle directory) = 0;
   virtual HostResult<> TruncateFile(HostHandle file, int64_t length) = 0;
   // Makes sure the first length bytes of the file can be written whole (their room on the disk, the
   // file size limit), its size unchanged; success where the file system cannot say.
@@ -190,6 +197,12 @@ void UseSystem(SystemCalls& system);
 // since anyone else may have planted it there. Error 5 when it is refused; the lookup's error when the
 // folder or the link cannot be looked up (2 or 3 where nothing has the name).
 HostResult<> MayFollowLink(const EntryName& link);
+
+// A path with every symbolic link met on its way followed, each only where MayFollowLink lets this user
+// follow it, as the kernel's own rule is applied to every link of a path, not only to its last one. The
+// path given holds no link then, and its last component is no link (or names nothing yet). 5 where a
+// link is refused, 3 for a chain of more than 40 links, a link's read error as it came.
+HostResult<std::string> FollowLinks(const std::string& path);
 
 // The running system's calls, made afresh as StartHost makes its own: for the contract tests, which
 // also make them in a child process on a pseudo-terminal.
