@@ -134,6 +134,8 @@ HostResult<> FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch&
   size_t cut = pattern.size();
   // A name that exists exactly as typed is that entry, backslashes and colons in it included.
   const HostPath whole = ResolveDosPath(pattern);
+  // A link on the way to the names that the pattern matches that may not be followed.
+  if (whole.error != 0) return HostOutcome(whole.error);
   search.exactName = whole.exactName;
   if (search.exactName) {
     const size_t slash = pattern.find_last_of('/');

@@ -213,7 +213,10 @@ ReplaceResult ReplaceFile(const std::string& hostPath, std::string_view contents
 
 struct HostPath {
   std::string path;  // the host path; for a missing entry, as far as it could be resolved
-  int error = 0;     // 15 for a drive the host does not have; 0 otherwise (a missing file is found out by using it)
+  // 15 for a drive the host does not have, 5 where a symbolic link on the way to the last component
+  // may not be followed (the rule for shared folders), or a link's read error; 0 otherwise (a missing
+  // file is found out by using it)
+  int error = 0;
   bool exactName = false;  // the text as typed names an existing entry, whatever separators it holds
 };
 

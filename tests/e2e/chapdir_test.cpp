@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/kernel_link_rule.h"
 #include "support/repeated.h"
 #include "support/run_program.h"
 #include "support/temporary_tree.h"
@@ -136,29 +137,6 @@ class ChapdirRun : public test_support::TemporaryTree {
   }
 
   std::string defaults;
-};
-
-// The kernel's rule for links in shared folders, off for a test (so that only the program's own rule
-// stands between another user and root) and put back as it was at once after.
-class KernelLinkRuleOff {
- public:
-  KernelLinkRuleOff() {
-    std::ifstream("/proc/sys/fs/protected_symlinks") >> saved_;
-    std::ofstream setting("/proc/sys/fs/protected_symlinks");
-    setting << "0";
-    setting.flush();
-    off_ = !saved_.empty() && setting.good();
-  }
-  ~KernelLinkRuleOff() {
-    if (!saved_.empty()) std::ofstream("/proc/sys/fs/protected_symlinks") << saved_;
-  }
-  KernelLinkRuleOff(const KernelLinkRuleOff&) = delete;
-  KernelLinkRuleOff& operator=(const KernelLinkRuleOff&) = delete;
-  bool Off() const { return off_; }
-
- private:
-  std::string saved_;
-  bool off_ = false;
 };
 
 TEST_F(ChapdirRun, WritesVpInfForTheCurrentDirectory) {
@@ -647,7 +625,7 @@ TEST_F(ChapdirRun, DefaultsThatAreNoRegularFileAreRefused) {
 // file that was looked at, or nothing is written.
 TEST_F(ChapdirRun, FileSwappedBetweenLookAndWriteIsNotWritten) {
   if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
-  const KernelLinkRuleOff kernelRule;
+  const test_support::KernelLinkRuleOff kernelRule;
   if (!kernelRule.Off()) GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
   chmod(root.c_str(), 0755);
   File("shared/def_vp.inf", defaults);
@@ -725,6 +703,26 @@ TEST_F(ChapdirRun, FailedReadOfALinkIsAFailure) {
     EXPECT_TRUE(fs::is_symlink(vpInf));
     EXPECT_EQ(Contents("real/vp.inf"), "old");
   }
+}
+
+// The shared-folder rule holds for every link on the way to VP.INF, not only the last one: with
+// the kernel's own rule off, root's run followed VP.INF's link into another user's link to a folder of
+// root's, and made a VP.INF there.
+TEST_F(ChapdirRun, LinkOnTheWayThroughASharedFolderIsNotFollowed) {
+  const test_support::KernelLinkRuleOff kernelRule;
+  if (!kernelRule.Off()) GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+  fs::create_directories(root + "/shared");
+  fs::create_directories(root + "/victim");
+  ASSERT_EQ(chmod((root + "/shared").c_str(), 01777), 0);
+  fs::create_symlink(root + "/victim", root + "/shared/build");
+  ASSERT_EQ(lchown((root + "/shared/build").c_str(), 65534, 65534), 0);
+  File("ven/def_vp.inf", defaults);
+  fs::create_symlink("../shared/build/vp.inf", root + "/ven/vp.inf");
+  const auto result = Chapdir({root + "/ven/"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "Error: File access denied - " + root + "/ven/vp.inf\n" + kInstructionsTranscript);
+  EXPECT_TRUE(Names("victim").empty());
 }
 
 }  // namespace

@@ -77,9 +77,19 @@ std::string MatchInDirectory(const std::string& directory, std::string_view name
   return {};
 }
 
-}  // namespace
+// The path with every symbolic link on the way to its last component checked against the rule for
+// shared folders, as the kernel checks each link of a path it follows; the last one is the caller's (a
+// search reports a refused link as an entry, a replacement checks it as it follows it).
+HostPath Checked(HostPath resolved) {
+  const size_t slash = resolved.path.find_last_of('/');
+  if (resolved.error != 0 || slash == std::string::npos) return resolved;
+  const HostResult<std::string> followed = posix::FollowLinks(resolved.path.substr(0, slash == 0 ? 1 : slash));
+  if (followed.Failed()) resolved.error = followed.Error();
+  return resolved;
+}
 
-HostPath ResolveDosPath(std::string_view typed) {
+// The host path that a typed path names, its links not yet checked.
+HostPath Resolved(std::string_view typed) {
   SystemCalls& system = System();
   if (!typed.empty() && system.Inspect(std::string(typed)).exists) return {std::string(typed), 0, true};
 
@@ -116,6 +126,10 @@ HostPath ResolveDosPath(std::string_view typed) {
   if (!rest.empty() && IsSeparator(rest.back()) && !path.empty() && path.back() != '/') path += '/';
   return {path, 0};
 }
+
+}  // namespace
+
+HostPath ResolveDosPath(std::string_view typed) { return Checked(Resolved(typed)); }
 
 void ForgetResolvedDirectory() { lastListing = KeptListing{}; }
 
