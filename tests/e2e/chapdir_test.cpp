@@ -725,4 +725,30 @@ TEST_F(ChapdirRun, LinkOnTheWayThroughASharedFolderIsNotFollowed) {
   EXPECT_TRUE(Names("victim").empty());
 }
 
+// VP.INF written in place (it has a second name) over an old one longer than the record: killed at
+// any step, it is the old file, or one record whole. A kill between the write and the cut used to
+// leave the new record followed by the old file's tail.
+TEST_F(ChapdirRun, KillDuringAnInPlaceWriteLeavesOneWholeRecord) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  std::string old(5000, 'o');
+  for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>('a' + i % 23);
+  const struct {
+    const char* call;
+    int when;
+  } steps[] = {{"ftruncate", 1}, {"ftruncate", 2}, {"fsync", 1}, {"fsync", 2}, {"pwrite64,write", 1}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.call) + " " + std::to_string(step.when));
+    fs::remove(root + "/Ventura/other.inf");
+    File("Ventura/vp.inf", old);
+    fs::create_hard_link(root + "/Ventura/vp.inf", root + "/Ventura/other.inf");
+    const auto result = Traced({"-o", "/dev/null", "-e", std::string("trace=") + step.call, "-e",
+                                std::string("inject=") + step.call + ":signal=KILL:when=" + std::to_string(step.when)});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    const std::string kept = Contents("Ventura/other.inf");
+    EXPECT_TRUE(kept == old || kept == old.substr(0, 1532) || IsNewRecord(kept)) << kept.size();
+  }
+}
+
 }  // namespace
