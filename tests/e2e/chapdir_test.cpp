@@ -1,7 +1,9 @@
 // chapdir as a process over a real Ventura directory: the new VP.INF for the current directory,
 // the old one replaced in its own letter case with its permissions and no file left behind, the
 // failure lines, and the instructions.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -749,6 +751,66 @@ TEST_F(ChapdirRun, KillDuringAnInPlaceWriteLeavesOneWholeRecord) {
     const std::string kept = Contents("Ventura/other.inf");
     EXPECT_TRUE(kept == old || kept == old.substr(0, 1532) || IsNewRecord(kept)) << kept.size();
   }
+}
+
+// A signal ends the run at once while it waits for another program: here for the holder of a lease on
+// VP.INF (a file server's), who is slow to give it up. The run used to hold every signal for the whole
+// replacement, and ended only when the kernel broke the lease, 45 seconds later.
+TEST_F(ChapdirRun, SignalEndsARunThatWaitsForALease) {
+  File("Ventura/vp.inf", std::string(1532, 'o'));
+  const std::string vpInf = root + "/Ventura/vp.inf";
+  const int leased = open(vpInf.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(leased, 0);
+  // The lease's holder is told of the break by SIGIO, which would end the test.
+  struct sigaction ignore {
+  }, before{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGIO, &ignore, &before);
+  if (fcntl(leased, F_SETLEASE, F_RDLCK) != 0) {
+    close(leased);
+    sigaction(SIGIO, &before, nullptr);
+    GTEST_SKIP() << "no lease can be taken here";
+  }
+  // The lease is being broken once /proc/locks shows it so, by the file's inode.
+  const std::string inode = ":" + std::to_string(Facts("Ventura/vp.inf").st_ino) + " ";
+  RunOptions options;
+  options.arguments = {"-c",
+                       "\"$1\" \"$2\" & run=$!\n"
+                       "until grep BREAKING /proc/locks | grep -q -e \"$3\" || ! kill -0 $run 2>/dev/null; do "
+                       "sleep 0.01; done\n"
+                       "kill -TERM $run; wait $run 2>/dev/null; echo $?\n",
+                       "sh",
+                       test_support::ProgramPath("chapdir"),
+                       root + "/Ventura/",
+                       inode};
+  options.workingDirectory = root + "/work";
+  options.timeoutMilliseconds = 30000;
+  const auto result = RunProgram("/bin/sh", options);
+  close(leased);
+  sigaction(SIGIO, &before, nullptr);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "143\n");
+  EXPECT_EQ(result.transcript, "");
+  EXPECT_EQ(Contents("Ventura/vp.inf"), std::string(1532, 'o'));
+  EXPECT_EQ(Names("Ventura"), (std::vector<std::string>{"DEF_VP.INF", "vp.inf"}));
+}
+
+// A new VP.INF is made with one listing of its folder, which the run holds no signal across: its
+// defaults and VP.INF are found in it, and nothing lists it again to see whether it may be listed. A
+// folder of a million names used to be listed three times.
+TEST_F(ChapdirRun, NewVpInfIsMadeWithOneListingOfItsFolder) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  const std::string trace = root + "/trace";
+  const auto result = Traced({"-o", trace, "-e", "trace=getdents64"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+  EXPECT_TRUE(IsNewRecord(Contents("Ventura/vp.inf")));
+  std::ifstream lines(trace);
+  int listings = 0;
+  for (std::string line; std::getline(lines, line);)
+    listings += line.find("getdents64(") != std::string::npos && line.find(") = 0") == std::string::npos;
+  EXPECT_EQ(listings, 1);
 }
 
 }  // namespace

@@ -64,6 +64,22 @@ HostResult<std::vector<std::string>> LinuxSystem::ListDirectory(const std::strin
   return result;
 }
 
+HostResult<> LinuxSystem::MayListDirectory(const std::string& path) {
+  // Opening a directory for reading asks for the right to list it, and reads nothing.
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return HostFailure(DosError(errno, path, false), kPathNotFound);
+  close(fd);
+  return {};
+}
+
+uint64_t LinuxSystem::DirectoryVersion(const std::string& path) {
+  struct statx facts {};
+  if (statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_CTIME | STATX_INO, &facts) != 0 ||
+      (facts.stx_mask & STATX_CTIME) == 0)
+    return 0;
+  return static_cast<uint64_t>(facts.stx_ctime.tv_sec) * 1000000000U + facts.stx_ctime.tv_nsec;
+}
+
 HostResult<DirectoryHandle> LinuxSystem::OpenDirectory(const EntryName& entry) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (entry.followLink ? 0 : O_NOFOLLOW);
   int fd = openat(DirectoryFd(entry), entry.name.c_str(), flags);

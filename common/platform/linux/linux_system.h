@@ -42,6 +42,8 @@ class LinuxSystem final : public posix::SystemCalls {
   [[noreturn]] void Exit(int code) override;
   EntryFacts Inspect(const EntryName& entry) override;
   HostResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
+  HostResult<> MayListDirectory(const std::string& path) override;
+  uint64_t DirectoryVersion(const std::string& path) override;
   HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) override;
   HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) override;
   void CloseDirectory(DirectoryHandle directory) override;

@@ -20,6 +20,7 @@ struct KeptListing {
   std::string directory;
   std::vector<std::string> names;  // in byte order
   bool valid = false;
+  uint64_t version = 0;  // the directory's, as it was before it was read
 };
 KeptListing lastListing;
 
@@ -48,11 +49,13 @@ const std::vector<std::string>* Listing(const std::string& directory, bool fresh
   if (!fresh && lastListing.valid && lastListing.system == &system && lastListing.directory == directory)
     return &lastListing.names;
   lastListing = KeptListing{};
-  HostResult<std::vector<std::string>> listed = system.ListDirectory(directory.empty() ? "." : directory);
+  const std::string path = directory.empty() ? "." : directory;
+  const uint64_t version = system.DirectoryVersion(path);
+  HostResult<std::vector<std::string>> listed = system.ListDirectory(path);
   if (listed.Failed()) return nullptr;
   std::vector<std::string>& names = listed.Value();
   std::sort(names.begin(), names.end());
-  lastListing = {&system, directory, std::move(names), true};
+  lastListing = {&system, directory, std::move(names), true, version};
   return &lastListing.names;
 }
 
@@ -70,9 +73,13 @@ std::string MatchInDirectory(const std::string& directory, std::string_view name
     const std::vector<std::string>* names = Listing(directory, fresh);
     if (names == nullptr) return {};
     std::string found = FindIgnoringCase(*names, name);
-    // A kept listing may be out of date: what it finds must still be there, and a miss is read again.
+    // A kept listing may be out of date: what it finds must still be there, and a miss is read again
+    // unless the directory has not changed since it was read.
     if (!found.empty() && system.Inspect(Join(directory, found)).exists) return found;
     if (fresh) return {};
+    if (found.empty() && lastListing.version != 0 &&
+        system.DirectoryVersion(directory.empty() ? "." : directory) == lastListing.version)
+      return {};
   }
   return {};
 }

@@ -67,7 +67,7 @@ std::string InCase(std::string name, bool upper) {
 HostResult<std::string> NameToMake(const std::string& target) {
   SystemCalls& system = System();
   const std::string directory = DirectoryOf(target);
-  const HostResult<std::vector<std::string>> listed = system.ListDirectory(directory.empty() ? "." : directory);
+  const HostResult<> listed = system.MayListDirectory(directory.empty() ? "." : directory);
   if (!listed.Failed() || listed.Error() == kFileNotFound || listed.Error() == kPathNotFound) return {target};
   if (listed.Error() != kAccessDenied) return HostFailure<std::string>(listed.Error(), kDiskReadError);
   const std::string name = target.substr(directory.size());

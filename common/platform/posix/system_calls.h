@@ -88,6 +88,14 @@ class SystemCalls {
   virtual EntryFacts Inspect(const EntryName& entry) = 0;
   // The names in a directory, "." and ".." excluded, in no particular order.
   virtual HostResult<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
+  // Whether the directory may be listed, found out without listing it (a million names take long).
+  virtual HostResult<> MayListDirectory(const std::string& path) {
+    const HostResult<std::vector<std::string>> listed = ListDirectory(path);
+    return HostOutcome(listed.Failed() ? listed.Error() : 0);
+  }
+  // A number that changes whenever a name is added to the directory, taken from it or renamed in it
+  // (its change time); 0 where the host cannot tell, and then a listing kept is never taken as current.
+  virtual uint64_t DirectoryVersion(const std::string& /*path*/) { return 0; }
   // Opens a directory for a walk (never through a symbolic link unless entry.followLink).
   virtual HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) = 0;
   // The entries of an open directory, "." and ".." excluded, in no particular order; a listing that
