@@ -813,4 +813,22 @@ TEST_F(ChapdirRun, NewVpInfIsMadeWithOneListingOfItsFolder) {
   EXPECT_EQ(listings, 1);
 }
 
+// With one descriptor free, the run used to replace VP.INF whole and then end with "Runtime error
+// 4", since the flush of its folder found no descriptor left; the new file's own descriptor serves for
+// that flush.
+TEST_F(ChapdirRun, OneFreeDescriptorIsEnough) {
+  for (bool present : {false, true}) {
+    SCOPED_TRACE(present);
+    fs::remove(root + "/Ventura/vp.inf");
+    if (present) File("Ventura/vp.inf", std::string(1532, 'o'));
+    // Standard input, output and error are open; there is no terminal.
+    const auto result = ChapdirAfter("ulimit -n 4", {root + "/Ventura/"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    EXPECT_TRUE(IsNewRecord(Contents("Ventura/vp.inf")));
+    EXPECT_EQ(Names("Ventura"), (std::vector<std::string>{"DEF_VP.INF", "vp.inf"}));
+  }
+}
+
 }  // namespace

@@ -195,13 +195,11 @@ Attempt ReplaceByCopy(const std::string& target, std::string_view contents, cons
   if (synced.Failed()) return abandon(Outcome::Failed, synced.Error());
   // The rename reaches the disk with the directory: until that is done, a crash may bring back the old
   // file, so the directory is had before the rename, and a failure of its flush is a failure of the
-  // write. One that may be searched but not read cannot be opened to be flushed: its whole file system is.
+  // write. One that may be searched but not read cannot be opened to be flushed, nor any where no
+  // descriptor is left: the whole file system is, through the new file's own descriptor.
   const HeldDirectory directory(DirectoryOf(target));
-  if (directory.Opened().Failed()) {
-    // Nothing more may be opened (no descriptor left): the old file's own descriptor can still write it.
-    const int error = directory.Opened().Error();
-    return abandon(error == kTooManyOpenFiles && identity.keepOwner ? Outcome::CannotKeep : Outcome::Failed, error);
-  }
+  const int directoryError = directory.Opened().Error();
+  if (directoryError != 0 && directoryError != kTooManyOpenFiles) return abandon(Outcome::Failed, directoryError);
   if (unnamed) {
     HostResult<> linked = HostFailure(kNameTaken, kNameTaken);
     for (int tries = 0; tries < kMostNameTries && linked.Error() == kNameTaken; ++tries) {
@@ -218,7 +216,8 @@ Attempt ReplaceByCopy(const std::string& target, std::string_view contents, cons
     // A bind-mounted file cannot be renamed over (EBUSY).
     return abandon(renamed.Error() == kAccessDenied ? Outcome::CannotKeep : Outcome::Failed, renamed.Error());
   }
-  HostResult<> directorySynced = system.SyncDirectory(directory.Opened().Value());
+  HostResult<> directorySynced =
+      directoryError != 0 ? HostOutcome(kAccessDenied) : system.SyncDirectory(directory.Opened().Value());
   if (directorySynced.Error() == kAccessDenied) directorySynced = system.SyncFileSystem(file);
   const HostResult<> closed = system.CloseFile(file);
   if (directorySynced.Failed()) return {Outcome::Failed, directorySynced.Error()};
