@@ -155,6 +155,12 @@ ClockReading HostClock();
 const std::vector<std::string>& HostArguments();
 // Puts the console back as it was found and ends the process with code; never returns.
 [[noreturn]] void HostExit(int code);
+// Whether StartHost has made the host (or a test has put its own in place).
+bool HostStarted();
+// Where the host has not been started (memory ran out before it could be): the line "Runtime error"
+// with code written to the standard error as it is, with nothing allocated for it, and the process
+// ended with code.
+[[noreturn]] void HostStopUnstarted(int code);
 
 // --- Files -----------------------------------------------------------------------------------------
 // Paths are host paths, as ResolveDosPath gives them.

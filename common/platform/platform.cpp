@@ -475,6 +475,7 @@ void ExitWithCode(int code) {
 }
 
 void IoCheckStop(int code) {
+  if (!HostStarted()) HostStopUnstarted(code & 0xFF);
   if (console.stopping) HostExit(code & 0xFF);
   console.stopping = true;
   console.standardBuffer.clear();

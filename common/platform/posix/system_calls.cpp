@@ -1,6 +1,7 @@
 #include "common/platform/posix/system_calls.h"
 
-namespace platform::posix {
+namespace platform {
+namespace posix {
 namespace {
 
 SystemCalls* systemInUse = nullptr;
@@ -10,4 +11,8 @@ SystemCalls* systemInUse = nullptr;
 SystemCalls& System() { return *systemInUse; }
 void UseSystem(SystemCalls& system) { systemInUse = &system; }
 
-}  // namespace platform::posix
+}  // namespace posix
+
+bool HostStarted() { return posix::systemInUse != nullptr; }
+
+}  // namespace platform

@@ -573,6 +573,24 @@ void StartHost(int /*argc*/, char** /*argv*/) {
   runningHost = &host;
 }
 
+bool HostStarted() { return runningHost != nullptr; }
+
+void HostStopUnstarted(int code) {
+  // The line is made in place: there may be no memory for anything else.
+  char line[32] = "Runtime error ";
+  DWORD length = sizeof "Runtime error " - 1;
+  char digits[8];
+  DWORD count = 0;
+  for (unsigned value = static_cast<unsigned>(code) & 0xFFU; count == 0 || value != 0; value /= 10)
+    digits[count++] = static_cast<char>('0' + value % 10);
+  while (count > 0) line[length++] = digits[--count];
+  line[length++] = '\r';
+  line[length++] = '\n';
+  DWORD written = 0;
+  (void)WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, length, &written, nullptr);  // ending either way
+  ExitProcess(static_cast<UINT>(code & 0xFF));
+}
+
 ConsoleFacts HostConsole() { return RunningHost().facts; }
 
 HostResult<size_t> HostShowScreen(const ScreenChanges& changes) {
