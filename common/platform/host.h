@@ -157,10 +157,10 @@ const std::vector<std::string>& HostArguments();
 [[noreturn]] void HostExit(int code);
 // Whether StartHost has made the host (or a test has put its own in place).
 bool HostStarted();
-// Where the host has not been started (memory ran out before it could be): the line "Runtime error"
-// with code written to the standard error as it is, with nothing allocated for it, and the process
+// Where the host has not been started (memory ran out before it could be): the line given written to
+// the standard error as it is, with the host's line end and nothing allocated for it, and the process
 // ended with code.
-[[noreturn]] void HostStopUnstarted(int code);
+[[noreturn]] void HostStopUnstarted(std::string_view line, int code);
 
 // --- Files -----------------------------------------------------------------------------------------
 // Paths are host paths, as ResolveDosPath gives them.

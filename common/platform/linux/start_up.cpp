@@ -1,6 +1,7 @@
 // The Linux process as it starts: its standard handles, its signals, its terminal and its command
 // line; the host the frame starts.
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,19 +48,11 @@ std::unique_ptr<posix::SystemCalls> posix::MakeLinuxSystem(int argc, char** argv
   return std::make_unique<linux_host::LinuxSystem>(argc, argv);
 }
 
-void HostStopUnstarted(int code) {
-  // The line is made in place: there may be no memory for anything else.
-  char line[32] = "Runtime error ";
-  size_t length = sizeof "Runtime error " - 1;
-  char digits[8];
-  size_t count = 0;
-  for (unsigned value = static_cast<unsigned>(code) & 0xFFU; count == 0 || value != 0; value /= 10)
-    digits[count++] = static_cast<char>('0' + value % 10);
-  while (count > 0) line[length++] = digits[--count];
-  line[length++] = '\n';
-  ssize_t ignored = write(2, line, length);  // the process ends with the code either way
+void HostStopUnstarted(std::string_view line, int code) {
+  const iovec parts[] = {{const_cast<char*>(line.data()), line.size()}, {const_cast<char*>("\n"), 1}};
+  ssize_t ignored = writev(2, parts, 2);  // the process ends with the code either way
   (void)ignored;
-  _exit(code & 0xFF);
+  _exit(code);
 }
 
 void StartHost(int argc, char** argv) {

@@ -575,20 +575,13 @@ void StartHost(int /*argc*/, char** /*argv*/) {
 
 bool HostStarted() { return runningHost != nullptr; }
 
-void HostStopUnstarted(int code) {
-  // The line is made in place: there may be no memory for anything else.
-  char line[32] = "Runtime error ";
-  DWORD length = sizeof "Runtime error " - 1;
-  char digits[8];
-  DWORD count = 0;
-  for (unsigned value = static_cast<unsigned>(code) & 0xFFU; count == 0 || value != 0; value /= 10)
-    digits[count++] = static_cast<char>('0' + value % 10);
-  while (count > 0) line[length++] = digits[--count];
-  line[length++] = '\r';
-  line[length++] = '\n';
+void HostStopUnstarted(std::string_view line, int code) {
+  const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
   DWORD written = 0;
-  (void)WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, length, &written, nullptr);  // ending either way
-  ExitProcess(static_cast<UINT>(code & 0xFF));
+  // The process ends with the code either way.
+  (void)WriteFile(standardError, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  (void)WriteFile(standardError, "\r\n", 2, &written, nullptr);
+  ExitProcess(static_cast<UINT>(code));
 }
 
 ConsoleFacts HostConsole() { return RunningHost().facts; }
