@@ -821,8 +821,14 @@ TEST_F(ChapdirRun, OneFreeDescriptorIsEnough) {
     SCOPED_TRACE(present);
     fs::remove(root + "/Ventura/vp.inf");
     if (present) File("Ventura/vp.inf", std::string(1532, 'o'));
-    // Standard input, output and error are open; there is no terminal.
-    const auto result = ChapdirAfter("ulimit -n 4", {root + "/Ventura/"});
+    // Only standard input, output and error stay open, and one more may be; there is no terminal.
+    RunOptions options;
+    options.arguments = {"-c",
+                         "for fd in $(ls /proc/$$/fd); do [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; done\n"
+                         "ulimit -n 4; exec \"$0\" \"$1\"",
+                         test_support::ProgramPath("chapdir"), root + "/Ventura/"};
+    options.workingDirectory = root + "/work";
+    const auto result = RunProgram("/bin/bash", options);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.transcript, "");

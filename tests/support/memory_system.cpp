@@ -100,15 +100,15 @@ int MemorySystem::MissingError(const std::string& absolute) const {
   return parent != nodes.end() && parent->second.isDirectory ? 2 : 3;
 }
 
-bool MemorySystem::WriteConsole(std::string_view bytes) {
+HostResult<> MemorySystem::WriteConsole(std::string_view bytes) {
   console.append(bytes);
-  return true;
+  return {};
 }
 
-bool MemorySystem::WriteStandardOutput(std::string_view bytes) {
-  if (standardOutputFails) return false;
+HostResult<> MemorySystem::WriteStandardOutput(std::string_view bytes) {
+  if (standardOutputFails) return HostFailure(kDiskWriteError, kDiskWriteError);
   standardOutput.append(bytes);
-  return true;
+  return {};
 }
 
 int MemorySystem::ReadKeyByte(int timeoutMilliseconds) {

@@ -81,8 +81,8 @@ class MemorySystem final : public posix::SystemCalls {
 
   ConsoleFacts Console() override { return facts; }
   ConsoleChanges TakeConsoleChanges() override { return std::exchange(consoleChanges, {}); }
-  bool WriteConsole(std::string_view bytes) override;
-  bool WriteStandardOutput(std::string_view bytes) override;
+  HostResult<> WriteConsole(std::string_view bytes) override;
+  HostResult<> WriteStandardOutput(std::string_view bytes) override;
   int ReadKeyByte(int timeoutMilliseconds) override;
   int KeyBytesWaiting() override { return static_cast<int>(keyBytes.size()); }
   void Sound(int hertz) override;

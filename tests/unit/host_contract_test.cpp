@@ -362,8 +362,9 @@ TEST_P(HostContract, StandardInputKeysArriveAsTheyAreThenItsEnd) {
 TEST_P(HostContract, ConsoleIsTheTerminalWithItsSizeAndGetsItsBytes) {
   const auto body = [](platform::posix::SystemCalls& host) {
     const platform::ConsoleFacts facts = host.Console();
-    host.WriteConsole("shown");
-    return std::to_string(facts.isTerminal) + " " + std::to_string(facts.columns) + "x" + std::to_string(facts.rows);
+    const bool shown = !host.WriteConsole("shown").Failed();
+    return std::to_string(shown && facts.isTerminal) + " " + std::to_string(facts.columns) + "x" +
+           std::to_string(facts.rows);
   };
   if (GetParam() == HostKind::Real) {
     EXPECT_EQ(RunOnRealHost(true, "", body), "1 100x30|shown");

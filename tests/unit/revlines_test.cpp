@@ -237,13 +237,13 @@ class LargeFileHost final : public platform::posix::SystemCalls {
 
   platform::ConsoleFacts Console() override { return inner.Console(); }
   platform::ConsoleChanges TakeConsoleChanges() override { return inner.TakeConsoleChanges(); }
-  bool WriteConsole(std::string_view bytes) override { return inner.WriteConsole(bytes); }
-  bool WriteStandardOutput(std::string_view bytes) override {
+  platform::HostResult<> WriteConsole(std::string_view bytes) override { return inner.WriteConsole(bytes); }
+  platform::HostResult<> WriteStandardOutput(std::string_view bytes) override {
     for (auto& [offset, found] : probes)
       for (int64_t at = std::max(offset, written); at < offset + 8 && at < written + int64_t(bytes.size()); ++at)
         found += bytes[static_cast<size_t>(at - written)];
     written += static_cast<int64_t>(bytes.size());
-    return true;
+    return {};
   }
   int ReadKeyByte(int timeout) override { return inner.ReadKeyByte(timeout); }
   int KeyBytesWaiting() override { return inner.KeyBytesWaiting(); }

@@ -31,8 +31,8 @@ class LinuxSystem final : public posix::SystemCalls {
   LinuxSystem(int argc, char** argv);
   ConsoleFacts Console() override;
   ConsoleChanges TakeConsoleChanges() override;
-  bool WriteConsole(std::string_view bytes) override;
-  bool WriteStandardOutput(std::string_view bytes) override;
+  HostResult<> WriteConsole(std::string_view bytes) override;
+  HostResult<> WriteStandardOutput(std::string_view bytes) override;
   int ReadKeyByte(int timeoutMilliseconds) override;
   int KeyBytesWaiting() override;
   void Sound(int hertz) override;

@@ -44,16 +44,18 @@ struct Console {
 };
 Console console;
 
-bool WriteToConsole(std::string_view bytes) { return bytes.empty() || System().WriteConsole(bytes); }
+HostResult<size_t> WriteToConsole(std::string_view bytes) {
+  const HostResult<> written = bytes.empty() ? HostResult<>{} : System().WriteConsole(bytes);
+  if (written.Failed()) return HostFailure<size_t>(written.Error(), kDiskWriteError);
+  return {};
+}
 
 }  // namespace
 
-// A console or standard output that cannot be written is a write failure, whatever the system said.
+// A console or standard output that cannot be written is a write failure (a handle closed at start
+// one of an invalid handle).
 HostResult<size_t> HostShowScreen(const ScreenChanges& changes) {
-  if (changes.list.empty()) {
-    if (WriteToConsole(changes.text)) return {};
-    return HostFailure<size_t>(kDiskWriteError, kDiskWriteError);
-  }
+  if (changes.list.empty()) return WriteToConsole(changes.text);
   const ScreenChange::Kind first = changes.list.front().kind;
   if (first == ScreenChange::Kind::Start || first == ScreenChange::Kind::PlainStart)
     console.isPlain = first == ScreenChange::Kind::PlainStart;
@@ -61,21 +63,16 @@ HostResult<size_t> HostShowScreen(const ScreenChanges& changes) {
     console.plain.Render(changes);
     std::string& held = console.plain.Held();
     if (changes.list.back().kind != ScreenChange::Kind::Cursor) return {held.size()};
-    const bool written = WriteToConsole(held);
+    const HostResult<size_t> written = WriteToConsole(held);
     held.clear();
-    if (written) return {};
-    return HostFailure<size_t>(kDiskWriteError, kDiskWriteError);
+    return written;
   }
   console.drawn.clear();
   console.ansi.Render(changes, console.drawn);
-  if (WriteToConsole(console.drawn)) return {};
-  return HostFailure<size_t>(kDiskWriteError, kDiskWriteError);
+  return WriteToConsole(console.drawn);
 }
 
-HostResult<> HostWriteStandardOutput(std::string_view bytes) {
-  if (System().WriteStandardOutput(bytes)) return {};
-  return HostFailure(kDiskWriteError, kDiskWriteError);
-}
+HostResult<> HostWriteStandardOutput(std::string_view bytes) { return System().WriteStandardOutput(bytes); }
 
 KeyCodes HostReadKey(int timeoutMilliseconds) {
   SystemCalls& system = System();

@@ -67,10 +67,12 @@ class SystemCalls {
   virtual ConsoleFacts Console() = 0;
   // What happened to the terminal since the last call (a stop and continue, a new size).
   virtual ConsoleChanges TakeConsoleChanges() = 0;
-  // Writes bytes to the console device (terminal or standard error); false when the write failed.
-  virtual bool WriteConsole(std::string_view bytes) = 0;
-  // Writes bytes to fd 1 unbuffered; false when the write failed.
-  virtual bool WriteStandardOutput(std::string_view bytes) = 0;
+  // Writes bytes to the console device (terminal or standard error); the DOS error of a write that
+  // failed (6 where standard error, the console, was closed when the program started).
+  virtual HostResult<> WriteConsole(std::string_view bytes) = 0;
+  // Writes bytes to fd 1 unbuffered; the DOS error of a write that failed (6 where fd 1 was closed
+  // when the program started).
+  virtual HostResult<> WriteStandardOutput(std::string_view bytes) = 0;
   // One byte from the keyboard (the console terminal in raw mode, else standard input), waiting at
   // most timeoutMilliseconds (negative: without limit); kNoKeyByte or kEndOfKeyInput otherwise.
   virtual int ReadKeyByte(int timeoutMilliseconds) = 0;
