@@ -294,6 +294,10 @@ HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const 
 // Whether a walk may look through the symbolic link name of an open directory: not where the folder
 // is sticky and others may write it, and the link belongs neither to the user nor to the folder's owner.
 bool HostMayFollowLink(DirectoryHandle directory, const std::string& name);
+// What tells an open directory from one made later that got the same device and inode number (a file
+// system reuses a freed inode's number): its birth time, or else its inode's generation; 0 where the
+// host can tell neither.
+uint64_t HostDirectoryBirth(DirectoryHandle directory);
 // The entries of an open directory, "." and ".." excluded, in no particular order. A listing that fails
 // part-way gives the entries read before the failure, with its error in stoppedBy; one that read none
 // fails.

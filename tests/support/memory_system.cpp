@@ -38,7 +38,7 @@ void MemorySystem::AddDirectory(const std::string& path) {
   Node& node = nodes[absolute];
   node.isDirectory = true;
   node.mode = 0755;
-  if (node.inode == 0) node.inode = nextInode_++;
+  if (node.inode == 0) node.birth = node.inode = nextInode_++;
 }
 
 void MemorySystem::AddFile(const std::string& path, const std::string& data, uint32_t mode) {
@@ -207,6 +207,12 @@ HostResult<DirectoryHandle> MemorySystem::OpenDirectory(const EntryName& entry) 
                        : Join(FollowLinks(Parent(absolute), 0), absolute.substr(absolute.find_last_of('/') + 1));
   if (absolute == "/") openDirectories[handle] = "/";
   return {handle};
+}
+
+uint64_t MemorySystem::DirectoryBirth(DirectoryHandle directory) {
+  auto open = openDirectories.find(directory);
+  const Node* node = open == openDirectories.end() ? nullptr : Find(open->second);
+  return node != nullptr ? node->birth : 0;
 }
 
 HostResult<DirectoryListing> MemorySystem::ReadDirectory(DirectoryHandle directory) {

@@ -41,6 +41,7 @@ class MemorySystem final : public posix::SystemCalls {
     int renameFailure = 0;  // the DOS error of renaming over it (5 for a bind-mounted file)
     int syncs = 0;          // SyncFile and SyncDirectory calls
     uint64_t inode = 0;
+    uint64_t birth = 0;  // when it was made, as a count of the nodes made before it
     // A directory whose listing fails with this DOS error after giving listedBeforeFailure names.
     int listingFailure = 0;
     size_t listedBeforeFailure = 0;
@@ -96,6 +97,7 @@ class MemorySystem final : public posix::SystemCalls {
   HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) override;
   HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) override;
   void CloseDirectory(DirectoryHandle directory) override { openDirectories.erase(directory); }
+  uint64_t DirectoryBirth(DirectoryHandle directory) override;
   std::string CurrentDirectory() override { return currentDirectory; }
   HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) override;
   HostResult<HostHandle> OpenFileToReplace(const EntryName& entry) override;

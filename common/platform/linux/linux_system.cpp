@@ -145,6 +145,20 @@ HostResult<DirectoryListing> LinuxSystem::ReadDirectory(DirectoryHandle director
   return result;
 }
 
+uint64_t LinuxSystem::DirectoryBirth(DirectoryHandle directory) {
+  // The inode's generation, where the file system keeps one (ext4, xfs, btrfs), is new for every inode
+  // it gives out, a reused number included; a birth time may be the same for two directories made
+  // within one tick of the file system's clock. Both are taken where both can be had.
+  uint64_t birth = 0;
+  struct statx facts {};
+  if (statx(directory, "", AT_EMPTY_PATH, STATX_BTIME | STATX_INO, &facts) == 0 && (facts.stx_mask & STATX_BTIME))
+    birth = static_cast<uint64_t>(facts.stx_btime.tv_sec) * 1000000000U + facts.stx_btime.tv_nsec;
+  // A directory opened only to look names up (O_PATH) answers no ioctl.
+  unsigned int generation = 0;
+  if (ioctl(directory, FS_IOC_GETVERSION, &generation) == 0) birth ^= (uint64_t{generation} << 32) | generation | 1U;
+  return birth;
+}
+
 void LinuxSystem::CloseDirectory(DirectoryHandle directory) {
   if (directory >= 0) close(directory);
 }

@@ -47,6 +47,7 @@ class LinuxSystem final : public posix::SystemCalls {
   HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) override;
   HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) override;
   void CloseDirectory(DirectoryHandle directory) override;
+  uint64_t DirectoryBirth(DirectoryHandle directory) override;
   std::string CurrentDirectory() override;
   HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) override;
   HostResult<HostHandle> OpenFileToReplace(const EntryName& entry) override;

@@ -120,6 +120,8 @@ bool HostMayFollowLink(DirectoryHandle directory, const std::string& name) {
   return !posix::MayFollowLink(link).Failed();
 }
 
+uint64_t HostDirectoryBirth(DirectoryHandle directory) { return System().DirectoryBirth(directory); }
+
 HostResult<DirectoryListing> HostReadDirectory(DirectoryHandle directory) { return System().ReadDirectory(directory); }
 
 void HostCloseDirectory(DirectoryHandle directory) { System().CloseDirectory(directory); }

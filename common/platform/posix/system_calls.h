@@ -104,6 +104,8 @@ class SystemCalls {
   // fails part-way gives what it read with the error.
   virtual HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) = 0;
   virtual void CloseDirectory(DirectoryHandle directory) = 0;
+  // As HostDirectoryBirth: what tells an open directory from a later one with the same inode number.
+  virtual uint64_t DirectoryBirth(DirectoryHandle /*directory*/) { return 0; }
   // The current directory's path; empty when it has none (it has been removed).
   virtual std::string CurrentDirectory() = 0;
   // Opens whatever the name holds, never waiting (a FIFO without a writer opens at once); which opens
