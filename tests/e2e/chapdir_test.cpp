@@ -737,7 +737,7 @@ TEST_F(ChapdirRun, KillDuringAnInPlaceWriteLeavesOneWholeRecord) {
   const struct {
     const char* call;
     int when;
-  } steps[] = {{"ftruncate", 1}, {"ftruncate", 2}, {"fsync", 1}, {"fsync", 2}, {"pwrite64,write", 1}};
+  } steps[] = {{"ftruncate", 1}, {"fsync", 1}, {"pwrite64,write", 1}, {"fsync", 2}};
   for (const auto& step : steps) {
     SCOPED_TRACE(std::string(step.call) + " " + std::to_string(step.when));
     fs::remove(root + "/Ventura/other.inf");
@@ -834,6 +834,31 @@ TEST_F(ChapdirRun, OneFreeDescriptorIsEnough) {
     EXPECT_EQ(result.transcript, "");
     EXPECT_TRUE(IsNewRecord(Contents("Ventura/vp.inf")));
     EXPECT_EQ(Names("Ventura"), (std::vector<std::string>{"DEF_VP.INF", "vp.inf"}));
+  }
+}
+
+// On a FAT file system (a USB stick's), mounted through fusefat, which keeps no owner, mode or
+// extended attribute: VP.INF is made and replaced there as anywhere, its mode and owner the ones the
+// mount gives every file. chapdir used to refuse to make it ("File access denied": the fresh file's
+// mode could not be set), and to end with "Runtime error 5" after writing it in place (the cut to its
+// length was refused).
+TEST_F(ChapdirRun, MakesAndReplacesVpInfOnFat) {
+  const std::string image = root + "/fat.img";
+  fs::create_directories(root + "/fat");
+  std::ofstream(image).close();
+  fs::resize_file(image, 4 << 20);
+  if (std::system(("mkfs.vfat '" + image + "' >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << "mkfs.vfat is missing";
+  if (!Mount("fusefat -o rw+ '" + image + "' >/dev/null", "fat")) GTEST_SKIP() << "fusefat cannot mount here";
+  File("fat/def_vp.inf", defaults);
+  for (const std::string& old : {std::string(), std::string(4000, 'o')}) {
+    SCOPED_TRACE(old.size());
+    if (!old.empty()) File("fat/vp.inf", old);
+    const auto result = Chapdir({root + "/fat/"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    EXPECT_TRUE(IsNewRecord(Contents("fat/vp.inf")));
+    EXPECT_EQ(Names("fat"), (std::vector<std::string>{"def_vp.inf", "vp.inf"}));
   }
 }
 

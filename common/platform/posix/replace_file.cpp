@@ -103,9 +103,9 @@ ReplaceResult WriteInPlace(HostHandle handle, std::string_view contents) {
     step = system.TruncateFile(handle, length);
     if (!step.Failed()) step = system.SyncFile(handle);
   }
+  // A shorter one grows to the record's length as it is written: no cut is left to make after.
   if (!step.Failed()) step = system.SeekFile(handle, 0);
   if (!step.Failed()) step = system.WriteFile(handle, contents.data(), length);
-  if (!step.Failed()) step = system.TruncateFile(handle, length);
   if (!step.Failed()) step = system.SyncFile(handle);
   return ReplaceReached(ReplaceStage::Writing, step.Error());
 }
@@ -137,12 +137,22 @@ struct Attempt {
   int error = 0;
 };
 
-// The fresh file given what the user sees of the old one, through its descriptor.
+// The fresh file given what the user sees of the old one, through its descriptor. A file system that
+// keeps no owners or modes of its own (FAT) makes every file with the one owner and mode of its mount,
+// which the old file shows too: an owner already shown is not changed, nor a mode where the file did
+// not get the mode it was made with.
 bool GiveIdentity(HostHandle file, const Identity& identity) {
   SystemCalls& system = System();
+  EntryName itself;
+  itself.directory = file;
+  itself.followLink = false;
+  const EntryFacts made = system.Inspect(itself);
+  const bool ownerShown = made.exists && made.owner == identity.owner && made.group == identity.group;
+  const bool keepsModes = !made.exists || made.mode == (kOwnerOnly & ~system.FileCreationMask());
   // The owner first: changing it clears set-id bits, which the mode then puts back for the same owner.
-  if (identity.keepOwner && system.ChangeOwner(file, identity.owner, identity.group).Failed()) return false;
-  if (system.ChangeFileMode(file, identity.mode).Failed()) return false;
+  if (identity.keepOwner && !ownerShown && system.ChangeOwner(file, identity.owner, identity.group).Failed())
+    return false;
+  if (keepsModes && system.ChangeFileMode(file, identity.mode).Failed()) return false;
   return !identity.attributes || !system.WriteFileAttribute(file, kAttributeName, *identity.attributes).Failed();
 }
 

@@ -43,7 +43,8 @@ struct EntryFacts {
 // last component taken as it is (a symbolic link as the link) unless followLink. With an inode, it is
 // the file that was looked up as that device and inode: a change reaches that file or fails, never one
 // that another process has put in its place since. An empty name with an open directory is that
-// directory itself, as the walk holds it (Inspect of it is fstat, no name looked up again).
+// directory itself, as the walk holds it (Inspect of it is fstat, no name looked up again); so is an
+// empty name with an open file, where the host can tell (the running system can).
 struct EntryName {
   EntryName() = default;
   EntryName(const std::string& path) : name(path) {}  // a path, links followed
