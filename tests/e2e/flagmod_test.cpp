@@ -884,6 +884,22 @@ TEST_F(FlagmodTest, LinkOnTheWayThroughAStickyFolderIsNotFollowed) {
   EXPECT_EQ(Stored("victim/f"), "0x22");
 }
 
+// On FAT through fusefat, which keeps no mode and no extended attribute and gives no way to the FAT
+// entries' own attribute bits: the walk lists every entry with what it can read, and each change is
+// refused with its code, the walk going on.
+TEST_F(FlagmodTest, FatThroughFusefatListsAndRefusesEachChange) {
+  const std::string image = root + "/fat.img";
+  Directory("fat");
+  std::ofstream(image).close();
+  fs::resize_file(image, 4 << 20);
+  if (std::system(("mkfs.vfat '" + image + "' >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << "mkfs.vfat is missing";
+  if (!Mount("fusefat -o rw+ '" + image + "' >/dev/null", "fat")) GTEST_SKIP() << "fusefat cannot mount here";
+  File("fat/one.txt");
+  File("fat/sub/two.txt");
+  ExpectWalk({"fat/*.*", "/S", "/D"}, {"_____a FAT/one.txt", "____d_ FAT/sub", "_____a FAT/sub/two.txt"});
+  ExpectWalk({"fat/*.*", "/S", "+H"}, {"5 couldnt set attributes", "5 couldnt set attributes"});
+}
+
 // A listing that failed was silent: at the top folder nothing was written and the exit code was 0;
 // part-way through a folder its remaining entries were passed over, under /Q as well. Each gets the
 // line a folder that cannot be searched gets, and what the listing gave before it is still walked.
