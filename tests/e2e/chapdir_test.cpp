@@ -377,7 +377,7 @@ TEST_F(ChapdirRun, SignalAtAnyStepLeavesAWholeVpInfAndNothingBeside) {
 // under umask 000 it used to be open to everyone for writing (and a descriptor kept then wrote into
 // root's VP.INF later), and in a folder others may write, a link put in its place made root change the
 // mode and attributes of the file the link named. strace fails the unnamed create and holds the run
-// at the change of owner, the first change made to the temporary file.
+// at the change of mode, the first change made to the temporary file (its owner is root's already).
 TEST_F(ChapdirRun, TemporaryIsOpenToItsOwnerAloneAndChangedOnlyThroughItsDescriptor) {
   if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
   File("Ventura/vp.inf", std::string(1532, 'o'));
@@ -391,8 +391,8 @@ TEST_F(ChapdirRun, TemporaryIsOpenToItsOwnerAloneAndChangedOnlyThroughItsDescrip
   options.arguments = {
       "-c",
       "umask 000\n"
-      "strace -f -o /dev/null -e trace=openat,fchown $3 "
-      "-e inject=fchown:delay_enter=2000000 \"$1\" \"$2/Ventura/\" & run=$!\n"
+      "strace -f -o /dev/null -e trace=openat,fchmod $3 "
+      "-e inject=fchmod:delay_enter=2000000 \"$1\" \"$2/Ventura/\" & run=$!\n"
       "t=\n"
       "while [ -z \"$t\" ] && kill -0 $run 2>/dev/null; do\n"
       "  t=$(ls -A \"$2/Ventura\" | grep -v -x -e DEF_VP.INF -e vp.inf | head -n 1); sleep 0.01\n"
