@@ -817,6 +817,9 @@ TEST_F(ChapdirRun, NewVpInfIsMadeWithOneListingOfItsFolder) {
 // 4", since the flush of its folder found no descriptor left; the new file's own descriptor serves for
 // that flush.
 TEST_F(ChapdirRun, OneFreeDescriptorIsEnough) {
+#if defined(DOSUTILS_SANITIZED)
+  GTEST_SKIP() << "the sanitizers' own runtime needs descriptors of its own";
+#endif
   for (bool present : {false, true}) {
     SCOPED_TRACE(present);
     fs::remove(root + "/Ventura/vp.inf");
