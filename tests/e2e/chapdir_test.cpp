@@ -646,7 +646,7 @@ TEST_F(ChapdirRun, FileSwappedBetweenLookAndWriteIsNotWritten) {
     RunOptions options;
     options.arguments = {
         "-c",
-        "strace -o \"$4\" -e trace=openat -P \"$3\" -e inject=openat:delay_enter=3000000:when=1 \"$1\" \"$2/shared/\" "
+        "strace -o \"$4\" -e trace=openat -P \"$3\" -e inject=openat:delay_enter=5000000:when=1 \"$1\" \"$2/shared/\" "
         "& run=$!\n"
         "until grep -q vp.inf \"$4\" 2>/dev/null || ! kill -0 $run 2>/dev/null; do sleep 0.01; done\n"
         "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c 'mv \"$1/vp.inf\" \"$1/away.inf\" && " +
