@@ -24,10 +24,16 @@ void OnOutOfMemory() {
   platform::IoCheckStop(kHeapOverflow);
 }
 
+// The report of running out of memory is set up before any other object of the program is made (its
+// texts are strings, made before main), so that no allocation can come before it.
+struct OutOfMemoryReport {
+  OutOfMemoryReport() {
+    reserve = std::malloc(kReserveSize);
+    std::set_new_handler(OnOutOfMemory);
+  }
+};
+__attribute__((init_priority(101))) const OutOfMemoryReport outOfMemoryReport;
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  reserve = std::malloc(kReserveSize);
-  std::set_new_handler(OnOutOfMemory);
-  program_frame::Main(argc, argv, DOSUTILS_PROGRAM::kProgram, DOSUTILS_PROGRAM_NAME);
-}
+int main(int argc, char** argv) { program_frame::Main(argc, argv, DOSUTILS_PROGRAM::kProgram, DOSUTILS_PROGRAM_NAME); }

@@ -32,6 +32,7 @@ test_packages+=(clang-format clang-tidy)
 test_packages+=(clang libclang-rt-dev)
 # Attributes are tried against a real Samba server and client.
 test_packages+=(samba smbclient)
+test_packages+=(dosfstools fusefat)  # FAT images, mounted without the kernel's vfat, for chapdir and flagmod there
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip msitools wixl)
 
 # The packages of the list given that are not installed yet.

@@ -83,6 +83,7 @@ EntrySearch& EntrySearch::operator=(EntrySearch&& other) noexcept {
   next = other.next;
   mask = other.mask;
   listingError = other.listingError;
+  birth = other.birth;
   return *this;
 }
 
@@ -153,6 +154,9 @@ HostResult<> FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch&
     if (resolved.error != 0) return HostOutcome(resolved.error);
     if (!resolved.path.empty()) hostDirectory = resolved.path;
   }
+  // A link on the way to the names that the pattern matches, the folder's own included, that may not
+  // be followed.
+  if (const HostResult<> way = HostFollowFolderLinks(hostDirectory); way.Failed()) return way;
   search.hostDirectory = hostDirectory;
   return StartSearch(search, HostOpenDirectory(hostDirectory), namePattern);
 }
@@ -222,10 +226,23 @@ HostResult<> EntryWalk::Descend(uint8_t mask) {
 void EntryWalk::LetGo(size_t at) {
   EntrySearch& level = levels_[at];
   if (level.directory == kNoDirectory) return;
+  level.birth = HostDirectoryBirth(level.directory);
   HostCloseDirectory(level.directory);
   level.directory = kNoDirectory;
   level.entry.current.directory = kNoDirectory;
 }
+
+namespace {
+
+// Whether a directory opened again is the one that level let go, not one made since under an inode
+// number that the file system gave again; the one that is not is closed.
+bool IsTheOneLetGo(const EntrySearch& level, DirectoryHandle opened) {
+  if (level.birth == 0 || HostDirectoryBirth(opened) == level.birth) return true;
+  HostCloseDirectory(opened);
+  return false;
+}
+
+}  // namespace
 
 int EntryWalk::Reopen(size_t at) {
   // Each level is the directory that the level above it found: the same name, volume and file.
@@ -237,6 +254,7 @@ int EntryWalk::Reopen(size_t at) {
     // The levels opened only on the way are let go again.
     if (level > from) LetGo(level - 1);
     if (opened.Failed()) return opened.Error();
+    if (!IsTheOneLetGo(levels_[level], opened.Value())) return kPathNotFound;
     levels_[level].directory = opened.Value();
     levels_[level].entry.current.directory = opened.Value();
   }
@@ -254,6 +272,8 @@ HostResult<> EntryWalk::Ascend() {
     HostResult<DirectoryHandle> opened = HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
     const EntryAttributes& found = levels_[levels_.size() - 2].entry.current;
     if (below.directory != kNoDirectory) opened = HostOpenDirectoryAbove(below.directory, found);
+    if (!opened.Failed() && !IsTheOneLetGo(level, opened.Value()))
+      opened = HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
     // Moved away since, the level below no longer leads back: the way down from a level still open.
     int error = 0;
     if (!opened.Failed()) {

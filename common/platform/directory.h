@@ -50,6 +50,9 @@ struct EntrySearch {
   uint8_t mask = 0;
   // The DOS error of a listing that failed (part-way or at once); the names read before it are found.
   int listingError = 0;
+  // A walk's level that let go of its directory: what tells that directory from a later one with the
+  // same inode number (HostDirectoryBirth), 0 where nothing does.
+  uint64_t birth = 0;
 };
 
 // Whether a name matches a wildcard pattern as DOS matches it: ASCII letters in either case, '*' any
@@ -82,7 +85,8 @@ HostResult<> FindNextEntry(EntrySearch& search);
 // the walk is far below lets go of its directory, and gets it back when the walk returns to it,
 // through the level below it ("..") or else down from a level still open, name by name, never through
 // a symbolic link, and only while it is still the directory it let go (the same file of the same
-// volume). Its memory grows with the depth, as its levels' names do.
+// volume, and no directory made since under a number the file system gave again). Its memory grows
+// with the depth, as its levels' names do.
 class EntryWalk {
  public:
   // openLevels: how many levels below the top keep their directories open.

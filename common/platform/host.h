@@ -172,6 +172,12 @@ const std::vector<std::string>& HostArguments();
 bool HostBackslashQuotesAQuote();
 // Puts the console back as it was found and ends the process with code; never returns.
 [[noreturn]] void HostExit(int code);
+// Whether StartHost has made the host (or a test has put its own in place).
+bool HostStarted();
+// Where the host has not been started (memory ran out before it could be): the line given written to
+// the standard error as it is, with the host's line end and nothing allocated for it, and the process
+// ended with code.
+[[noreturn]] void HostStopUnstarted(std::string_view line, int code);
 
 // --- Files -----------------------------------------------------------------------------------------
 // Paths are host paths, as ResolveDosPath gives them.
@@ -237,7 +243,10 @@ ReplaceResult ReplaceFile(const std::string& hostPath, std::string_view contents
 
 struct HostPath {
   std::string path;  // the host path; for a missing entry, as far as it could be resolved
-  int error = 0;     // 15 for a drive the host does not have; 0 otherwise (a missing file is found out by using it)
+  // 15 for a drive the host does not have, 5 where a symbolic link on the way to the last component
+  // may not be followed (the rule for shared folders), or a link's read error; 0 otherwise (a missing
+  // file is found out by using it)
+  int error = 0;
   bool exactName = false;  // the text as typed names an existing entry, whatever separators it holds
 };
 
@@ -247,6 +256,9 @@ HostPath ResolveDosPath(std::string_view typed);
 // Whether the text as typed names an existing entry, as ResolveDosPath's exactName says, with one look
 // and no directory read.
 bool NamesExistingEntry(std::string_view typed);
+// Whether every symbolic link met on the way to a host path, its last component's included, may be
+// followed under the rule for shared folders: 5 where one may not, a link's read error as it came.
+HostResult<> HostFollowFolderLinks(const std::string& hostPath);
 // Drops the kept directory listing (a test that changes the host under the resolver).
 void ForgetResolvedDirectory();
 // "C:" and the current directory with backslashes ("C:\home\ann"); the root is "C:\".
@@ -313,6 +325,10 @@ HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const 
 // Whether a walk may look through the symbolic link name of an open directory: not where the folder
 // is sticky and others may write it, and the link belongs neither to the user nor to the folder's owner.
 bool HostMayFollowLink(DirectoryHandle directory, const std::string& name);
+// What tells an open directory from one made later that got the same device and inode number (a file
+// system reuses a freed inode's number): its birth time, or else its inode's generation; 0 where the
+// host can tell neither.
+uint64_t HostDirectoryBirth(DirectoryHandle directory);
 // The entries of an open directory, "." and ".." excluded, in no particular order. A listing that fails
 // part-way gives the entries read before the failure, with its error in stoppedBy; one that read none
 // fails.

@@ -488,6 +488,17 @@ void ExitWithCode(int code) {
 }
 
 void IoCheckStop(int code) {
+  if (!HostStarted()) {
+    // Made in place: there may be no memory for anything else.
+    char line[24] = "Runtime error ";
+    size_t length = sizeof "Runtime error " - 1;
+    char digits[4];
+    size_t count = 0;
+    for (unsigned value = static_cast<unsigned>(code) & 0xFFU; count == 0 || value != 0; value /= 10)
+      digits[count++] = static_cast<char>('0' + value % 10);
+    while (count > 0) line[length++] = digits[--count];
+    HostStopUnstarted(std::string_view(line, length), code & 0xFF);
+  }
   if (console.stopping) HostExit(code & 0xFF);
   // A console written to standard output that failed is reported on the console device instead.
   if (console.onStandardOutput) StartConsole(ConsoleTarget::Device);

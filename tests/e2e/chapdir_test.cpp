@@ -1,7 +1,9 @@
 // chapdir as a process over a real Ventura directory: the new VP.INF for the current directory,
 // the old one replaced in its own letter case with its permissions and no file left behind, the
 // failure lines, and the instructions.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/kernel_link_rule.h"
 #include "support/repeated.h"
 #include "support/run_program.h"
 #include "support/temporary_tree.h"
@@ -81,6 +84,20 @@ class ChapdirRun : public test_support::TemporaryTree {
            data.compare(50, style.size(), style) == 0;
   }
 
+  // The number, counted from 1, of the first of a trace's calls of call whose line holds one of marks;
+  // 0 when none does.
+  static int FirstCallWith(const std::string& trace, const std::string& call, const std::vector<std::string>& marks) {
+    std::ifstream lines(trace);
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(call + "(") == std::string::npos) continue;
+      ++number;
+      for (const std::string& mark : marks)
+        if (line.find(mark) != std::string::npos) return number;
+    }
+    return 0;
+  }
+
   bool CanTrace() {
     RunOptions probe;
     probe.arguments = {"-o", "/dev/null", "true"};
@@ -102,15 +119,9 @@ class ChapdirRun : public test_support::TemporaryTree {
     const std::string kept = Contents("Ventura/vp.inf");
     const std::string trace = root + "/creating";
     Traced({"-o", trace, "-e", "trace=openat"});
-    std::ifstream lines(trace);
-    int number = 0;
+    const int unnamed = FirstCallWith(trace, "openat", {"O_TMPFILE"});
     std::vector<std::string> options;
-    for (std::string line; options.empty() && std::getline(lines, line);) {
-      if (line.find("openat(") == std::string::npos) continue;
-      ++number;
-      if (line.find("O_TMPFILE") != std::string::npos)
-        options = {"-e", "inject=openat:error=EOPNOTSUPP:when=" + std::to_string(number)};
-    }
+    if (unnamed > 0) options = {"-e", "inject=openat:error=EOPNOTSUPP:when=" + std::to_string(unnamed)};
     fs::remove(trace);
     File("Ventura/vp.inf", kept);
     return options;
@@ -121,13 +132,7 @@ class ChapdirRun : public test_support::TemporaryTree {
     const std::string kept = Contents("Ventura/vp.inf");
     const std::string trace = root + "/creating";
     Traced({"-o", trace, "-e", "trace=openat"});
-    std::ifstream lines(trace);
-    int number = 0, creating = 0;
-    for (std::string line; creating == 0 && std::getline(lines, line);) {
-      if (line.find("openat(") == std::string::npos) continue;
-      ++number;
-      if (line.find("O_TMPFILE") != std::string::npos || line.find("O_EXCL") != std::string::npos) creating = number;
-    }
+    const int creating = FirstCallWith(trace, "openat", {"O_TMPFILE", "O_EXCL"});
     fs::remove(trace);
     File("Ventura/vp.inf", kept);
     return creating;
@@ -407,7 +412,7 @@ TEST_F(ChapdirRun, SignalAtAnyStepLeavesAWholeVpInfAndNothingBeside) {
 // under umask 000 it used to be open to everyone for writing (and a descriptor kept then wrote into
 // root's VP.INF later), and in a folder others may write, a link put in its place made root change the
 // mode and attributes of the file the link named. strace fails the unnamed create and holds the run
-// at the change of owner, the first change made to the temporary file.
+// at the change of mode, the first change made to the temporary file (its owner is root's already).
 TEST_F(ChapdirRun, TemporaryIsOpenToItsOwnerAloneAndChangedOnlyThroughItsDescriptor) {
   if (const std::string why = test_support::WhyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
   if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
@@ -422,8 +427,8 @@ TEST_F(ChapdirRun, TemporaryIsOpenToItsOwnerAloneAndChangedOnlyThroughItsDescrip
   options.arguments = {
       "-c",
       "umask 000\n"
-      "strace -f -o /dev/null -e trace=openat,fchown $3 "
-      "-e inject=fchown:delay_enter=2000000 \"$1\" \"$2/Ventura/\" & run=$!\n"
+      "strace -f -o /dev/null -e trace=openat,fchmod $3 "
+      "-e inject=fchmod:delay_enter=2000000 \"$1\" \"$2/Ventura/\" & run=$!\n"
       "t=\n"
       "while [ -z \"$t\" ] && kill -0 $run 2>/dev/null; do\n"
       "  t=$(ls -A \"$2/Ventura\" | grep -v -x -e DEF_VP.INF -e vp.inf | head -n 1); sleep 0.01\n"
@@ -650,6 +655,251 @@ TEST_F(ChapdirRun, DefaultsThatAreNoRegularFileAreRefused) {
     EXPECT_EQ(result.transcript,
               "Error: File access denied - " + root + "/" + folder + "/def_vp.inf\n" + kInstructionsTranscript);
     EXPECT_EQ(Contents(std::string(folder) + "/vp.inf"), "old");
+  }
+}
+
+// VP.INF of another user in a shared sticky folder (as /tmp), with a second name so that it is written
+// in place: that user swaps it for a link to a file of root's alone while root's run is between its look
+// at VP.INF and its open of it (strace holds the open). The open reopened VP.INF by its name, through
+// the link, and wrote the record into root's file. The one open never follows a link and is of the
+// file that was looked at, or nothing is written.
+TEST_F(ChapdirRun, FileSwappedBetweenLookAndWriteIsNotWritten) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  const test_support::KernelLinkRuleOff kernelRule;
+  if (!kernelRule.Off()) GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+  chmod(root.c_str(), 0755);
+  File("shared/def_vp.inf", defaults);
+  File("victim", "precious", 0600);
+  const std::string vpInf = root + "/shared/vp.inf";
+  for (const char* swap : {"ln -s \"$2/victim\" \"$1/vp.inf\"", "cp \"$1/away.inf\" \"$1/vp.inf\""}) {
+    SCOPED_TRACE(swap);
+    fs::remove(vpInf);
+    fs::remove(root + "/shared/away.inf");
+    fs::remove(root + "/shared/other.inf");
+    File("shared/vp.inf", std::string(1532, 'o'));
+    fs::create_hard_link(vpInf, root + "/shared/other.inf");
+    ASSERT_EQ(lchown(vpInf.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod((root + "/shared").c_str(), 01777), 0);
+    const std::string trace = root + "/trace";
+    RunOptions options;
+    options.arguments = {
+        "-c",
+        "strace -o \"$4\" -e trace=openat -P \"$3\" -e inject=openat:delay_enter=5000000:when=1 \"$1\" \"$2/shared/\" "
+        "& run=$!\n"
+        "until grep -q vp.inf \"$4\" 2>/dev/null || ! kill -0 $run 2>/dev/null; do sleep 0.01; done\n"
+        "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c 'mv \"$1/vp.inf\" \"$1/away.inf\" && " +
+            std::string(swap) +
+            "' sh \"$2/shared\" \"$2\"\n"
+            "wait $run; echo $?\n",
+        "sh",
+        test_support::ProgramPath("chapdir"),
+        root,
+        vpInf,
+        trace};
+    options.workingDirectory = root + "/work";
+    const auto result = RunProgram("/bin/sh", options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "1\n");
+    EXPECT_EQ(result.transcript, "Error: File access denied - " + vpInf + "\n" + kInstructionsTranscript);
+    EXPECT_EQ(Contents("victim"), "precious");
+    EXPECT_EQ(Contents("shared/other.inf"), std::string(1532, 'o'));
+    fs::remove(trace);
+  }
+}
+
+// A look at a link that fails is no proof that there is no link: strace fails the first readlink of
+// VP.INF. The link used to be taken for a file and replaced by one, the file it names kept the old
+// record, and the run ended with success.
+TEST_F(ChapdirRun, FailedReadOfALinkIsAFailure) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  File("ven/def_vp.inf", defaults);
+  fs::create_symlink("../real/vp.inf", root + "/ven/vp.inf");
+  const std::string vpInf = root + "/ven/vp.inf";
+  const auto traced = [&](const std::vector<std::string>& straceOptions) {
+    RunOptions options;
+    options.arguments = straceOptions;
+    options.arguments.insert(options.arguments.end(), {test_support::ProgramPath("chapdir"), root + "/ven/"});
+    options.workingDirectory = root + "/work";
+    return RunProgram("/usr/bin/strace", options);
+  };
+  // Which of a run's readlink calls, counted from 1, is the first of VP.INF.
+  File("real/vp.inf", "old");
+  const std::string trace = root + "/readlinks";
+  traced({"-o", trace, "-e", "trace=readlink"});
+  const int first = FirstCallWith(trace, "readlink", {"\"" + vpInf + "\""});
+  ASSERT_GT(first, 0);
+  const struct {
+    const char* error;
+    std::string message;
+  } cases[] = {{"EIO", "Disk read error"}, {"ENOMEM", "Not enough memory"}, {"EACCES", "File access denied"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    File("real/vp.inf", "old");
+    const auto result = traced({"-o", "/dev/null", "-e", "trace=readlink", "-e",
+                                std::string("inject=readlink:error=") + c.error + ":when=" + std::to_string(first)});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "Error: " + c.message + " - " + vpInf + "\n" + kInstructionsTranscript);
+    EXPECT_TRUE(fs::is_symlink(vpInf));
+    EXPECT_EQ(Contents("real/vp.inf"), "old");
+  }
+}
+
+// The shared-folder rule holds for every link on the way to VP.INF, not only the last one: with
+// the kernel's own rule off, root's run followed VP.INF's link into another user's link to a folder of
+// root's, and made a VP.INF there.
+TEST_F(ChapdirRun, LinkOnTheWayThroughASharedFolderIsNotFollowed) {
+  const test_support::KernelLinkRuleOff kernelRule;
+  if (!kernelRule.Off()) GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+  fs::create_directories(root + "/shared");
+  fs::create_directories(root + "/victim");
+  ASSERT_EQ(chmod((root + "/shared").c_str(), 01777), 0);
+  fs::create_symlink(root + "/victim", root + "/shared/build");
+  ASSERT_EQ(lchown((root + "/shared/build").c_str(), 65534, 65534), 0);
+  File("ven/def_vp.inf", defaults);
+  fs::create_symlink("../shared/build/vp.inf", root + "/ven/vp.inf");
+  const auto result = Chapdir({root + "/ven/"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "Error: File access denied - " + root + "/ven/vp.inf\n" + kInstructionsTranscript);
+  EXPECT_TRUE(Names("victim").empty());
+}
+
+// VP.INF written in place (it has a second name) over an old one longer than the record: killed at
+// any step, it is the old file, or one record whole. A kill between the write and the cut used to
+// leave the new record followed by the old file's tail.
+TEST_F(ChapdirRun, KillDuringAnInPlaceWriteLeavesOneWholeRecord) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  std::string old(5000, 'o');
+  for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>('a' + i % 23);
+  const struct {
+    const char* call;
+    int when;
+  } steps[] = {{"ftruncate", 1}, {"fsync", 1}, {"pwrite64,write", 1}, {"fsync", 2}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.call) + " " + std::to_string(step.when));
+    fs::remove(root + "/Ventura/other.inf");
+    File("Ventura/vp.inf", old);
+    fs::create_hard_link(root + "/Ventura/vp.inf", root + "/Ventura/other.inf");
+    const auto result = Traced({"-o", "/dev/null", "-e", std::string("trace=") + step.call, "-e",
+                                std::string("inject=") + step.call + ":signal=KILL:when=" + std::to_string(step.when)});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    const std::string kept = Contents("Ventura/other.inf");
+    EXPECT_TRUE(kept == old || kept == old.substr(0, 1532) || IsNewRecord(kept)) << kept.size();
+  }
+}
+
+// A signal ends the run at once while it waits for another program: here for the holder of a lease on
+// VP.INF (a file server's), who is slow to give it up. The run used to hold every signal for the whole
+// replacement, and ended only when the kernel broke the lease, 45 seconds later.
+TEST_F(ChapdirRun, SignalEndsARunThatWaitsForALease) {
+  File("Ventura/vp.inf", std::string(1532, 'o'));
+  const std::string vpInf = root + "/Ventura/vp.inf";
+  const int leased = open(vpInf.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(leased, 0);
+  // The lease's holder is told of the break by SIGIO, which would end the test.
+  struct sigaction ignore {
+  }, before{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGIO, &ignore, &before);
+  if (fcntl(leased, F_SETLEASE, F_RDLCK) != 0) {
+    close(leased);
+    sigaction(SIGIO, &before, nullptr);
+    GTEST_SKIP() << "no lease can be taken here";
+  }
+  // The lease is being broken once /proc/locks shows it so, by the file's inode.
+  const std::string inode = ":" + std::to_string(Facts("Ventura/vp.inf").st_ino) + " ";
+  RunOptions options;
+  options.arguments = {"-c",
+                       "\"$1\" \"$2\" & run=$!\n"
+                       "until grep BREAKING /proc/locks | grep -q -e \"$3\" || ! kill -0 $run 2>/dev/null; do "
+                       "sleep 0.01; done\n"
+                       "kill -TERM $run; wait $run 2>/dev/null; echo $?\n",
+                       "sh",
+                       test_support::ProgramPath("chapdir"),
+                       root + "/Ventura/",
+                       inode};
+  options.workingDirectory = root + "/work";
+  options.timeoutMilliseconds = 30000;
+  const auto result = RunProgram("/bin/sh", options);
+  close(leased);
+  sigaction(SIGIO, &before, nullptr);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "143\n");
+  EXPECT_EQ(result.transcript, "");
+  EXPECT_EQ(Contents("Ventura/vp.inf"), std::string(1532, 'o'));
+  EXPECT_EQ(Names("Ventura"), (std::vector<std::string>{"DEF_VP.INF", "vp.inf"}));
+}
+
+// A new VP.INF is made with one listing of its folder, which the run holds no signal across: its
+// defaults and VP.INF are found in it, and nothing lists it again to see whether it may be listed. A
+// folder of a million names used to be listed three times.
+TEST_F(ChapdirRun, NewVpInfIsMadeWithOneListingOfItsFolder) {
+  if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  const std::string trace = root + "/trace";
+  const auto result = Traced({"-o", trace, "-e", "trace=getdents64"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.transcript, "");
+  EXPECT_TRUE(IsNewRecord(Contents("Ventura/vp.inf")));
+  std::ifstream lines(trace);
+  int listings = 0;
+  for (std::string line; std::getline(lines, line);)
+    listings += line.find("getdents64(") != std::string::npos && line.find(") = 0") == std::string::npos;
+  EXPECT_EQ(listings, 1);
+}
+
+// With one descriptor free, the run used to replace VP.INF whole and then end with "Runtime error
+// 4", since the flush of its folder found no descriptor left; the new file's own descriptor serves for
+// that flush.
+TEST_F(ChapdirRun, OneFreeDescriptorIsEnough) {
+#if defined(DOSUTILS_SANITIZED)
+  GTEST_SKIP() << "the sanitizers' own runtime needs descriptors of its own";
+#endif
+  for (bool present : {false, true}) {
+    SCOPED_TRACE(present);
+    fs::remove(root + "/Ventura/vp.inf");
+    if (present) File("Ventura/vp.inf", std::string(1532, 'o'));
+    // Only standard input, output and error stay open, and one more may be; there is no terminal.
+    RunOptions options;
+    options.arguments = {"-c",
+                         "for fd in $(ls /proc/$$/fd); do [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; done\n"
+                         "ulimit -n 4; exec \"$0\" \"$1\"",
+                         test_support::ProgramPath("chapdir"), root + "/Ventura/"};
+    options.workingDirectory = root + "/work";
+    const auto result = RunProgram("/bin/bash", options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    EXPECT_TRUE(IsNewRecord(Contents("Ventura/vp.inf")));
+    EXPECT_EQ(Names("Ventura"), (std::vector<std::string>{"DEF_VP.INF", "vp.inf"}));
+  }
+}
+
+// On a FAT file system (a USB stick's), mounted through fusefat, which keeps no owner, mode or
+// extended attribute: VP.INF is made and replaced there as anywhere, its mode and owner the ones the
+// mount gives every file. chapdir used to refuse to make it ("File access denied": the fresh file's
+// mode could not be set), and to end with "Runtime error 5" after writing it in place (the cut to its
+// length was refused).
+TEST_F(ChapdirRun, MakesAndReplacesVpInfOnFat) {
+  const std::string image = root + "/fat.img";
+  fs::create_directories(root + "/fat");
+  std::ofstream(image).close();
+  fs::resize_file(image, 4 << 20);
+  if (std::system(("mkfs.vfat '" + image + "' >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << "mkfs.vfat is missing";
+  if (!Mount("fusefat -o rw+ '" + image + "' >/dev/null", "fat")) GTEST_SKIP() << "fusefat cannot mount here";
+  File("fat/def_vp.inf", defaults);
+  for (const std::string& old : {std::string(), std::string(4000, 'o')}) {
+    SCOPED_TRACE(old.size());
+    if (!old.empty()) File("fat/vp.inf", old);
+    const auto result = Chapdir({root + "/fat/"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "");
+    EXPECT_TRUE(IsNewRecord(Contents("fat/vp.inf")));
+    EXPECT_EQ(Names("fat"), (std::vector<std::string>{"def_vp.inf", "vp.inf"}));
   }
 }
 

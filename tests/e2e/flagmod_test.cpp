@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/kernel_link_rule.h"
 #include "support/repeated.h"
 #include "support/run_program.h"
 #include "support/temporary_tree.h"
@@ -894,6 +895,46 @@ TEST_F(FlagmodTest, LinkPlantedInAStickyFolderIsNotFollowed) {
   EXPECT_EQ(Stored("own"), "0x22");
   EXPECT_EQ(Stored("theirs"), "0x22");
   EXPECT_EQ(Stored("open"), "0x22");
+}
+
+// The rule holds for every link on the way to the names a pattern matches: with the kernel's own rule
+// off, another user's link in a sticky folder to a folder of root's led root's run into it.
+TEST_F(FlagmodTest, LinkOnTheWayThroughAStickyFolderIsNotFollowed) {
+  const test_support::KernelLinkRuleOff kernelRule;
+  if (!kernelRule.Off()) GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+  File("victim/f");
+  Directory("pub");
+  ASSERT_EQ(chmod((root + "/pub").c_str(), 01777), 0);
+  Link("pub/build", root + "/victim");
+  ASSERT_EQ(lchown((root + "/pub/build").c_str(), 65534, 65534), 0);
+  for (const std::string& pattern : {std::string("pub/build/*.*"), "C:" + root + "/PUB/BUILD/*.*"}) {
+    SCOPED_TRACE(pattern);
+    const auto result = Flagmod({pattern, "+H"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.transcript, "Error: No matching files found\n" + kInstructionsTranscript);
+  }
+  EXPECT_EQ(Stored("victim/f"), "(none)");
+  // The link of the folder's owner is followed.
+  ASSERT_EQ(lchown((root + "/pub/build").c_str(), 0, 0), 0);
+  ExpectWalk({"pub/build/*.*", "+H"}, {"_h___a PUB/BUILD/f"});
+  EXPECT_EQ(Stored("victim/f"), "0x22");
+}
+
+// On FAT through fusefat, which keeps no mode and no extended attribute and gives no way to the FAT
+// entries' own attribute bits: the walk lists every entry with what it can read, and each change is
+// refused with its code, the walk going on.
+TEST_F(FlagmodTest, FatThroughFusefatListsAndRefusesEachChange) {
+  const std::string image = root + "/fat.img";
+  Directory("fat");
+  std::ofstream(image).close();
+  fs::resize_file(image, 4 << 20);
+  if (std::system(("mkfs.vfat '" + image + "' >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << "mkfs.vfat is missing";
+  if (!Mount("fusefat -o rw+ '" + image + "' >/dev/null", "fat")) GTEST_SKIP() << "fusefat cannot mount here";
+  File("fat/one.txt");
+  File("fat/sub/two.txt");
+  ExpectWalk({"fat/*.*", "/S", "/D"}, {"_____a FAT/one.txt", "____d_ FAT/sub", "_____a FAT/sub/two.txt"});
+  ExpectWalk({"fat/*.*", "/S", "+H"}, {"5 couldnt set attributes", "5 couldnt set attributes"});
 }
 
 // A listing that failed was silent: at the top folder nothing was written and the exit code was 0;

@@ -47,4 +47,45 @@ TEST_F(OutOfMemoryRun, EndsWithTheRunTimeErrorReport) {
   }
 }
 
+// Memory that runs out while a program is being made, before its first line runs (its texts are
+// strings): in a band just above the smallest limit under which the program loads at all, each program
+// used to end with SIGABRT after "terminate called without an active exception".
+TEST_F(OutOfMemoryRun, RunningOutAtStartUpEndsWithTheReport) {
+#if defined(DOSUTILS_SANITIZED)
+  GTEST_SKIP() << "a sanitized program reserves more address space than the limit allows";
+#endif
+  // Each program shows its instructions (dayclock when asked with "?").
+  for (const char* program :
+       {"chapdir", "dayclock", "ebctext", "exitset", "flagmod", "revlines", "timegate", "vidkind"}) {
+    SCOPED_TRACE(program);
+    const auto run = [&](int64_t limit) {
+      RunOptions options;
+      options.arguments = {"--as=" + std::to_string(limit), test_support::ProgramPath(program)};
+      if (std::string(program) == "dayclock") options.arguments.emplace_back("?");
+      options.workingDirectory = root;
+      return RunProgram("/usr/bin/prlimit", options);
+    };
+    // The smallest limit, to 8 KiB, under which the system's loader can start the program (127 below).
+    int64_t low = 256 * 1024, high = 64 * 1024 * 1024;
+    while (high - low > 8192) {
+      const int64_t middle = (low + high) / 2 / 4096 * 4096;
+      (run(middle).exitCode == 127 ? low : high) = middle;
+    }
+    int reports = 0;
+    for (int64_t limit = high; limit < high + 384 * 1024; limit += 8192) {
+      SCOPED_TRACE(limit);
+      const auto result = run(limit);
+      EXPECT_EQ(result.signal, 0);
+      EXPECT_EQ(result.standardOutput, "");
+      if (result.exitCode == 203) {
+        ++reports;
+        EXPECT_EQ(result.transcript, "Runtime error 203\n");
+      } else {
+        EXPECT_TRUE(result.exitCode == 1 || result.exitCode == 0 || result.exitCode == 127) << result.exitCode;
+      }
+    }
+    EXPECT_GT(reports, 0);
+  }
+}
+
 }  // namespace

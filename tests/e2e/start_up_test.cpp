@@ -1,5 +1,6 @@
 // What a program is started with: fd 0, 1 or 2 closed (no file it opens takes the closed number, so
-// nothing it writes lands in a file, and a write to a closed standard output fails the run), and a
+// nothing it writes lands in a file, and a write to a closed standard handle fails the run with
+// Runtime error 6), and a
 // file size limit (the write past it is reported, not a silent death).
 #include <gtest/gtest.h>
 
@@ -42,11 +43,12 @@ TEST_F(StartUp, NoFileTakesAClosedStandardHandle) {
     std::string transcript;  // without a terminal, with fd 2 open
   };
   // Without a terminal the console is standard error, so a program that writes there fails without it.
+  // A write to a closed handle fails as one to an invalid handle (6), not as a write error (101).
   const Case cases[] = {
-      {{"revlines", "p.txt"}, {0, 101, 0}, {0, 101, 0}, ""},
+      {{"revlines", "p.txt"}, {0, 6, 0}, {0, 6, 0}, ""},
       {{"chapdir", root + "/"}, {0, 0, 0}, {0, 0, 0}, ""},
-      {{"flagmod", "p.txt", "/D"}, {0, 0, 0}, {0, 0, 101}, "_____a p.txt\n"},
-      {{"ebctext", "doc"}, {0, 0, 0}, {0, 0, 101}, "3\n"},
+      {{"flagmod", "p.txt", "/D"}, {0, 0, 0}, {0, 0, 6}, "_____a p.txt\n"},
+      {{"ebctext", "doc"}, {0, 0, 0}, {0, 0, 6}, "3\n"},
   };
   for (const Case& c : cases) {
     for (int fd = 0; fd < 3; ++fd) {
@@ -72,7 +74,7 @@ TEST_F(StartUp, NoFileTakesAClosedStandardHandle) {
       const auto result = test_support::RunProgram("/bin/sh", run);
       EXPECT_EQ(result.exitCode, c.withoutTerminal[fd]);
       EXPECT_EQ(result.standardOutput, fd == 1 || c.command[0] != "revlines" ? "" : "\r\n\r\ntwo\r\none");
-      EXPECT_EQ(result.transcript, fd == 2 ? "" : result.exitCode == 101 ? "Runtime error 101\n" : c.transcript);
+      EXPECT_EQ(result.transcript, fd == 2 ? "" : result.exitCode == 6 ? "Runtime error 6\n" : c.transcript);
 
       auto after = Contents();
       if (c.command[0] == "chapdir") after.erase("vp.inf");

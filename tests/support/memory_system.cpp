@@ -38,7 +38,7 @@ void MemorySystem::AddDirectory(const std::string& path) {
   Node& node = nodes[absolute];
   node.isDirectory = true;
   node.mode = 0755;
-  if (node.inode == 0) node.inode = nextInode_++;
+  if (node.inode == 0) node.birth = node.inode = nextInode_++;
 }
 
 void MemorySystem::AddFile(const std::string& path, const std::string& data, uint32_t mode) {
@@ -100,15 +100,15 @@ int MemorySystem::MissingError(const std::string& absolute) const {
   return parent != nodes.end() && parent->second.isDirectory ? 2 : 3;
 }
 
-bool MemorySystem::WriteConsole(std::string_view bytes) {
+HostResult<> MemorySystem::WriteConsole(std::string_view bytes) {
   console.append(bytes);
-  return true;
+  return {};
 }
 
-bool MemorySystem::WriteStandardOutput(std::string_view bytes) {
-  if (standardOutputFails) return false;
+HostResult<> MemorySystem::WriteStandardOutput(std::string_view bytes) {
+  if (standardOutputFails) return HostFailure(kDiskWriteError, kDiskWriteError);
   standardOutput.append(bytes);
-  return true;
+  return {};
 }
 
 int MemorySystem::ReadKeyByte(int timeoutMilliseconds) {
@@ -209,6 +209,12 @@ HostResult<DirectoryHandle> MemorySystem::OpenDirectory(const EntryName& entry) 
   return {handle};
 }
 
+uint64_t MemorySystem::DirectoryBirth(DirectoryHandle directory) {
+  auto open = openDirectories.find(directory);
+  const Node* node = open == openDirectories.end() ? nullptr : Find(open->second);
+  return node != nullptr ? node->birth : 0;
+}
+
 HostResult<DirectoryListing> MemorySystem::ReadDirectory(DirectoryHandle directory) {
   auto open = openDirectories.find(directory);
   if (open == openDirectories.end()) return HostFailure<DirectoryListing>(kInvalidHandle, kInvalidHandle);
@@ -257,6 +263,15 @@ HostResult<HostHandle> MemorySystem::OpenFile(const std::string& path, bool forW
   const HostHandle handle = nextHandle_++;
   openFiles[handle] = {FollowLinks(Absolute(path), 0), 0, forReading, forWriting};
   return {handle};
+}
+
+HostResult<HostHandle> MemorySystem::OpenFileToReplace(const EntryName& entry) {
+  int error = 0;
+  const Node* node = EntryNode(entry, error);
+  if (node == nullptr) return HostFailure<HostHandle>(error, kFileNotFound);
+  if (node->isDirectory || node->isSpecial || !node->linkTarget.empty())
+    return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
+  return OpenFile(AbsoluteOf(entry), true, false);
 }
 
 HostResult<EntryType> MemorySystem::OpenedFileType(HostHandle file) {
@@ -358,10 +373,10 @@ HostResult<> MemorySystem::RenameFile(const std::string& from, const std::string
   return {};
 }
 
-std::string MemorySystem::ReadLink(const std::string& path) {
+HostResult<std::string> MemorySystem::ReadLink(const std::string& path) {
   auto found = nodes.find(
       Join(FollowLinks(Parent(Absolute(path)), 0), Absolute(path).substr(Absolute(path).find_last_of('/') + 1)));
-  return found == nodes.end() ? std::string() : found->second.linkTarget;
+  return {found == nodes.end() ? std::string() : found->second.linkTarget};
 }
 
 HostResult<> MemorySystem::ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) {
@@ -396,8 +411,9 @@ HostResult<> MemorySystem::SyncFile(HostHandle file) {
   return {};
 }
 
-HostResult<> MemorySystem::SyncDirectory(const std::string& path) {
-  Node* node = Find(path.empty() ? "." : path);
+HostResult<> MemorySystem::SyncDirectory(DirectoryHandle directory) {
+  auto open = openDirectories.find(directory);
+  Node* node = open == openDirectories.end() ? nullptr : Find(open->second);
   if (node == nullptr || !node->isDirectory) return HostFailure(kPathNotFound, kPathNotFound);
   ++node->syncs;
   return {};

@@ -41,6 +41,7 @@ class MemorySystem final : public posix::SystemCalls {
     int renameFailure = 0;  // the DOS error of renaming over it (5 for a bind-mounted file)
     int syncs = 0;          // SyncFile and SyncDirectory calls
     uint64_t inode = 0;
+    uint64_t birth = 0;  // when it was made, as a count of the nodes made before it
     // A directory whose listing fails with this DOS error after giving listedBeforeFailure names.
     int listingFailure = 0;
     size_t listedBeforeFailure = 0;
@@ -81,8 +82,8 @@ class MemorySystem final : public posix::SystemCalls {
 
   ConsoleFacts Console() override { return facts; }
   ConsoleChanges TakeConsoleChanges() override { return std::exchange(consoleChanges, {}); }
-  bool WriteConsole(std::string_view bytes) override;
-  bool WriteStandardOutput(std::string_view bytes) override;
+  HostResult<> WriteConsole(std::string_view bytes) override;
+  HostResult<> WriteStandardOutput(std::string_view bytes) override;
   int ReadKeyByte(int timeoutMilliseconds) override;
   int KeyBytesWaiting() override { return static_cast<int>(keyBytes.size()); }
   void Sound(int hertz) override;
@@ -96,8 +97,10 @@ class MemorySystem final : public posix::SystemCalls {
   HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) override;
   HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) override;
   void CloseDirectory(DirectoryHandle directory) override { openDirectories.erase(directory); }
+  uint64_t DirectoryBirth(DirectoryHandle directory) override;
   std::string CurrentDirectory() override { return currentDirectory; }
   HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) override;
+  HostResult<HostHandle> OpenFileToReplace(const EntryName& entry) override;
   HostResult<EntryType> OpenedFileType(HostHandle file) override;
   HostResult<HostHandle> CreateFile(const std::string& path, uint32_t mode) override;
   HostResult<HostHandle> CreateNewFile(const std::string& path, uint32_t mode) override;
@@ -108,10 +111,10 @@ class MemorySystem final : public posix::SystemCalls {
   HostResult<> CloseFile(HostHandle file) override;
   HostResult<> RenameFile(const std::string& from, const std::string& to) override;
   HostResult<> RemoveFile(const std::string& path) override;
-  std::string ReadLink(const std::string& path) override;
+  HostResult<std::string> ReadLink(const std::string& path) override;
   HostResult<> ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) override;
   HostResult<> SyncFile(HostHandle file) override;
-  HostResult<> SyncDirectory(const std::string& path) override;
+  HostResult<> SyncDirectory(DirectoryHandle directory) override;
   HostResult<> TruncateFile(HostHandle file, int64_t length) override;
   HostResult<> ReserveFile(HostHandle file, int64_t length) override;
   HostResult<> ChangeFileMode(HostHandle file, uint32_t mode) override;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -253,8 +254,13 @@ TEST_F(EntryWalkTest, DeepWalkHoldsFewDirectoriesOpenAndReachesEverything) {
 // A level that let go of its directory is got back only while it is the directory it left: one put
 // in its place, or a link, is never walked, and the levels above go on.
 TEST_F(EntryWalkTest, LevelReplacedWhileLetGoIsNotWalked) {
-  for (bool byLink : {false, true}) {
-    SCOPED_TRACE(byLink);
+  // A directory, a link, or a directory made again under the inode number of the one it replaces (a
+  // file system gives freed numbers again): the walk used to go on in that one, its device and inode
+  // being the same.
+  enum Kind { kDirectory, kLink, kSameInode };
+  for (Kind kind : {kDirectory, kLink, kSameInode}) {
+    SCOPED_TRACE(kind);
+    const bool byLink = kind == kLink;
     host.nodes.clear();
     host.AddDirectory("/");
     host.AddDirectory("/work");
@@ -265,8 +271,10 @@ TEST_F(EntryWalkTest, LevelReplacedWhileLetGoIsNotWalked) {
     const std::vector<std::string> visited = Walk(1, mostOpen, [&](size_t depth) {
       if (depth != 6) return;
       // Deep below it, d1 is moved away and a directory or a link takes its name.
+      std::map<std::string, uint64_t> inodes;
       for (auto it = host.nodes.begin(); it != host.nodes.end();) {
         if (it->first.rfind("/work/top/d0/d1", 0) == 0) {
+          inodes[it->first] = it->second.inode;
           it = host.nodes.erase(it);
           continue;
         }
@@ -276,11 +284,17 @@ TEST_F(EntryWalkTest, LevelReplacedWhileLetGoIsNotWalked) {
         host.AddLink("/work/top/d0/d1", "../../outside");
       else
         host.AddFile("/work/top/d0/d1/d2/d3/d4/d5/g", "");
+      // Only the levels let go are ever looked up again: the open ones hold the directories they read.
+      if (kind == kSameInode) {
+        host.nodes["/work/top/d0/d1"].inode = inodes["/work/top/d0/d1"];
+        host.AddFile("/work/top/d0/d1/f", "");
+      }
     });
     EXPECT_EQ(std::count(visited.begin(), visited.end(), "lost 3"), 3) << ::testing::PrintToString(visited);
     EXPECT_EQ(visited.back(), "top/d0/z");
     EXPECT_EQ(
         std::count_if(visited.begin(), visited.end(), [](const std::string& path) { return path.ends_with("/g"); }), 0);
+    EXPECT_EQ(std::count(visited.begin(), visited.end(), "top/d0/d1/f"), 0);
   }
 }
 

@@ -362,8 +362,9 @@ TEST_P(HostContract, StandardInputKeysArriveAsTheyAreThenItsEnd) {
 TEST_P(HostContract, ConsoleIsTheTerminalWithItsSizeAndGetsItsBytes) {
   const auto body = [](platform::posix::SystemCalls& host) {
     const platform::ConsoleFacts facts = host.Console();
-    host.WriteConsole("shown");
-    return std::to_string(facts.isTerminal) + " " + std::to_string(facts.columns) + "x" + std::to_string(facts.rows);
+    const bool shown = !host.WriteConsole("shown").Failed();
+    return std::to_string(shown && facts.isTerminal) + " " + std::to_string(facts.columns) + "x" +
+           std::to_string(facts.rows);
   };
   if (GetParam() == HostKind::Real) {
     EXPECT_EQ(RunOnRealHost(true, "", body), "1 100x30|shown");
@@ -377,6 +378,28 @@ TEST_P(HostContract, ConsoleIsTheTerminalWithItsSizeAndGetsItsBytes) {
 
 // A walk's calls: the entries of an open directory with their types, looked up relative to it without
 // following a link, and a change that reaches only the file that was looked up.
+// What tells a directory from one made again under its name, which a file system may give the same
+// inode number (ext4 often does): the same for every descriptor of one directory, another for the next.
+TEST_P(HostContract, DirectoryMadeAgainHasAnotherBirth) {
+  const auto birth = [&] {
+    const platform::HostResult<platform::DirectoryHandle> opened = host_->OpenDirectory(At("d"));
+    EXPECT_FALSE(opened.Failed());
+    const uint64_t value = host_->DirectoryBirth(opened.Value());
+    host_->CloseDirectory(opened.Value());
+    return value;
+  };
+  MakeDirectory("d");
+  const uint64_t first = birth();
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(birth(), first);
+  if (GetParam() == HostKind::Memory)
+    memory_.nodes.erase(At("d"));
+  else
+    ASSERT_EQ(rmdir(At("d").c_str()), 0);
+  MakeDirectory("d");
+  EXPECT_NE(birth(), first);
+}
+
 TEST_P(HostContract, OpenDirectoryNamesItsEntriesAndChangesOnlyTheFileLookedUp) {
   MakeDirectory("sub");
   MakeFile("sub/file.txt", "x");

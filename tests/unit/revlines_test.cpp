@@ -237,13 +237,13 @@ class LargeFileHost final : public platform::posix::SystemCalls {
 
   platform::ConsoleFacts Console() override { return inner.Console(); }
   platform::ConsoleChanges TakeConsoleChanges() override { return inner.TakeConsoleChanges(); }
-  bool WriteConsole(std::string_view bytes) override { return inner.WriteConsole(bytes); }
-  bool WriteStandardOutput(std::string_view bytes) override {
+  platform::HostResult<> WriteConsole(std::string_view bytes) override { return inner.WriteConsole(bytes); }
+  platform::HostResult<> WriteStandardOutput(std::string_view bytes) override {
     for (auto& [offset, found] : probes)
       for (int64_t at = std::max(offset, written); at < offset + 8 && at < written + int64_t(bytes.size()); ++at)
         found += bytes[static_cast<size_t>(at - written)];
     written += static_cast<int64_t>(bytes.size());
-    return true;
+    return {};
   }
   int ReadKeyByte(int timeout) override { return inner.ReadKeyByte(timeout); }
   int KeyBytesWaiting() override { return inner.KeyBytesWaiting(); }
@@ -295,10 +295,13 @@ class LargeFileHost final : public platform::posix::SystemCalls {
   platform::HostResult<> CloseFile(platform::posix::HostHandle) override { return {}; }
   platform::HostResult<> RenameFile(const std::string&, const std::string&) override { return Refused(); }
   platform::HostResult<> RemoveFile(const std::string&) override { return Refused(); }
-  std::string ReadLink(const std::string&) override { return {}; }
+  platform::HostResult<std::string> ReadLink(const std::string&) override { return {}; }
   platform::HostResult<> ChangeOwner(platform::posix::HostHandle, uint32_t, uint32_t) override { return Refused(); }
   platform::HostResult<> SyncFile(platform::posix::HostHandle) override { return Refused(); }
-  platform::HostResult<> SyncDirectory(const std::string&) override { return Refused(); }
+  platform::HostResult<> SyncDirectory(platform::DirectoryHandle) override { return Refused(); }
+  platform::HostResult<platform::posix::HostHandle> OpenFileToReplace(const platform::posix::EntryName&) override {
+    return platform::HostFailure<platform::posix::HostHandle>(5, 5);
+  }
   platform::HostResult<> TruncateFile(platform::posix::HostHandle, int64_t) override { return Refused(); }
   platform::HostResult<> ReserveFile(platform::posix::HostHandle, int64_t) override { return Refused(); }
   platform::HostResult<platform::DirectoryHandle> OpenDirectory(const platform::posix::EntryName&) override {

@@ -39,6 +39,11 @@ class SharedFolderLinkTest : public ::testing::TestWithParam<Case> {
     host.effectiveUser = kUser;
     host.AddFile("/work/secret", "old");
     host.AddLink("/work/pub/link", "../secret");
+    // A link to a folder, met on the way to the entry named.
+    host.AddFile("/work/victim/file", "old");
+    host.AddLink("/work/pub/build", "../victim");
+    host.nodes["/work/pub/build"].owner = c.linkOwner;
+    host.AddLink("/work/ven/vp.inf", "../pub/build/file");
     host.nodes["/work/pub/link"].owner = c.linkOwner;
     host.nodes["/work/pub"].mode = c.folderMode;
     host.nodes["/work/pub"].owner = kFolderOwner;
@@ -74,6 +79,21 @@ TEST_P(SharedFolderLinkTest, ReplacingWritesThroughTheLinkOnlyWhereTheRuleLetsIt
   EXPECT_EQ(replaced.result.Error(), GetParam().followed ? 0 : platform::kAccessDenied);
   EXPECT_EQ(host.nodes["/work/secret"].data, GetParam().followed ? "new" : "old");
   EXPECT_EQ(host.nodes["/work/pub/link"].linkTarget, "../secret");
+}
+
+// The rule covers every link met while a path is followed, not only its last component: another
+// user's link to a folder used to lead root's walk and root's replacement into that folder.
+TEST_P(SharedFolderLinkTest, LinkOnTheWayIsFollowedOnlyWhereTheRuleLetsIt) {
+  const int refused = GetParam().followed ? 0 : platform::kAccessDenied;
+  platform::EntrySearch search;
+  EXPECT_EQ(platform::FindFirstEntry("pub/build/f*", 0x3F, search).Error(), refused);
+  if (GetParam().followed) {
+    EXPECT_EQ(search.entry.name, "file");
+  }
+  EXPECT_EQ(platform::SetFileAttributes("C:\\work\\pub\\build\\file", 0x22).Error(), refused);
+  EXPECT_EQ(platform::ReplaceFile("/work/ven/vp.inf", "new").result.Error(), refused);
+  EXPECT_EQ(host.nodes["/work/victim/file"].data, GetParam().followed ? "new" : "old");
+  EXPECT_EQ(host.nodes["/work/victim/file"].extendedAttributes.count("user.DOSATTRIB"), GetParam().followed ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(FolderAndLinkOwner, SharedFolderLinkTest, ::testing::ValuesIn(kCases), CaseName);

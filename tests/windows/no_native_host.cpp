@@ -7,5 +7,6 @@
 namespace platform {
 
 void StartHost(int, char**) { std::abort(); }
+void HostStopUnstarted(std::string_view, int) { std::abort(); }
 
 }  // namespace platform

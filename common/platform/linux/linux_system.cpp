@@ -168,6 +168,22 @@ HostResult<std::vector<std::string>> LinuxSystem::ListDirectory(const std::strin
   return result;
 }
 
+HostResult<> LinuxSystem::MayListDirectory(const std::string& path) {
+  // Opening a directory for reading asks for the right to list it, and reads nothing.
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return HostFailure(DosError(errno, path, false), kPathNotFound);
+  close(fd);
+  return {};
+}
+
+uint64_t LinuxSystem::DirectoryVersion(const std::string& path) {
+  struct statx facts {};
+  if (statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_CTIME | STATX_INO, &facts) != 0 ||
+      (facts.stx_mask & STATX_CTIME) == 0)
+    return 0;
+  return static_cast<uint64_t>(facts.stx_ctime.tv_sec) * 1000000000U + facts.stx_ctime.tv_nsec;
+}
+
 HostResult<DirectoryHandle> LinuxSystem::OpenDirectory(const EntryName& entry) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (entry.followLink ? 0 : O_NOFOLLOW);
   int fd = openat(DirectoryFd(entry), entry.name.c_str(), flags);
@@ -233,6 +249,20 @@ HostResult<DirectoryListing> LinuxSystem::ReadDirectory(DirectoryHandle director
   return result;
 }
 
+uint64_t LinuxSystem::DirectoryBirth(DirectoryHandle directory) {
+  // The inode's generation, where the file system keeps one (ext4, xfs, btrfs), is new for every inode
+  // it gives out, a reused number included; a birth time may be the same for two directories made
+  // within one tick of the file system's clock. Both are taken where both can be had.
+  uint64_t birth = 0;
+  struct statx facts {};
+  if (statx(directory, "", AT_EMPTY_PATH, STATX_BTIME | STATX_INO, &facts) == 0 && (facts.stx_mask & STATX_BTIME))
+    birth = static_cast<uint64_t>(facts.stx_btime.tv_sec) * 1000000000U + facts.stx_btime.tv_nsec;
+  // A directory opened only to look names up (O_PATH) answers no ioctl.
+  unsigned int generation = 0;
+  if (ioctl(directory, FS_IOC_GETVERSION, &generation) == 0) birth ^= (uint64_t{generation} << 32) | generation | 1U;
+  return birth;
+}
+
 void LinuxSystem::CloseDirectory(DirectoryHandle directory) {
   if (directory >= 0) close(directory);
 }
@@ -272,6 +302,27 @@ HostResult<HostHandle> LinuxSystem::OpenFile(const std::string& path, bool forWr
   // Only a regular file that nothing here writes can be read through a cache.
   if (!forWriting && S_ISREG(facts.st_mode)) cachedFiles_.try_emplace(fd, fd);
   return {fd};
+}
+
+HostResult<HostHandle> LinuxSystem::OpenFileToReplace(const EntryName& entry) {
+  const int flags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  const char* name = entry.name.c_str();
+  int fd = openat(DirectoryFd(entry), name, flags | O_NONBLOCK);
+  // A lease is broken by the open that waits for it: the only wait here, and another program's.
+  if (fd < 0 && errno == EWOULDBLOCK) fd = openat(DirectoryFd(entry), name, flags);
+  // A symbolic link put in the file's place since it was looked up (ELOOP) is not the file.
+  if (fd < 0) return HostFailure<HostHandle>(errno == ELOOP ? kAccessDenied : DosErrorAt(errno, true), kAccessDenied);
+  struct stat facts {};
+  int error = 0;
+  if (fstat(fd, &facts) != 0)
+    error = DosErrorAt(errno, false);
+  else if (!S_ISREG(facts.st_mode) ||
+           (entry.inode != 0 && (facts.st_ino != entry.inode || ((static_cast<uint64_t>(major(facts.st_dev)) << 32) |
+                                                                 minor(facts.st_dev)) != entry.device)))
+    error = kAccessDenied;
+  if (error == 0) return {fd};
+  close(fd);
+  return HostFailure<HostHandle>(error, kAccessDenied);
 }
 
 HostResult<EntryType> LinuxSystem::OpenedFileType(HostHandle file) {
@@ -354,10 +405,13 @@ HostResult<> LinuxSystem::RemoveFile(const std::string& path) {
   return HostFailure(DosError(errno, path, true), kDiskWriteError);
 }
 
-std::string LinuxSystem::ReadLink(const std::string& path) {
+HostResult<std::string> LinuxSystem::ReadLink(const std::string& path) {
   char buffer[4096];
   const ssize_t size = readlink(path.c_str(), buffer, sizeof buffer);
-  return size > 0 ? std::string(buffer, static_cast<size_t>(size)) : std::string();
+  if (size > 0) return {std::string(buffer, static_cast<size_t>(size))};
+  // EINVAL: no link; ENOENT and ENOTDIR: nothing has the name.
+  if (size == 0 || errno == EINVAL || errno == ENOENT || errno == ENOTDIR) return {};
+  return HostFailure<std::string>(DosError(errno, path, false), kDiskReadError);
 }
 
 HostResult<> LinuxSystem::ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) {
@@ -370,13 +424,11 @@ HostResult<> LinuxSystem::SyncFile(HostHandle file) {
   return HostFailure(DosError(errno, "", true), kDiskWriteError);
 }
 
-HostResult<> LinuxSystem::SyncDirectory(const std::string& path) {
-  const int fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool synced = fd >= 0 && (fsync(fd) == 0 || errno == EINVAL);
-  const int error = synced ? 0 : DosError(errno, path, true);
-  if (fd >= 0) close(fd);
-  if (synced) return {};
-  return HostFailure(error, kDiskWriteError);
+HostResult<> LinuxSystem::SyncDirectory(DirectoryHandle directory) {
+  // A file system that cannot flush a directory (EINVAL) writes its entries through.
+  if (fsync(directory) == 0 || errno == EINVAL) return {};
+  if (errno == EBADF && (fcntl(directory, F_GETFL) & O_PATH) != 0) return HostFailure(kAccessDenied, kAccessDenied);
+  return HostFailure(DosErrorAt(errno, true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::TruncateFile(HostHandle file, int64_t length) {

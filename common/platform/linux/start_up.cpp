@@ -1,6 +1,7 @@
 // The Linux process as it starts: its standard handles, its signals, its terminal and its command
 // line; the host the frame starts.
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,13 @@ namespace platform {
 
 std::unique_ptr<posix::SystemCalls> posix::MakeLinuxSystem(int argc, char** argv) {
   return std::make_unique<linux_host::LinuxSystem>(argc, argv);
+}
+
+void HostStopUnstarted(std::string_view line, int code) {
+  const iovec parts[] = {{const_cast<char*>(line.data()), line.size()}, {const_cast<char*>("\n"), 1}};
+  ssize_t ignored = writev(2, parts, 2);  // the process ends with the code either way
+  (void)ignored;
+  _exit(code);
 }
 
 void StartHost(int argc, char** argv) {

@@ -35,12 +35,25 @@ ConsoleChanges LinuxSystem::TakeConsoleChanges() {
   return changes;
 }
 
-bool LinuxSystem::WriteConsole(std::string_view bytes) {
-  if (terminalFd >= 0) terminalTouched = 1;
-  return WriteAll(terminalFd >= 0 ? terminalFd : 2, bytes.data(), bytes.size());
+namespace {
+
+// A failed write is the failure of a handle closed at start (EBADF: it is open for reading only), or
+// else a write error, whatever the system said.
+HostResult<> WrittenOrFailed(bool written) {
+  if (written) return {};
+  return HostFailure(errno == EBADF ? kInvalidHandle : kDiskWriteError, kDiskWriteError);
 }
 
-bool LinuxSystem::WriteStandardOutput(std::string_view bytes) { return WriteAll(1, bytes.data(), bytes.size()); }
+}  // namespace
+
+HostResult<> LinuxSystem::WriteConsole(std::string_view bytes) {
+  if (terminalFd >= 0) terminalTouched = 1;
+  return WrittenOrFailed(WriteAll(terminalFd >= 0 ? terminalFd : 2, bytes.data(), bytes.size()));
+}
+
+HostResult<> LinuxSystem::WriteStandardOutput(std::string_view bytes) {
+  return WrittenOrFailed(WriteAll(1, bytes.data(), bytes.size()));
+}
 
 int LinuxSystem::ReadKeyByte(int timeoutMilliseconds) {
   int fd = 0;
@@ -75,7 +88,7 @@ int LinuxSystem::KeyBytesWaiting() {
 void LinuxSystem::Sound(int hertz) {
   if (terminalFd < 0) return;
   if (facts_.isMachineDisplay && ioctl(terminalFd, KIOCSOUND, hertz > 0 ? 1193180 / hertz : 0) == 0) return;
-  if (hertz > 0) WriteConsole("\a");
+  if (hertz > 0) (void)WriteConsole("\a");  // a bell that cannot be rung is no failure of the program
 }
 
 void LinuxSystem::Sleep(int milliseconds) {

@@ -39,6 +39,55 @@ HostResult<> posix::MayFollowLink(const EntryName& link) {
   return HostFailure(kAccessDenied, kAccessDenied);
 }
 
+HostResult<std::string> posix::FollowLinks(const std::string& path) {
+  constexpr int kMostLinks = 40;  // as the kernel follows
+  SystemCalls& system = System();
+  // The components still to follow, the next one last; what is resolved holds no link.
+  std::vector<std::string> pending;
+  const auto push = [&pending](const std::string& text) {
+    for (size_t end = text.size(); end > 0;) {
+      const size_t slash = text.find_last_of('/', end - 1);
+      const size_t start = slash == std::string::npos ? 0 : slash + 1;
+      if (end > start) pending.push_back(text.substr(start, end - start));
+      end = slash == std::string::npos ? 0 : slash;
+    }
+  };
+  push(path);
+  std::string resolved = !path.empty() && path[0] == '/' ? "/" : "";
+  const auto join = [&resolved](const std::string& name) {
+    return resolved.empty() || resolved.back() == '/' ? resolved + name : resolved + "/" + name;
+  };
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string name = std::move(pending.back());
+    pending.pop_back();
+    if (name == ".") continue;
+    if (name == "..") {
+      // What is resolved holds no link, so its parent is its path less its last component.
+      const size_t slash = resolved.find_last_of('/');
+      const std::string last = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+      if (resolved.empty() || last == "..")
+        resolved = join(name);
+      else if (resolved != "/")
+        resolved.resize(slash == std::string::npos ? 0 : slash == 0 ? 1 : slash);
+      continue;
+    }
+    const std::string candidate = join(name);
+    const HostResult<std::string> held = system.ReadLink(candidate);
+    if (held.Failed()) return HostFailure<std::string>(held.Error(), kDiskReadError);
+    if (held.Value().empty()) {
+      resolved = candidate;
+      continue;
+    }
+    if (++links > kMostLinks) return HostFailure<std::string>(kPathNotFound, kPathNotFound);
+    if (const HostResult<> allowed = MayFollowLink(EntryName(candidate)); allowed.Failed())
+      return HostFailure<std::string>(allowed.Error(), kAccessDenied);
+    if (held.Value()[0] == '/') resolved = "/";
+    push(held.Value());
+  }
+  return {resolved.empty() ? "." : resolved};
+}
+
 HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath) {
   return System().OpenDirectory(EntryName(hostPath));
 }
@@ -71,6 +120,8 @@ bool HostMayFollowLink(DirectoryHandle directory, const std::string& name) {
   link.name = name;
   return !posix::MayFollowLink(link).Failed();
 }
+
+uint64_t HostDirectoryBirth(DirectoryHandle directory) { return System().DirectoryBirth(directory); }
 
 HostResult<DirectoryListing> HostReadDirectory(DirectoryHandle directory) {
   HostResult<DirectoryListing> listed = System().ReadDirectory(directory);

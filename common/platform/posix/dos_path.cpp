@@ -20,6 +20,7 @@ struct KeptListing {
   std::string directory;
   std::vector<std::string> names;  // in byte order
   bool valid = false;
+  uint64_t version = 0;  // the directory's, as it was before it was read
 };
 KeptListing lastListing;
 
@@ -51,11 +52,13 @@ const std::vector<std::string>* Listing(const std::string& directory, bool fresh
     return &lastListing.names;
   read = true;
   lastListing = KeptListing{};
-  HostResult<std::vector<std::string>> listed = system.ListDirectory(directory.empty() ? "." : directory);
+  const std::string path = directory.empty() ? "." : directory;
+  const uint64_t version = system.DirectoryVersion(path);
+  HostResult<std::vector<std::string>> listed = system.ListDirectory(path);
   if (listed.Failed()) return nullptr;
   std::vector<std::string>& names = listed.Value();
   std::sort(names.begin(), names.end());
-  lastListing = {&system, directory, std::move(names), true};
+  lastListing = {&system, directory, std::move(names), true, version};
   return &lastListing.names;
 }
 
@@ -75,20 +78,29 @@ std::string MatchInDirectory(const std::string& directory, std::string_view name
     if (names == nullptr) return {};
     std::string found = FindIgnoringCase(*names, name);
     // A kept listing may be out of date: what it finds must still be there, and a miss is read again
-    // unless it was read just now.
+    // unless it was read just now or the directory has not changed since it was read.
     if (!found.empty() && system.Inspect(Join(directory, found)).exists) return found;
     if (read) return {};
+    if (found.empty() && lastListing.version != 0 &&
+        system.DirectoryVersion(directory.empty() ? "." : directory) == lastListing.version)
+      return {};
   }
   return {};
 }
 
-}  // namespace
-
-bool NamesExistingEntry(std::string_view typed) {
-  return !typed.empty() && System().Inspect(std::string(typed)).exists;
+// The path with every symbolic link on the way to its last component checked against the rule for
+// shared folders, as the kernel checks each link of a path it follows; the last one is the caller's (a
+// search reports a refused link as an entry, a replacement checks it as it follows it).
+HostPath Checked(HostPath resolved) {
+  const size_t slash = resolved.path.find_last_of('/');
+  if (resolved.error != 0 || slash == std::string::npos) return resolved;
+  const HostResult<std::string> followed = posix::FollowLinks(resolved.path.substr(0, slash == 0 ? 1 : slash));
+  if (followed.Failed()) resolved.error = followed.Error();
+  return resolved;
 }
 
-HostPath ResolveDosPath(std::string_view typed) {
+// The host path that a typed path names, its links not yet checked.
+HostPath Resolved(std::string_view typed) {
   SystemCalls& system = System();
   if (NamesExistingEntry(typed)) return {std::string(typed), 0, true};
 
@@ -128,6 +140,20 @@ HostPath ResolveDosPath(std::string_view typed) {
   }
   if (!rest.empty() && IsSeparator(rest.back()) && !path.empty() && path.back() != '/') path += '/';
   return {path, 0};
+}
+
+}  // namespace
+
+bool NamesExistingEntry(std::string_view typed) {
+  return !typed.empty() && System().Inspect(std::string(typed)).exists;
+}
+
+HostPath ResolveDosPath(std::string_view typed) { return Checked(Resolved(typed)); }
+
+HostResult<> HostFollowFolderLinks(const std::string& hostPath) {
+  const HostResult<std::string> followed = posix::FollowLinks(hostPath);
+  if (followed.Failed()) return HostResult<>::Failure(followed.Error());
+  return {};
 }
 
 void ForgetResolvedDirectory() { lastListing = KeptListing{}; }

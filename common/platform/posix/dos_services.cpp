@@ -38,14 +38,22 @@ namespace {
 struct Console {
   std::unique_ptr<ConsoleRenderer> renderer;
   int forSystem = -1;
+  // The code of the write that failed last: a handle closed at start gives an invalid handle's.
+  int failedWrite = 0;
 };
 Console console;
 
-bool WriteToConsole(std::string_view bytes) { return bytes.empty() || System().WriteConsole(bytes); }
+bool WriteToConsole(std::string_view bytes) {
+  const HostResult<> written = bytes.empty() ? HostResult<>{} : System().WriteConsole(bytes);
+  if (!written.Failed()) return true;
+  console.failedWrite = written.Error();
+  return false;
+}
 
 }  // namespace
 
-// A console that cannot be written is a write failure, whatever the system said.
+// A console that cannot be written is a write failure, or a handle closed at start one of an invalid
+// handle.
 HostResult<> HostShowScreen(const ScreenChanges& changes) {
   if (console.forSystem != posix::SystemsUsed()) {
     const ConsoleKind kind = KindOfConsole(System().Console());
@@ -53,14 +61,12 @@ HostResult<> HostShowScreen(const ScreenChanges& changes) {
         MakeConsoleRenderer(kind, kind == ConsoleKind::Terminal ? posix::OwnTerminalStrings(System()) : std::nullopt);
     console.forSystem = posix::SystemsUsed();
   }
+  console.failedWrite = 0;
   if (console.renderer->Show(changes, WriteToConsole)) return {};
-  return HostFailure(kDiskWriteError, kDiskWriteError);
+  return HostFailure(console.failedWrite, kDiskWriteError);
 }
 
-HostResult<> HostWriteStandardOutput(std::string_view bytes) {
-  if (System().WriteStandardOutput(bytes)) return {};
-  return HostFailure(kDiskWriteError, kDiskWriteError);
-}
+HostResult<> HostWriteStandardOutput(std::string_view bytes) { return System().WriteStandardOutput(bytes); }
 
 KeyCodes HostReadKey(int timeoutMilliseconds) {
   SystemCalls& system = System();

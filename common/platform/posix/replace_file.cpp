@@ -3,18 +3,23 @@
 // go to a fresh file beside the old one: one without a name where the file system makes such files
 // (O_TMPFILE), else one under a name of this run's own, in both cases open to its owner alone until it
 // is given the old file's owner, group, mode and DOS attributes through its descriptor. It is flushed
-// to the disk, named and renamed over the old one, and the directory is flushed after. Otherwise (hard
-// links, an owner that cannot be kept, a directory the user cannot write, a bind-mounted file, no room
-// for a second copy) the old file is written in place: its room is made sure of first, then it is
-// written from its start and cut to its new length, never emptied first. A symbolic link is written
-// through where the kernel would let this user follow it: what it finally names is replaced, and the
-// link stays. The catchable signals wait until the replacement is over, so that none of them leaves a
-// temporary file or half a file behind.
+// to the disk, named and renamed over the old one, and the directory is flushed after (it is opened
+// before the rename, so that nothing the flush needs can be missing once the new file is in place).
+// Otherwise (hard links, an owner that cannot be kept, a directory the user cannot write, a bind-mounted
+// file, no room for a second copy) the old file is written in place, through the one descriptor that
+// was opened on it, never through a link, and checked to be the file that was looked at: its room is
+// made sure of first; a longer old file is cut to the new length before anything is written, so that
+// it holds the old record whole until the new one is written over it. A symbolic link is written
+// through where the kernel's rule would let this user follow it, for every link met on the way: what it
+// finally names is replaced, and the link stays. The catchable signals wait while the files on the disk
+// are being changed, so that none of them leaves a temporary file or half a file behind; while the
+// program waits for others (a lease on the file that its holder is slow to give up) they end it at once.
 #include <optional>
 #include <string>
 
 #include "common/platform/files.h"
 #include "common/platform/host.h"
+#include "common/platform/posix/dos_attributes.h"
 #include "common/platform/posix/system_calls.h"
 
 namespace platform {
@@ -27,7 +32,6 @@ using posix::SystemCalls;
 
 namespace {
 
-constexpr int kMostLinks = 40;
 constexpr int kMostNameTries = 100;
 constexpr uint32_t kOwnerOnly = 0600;
 constexpr uint32_t kNewFileMode = 0666;  // less the creation mask
@@ -48,20 +52,6 @@ class SignalsHeld {
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
 
-// What a chain of symbolic links finally names (a dangling link: the name it would create). A chain
-// that does not end (a loop) names nothing, as opening it would fail: 3, as for ELOOP.
-HostResult<std::string> FinalTarget(const std::string& path) {
-  std::string target = path;
-  for (int link = 0; link <= kMostLinks; ++link) {
-    const std::string held = System().ReadLink(target);
-    if (held.empty()) return {target};
-    if (const HostResult<> allowed = posix::MayFollowLink(target); allowed.Failed())
-      return HostFailure<std::string>(allowed.Error(), kAccessDenied);
-    target = held[0] == '/' ? held : DirectoryOf(target).append(held);
-  }
-  return HostFailure<std::string>(kPathNotFound, kPathNotFound);
-}
-
 std::string InCase(std::string name, bool upper) {
   for (char& c : name) {
     if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -77,7 +67,7 @@ std::string InCase(std::string name, bool upper) {
 HostResult<std::string> NameToMake(const std::string& target) {
   SystemCalls& system = System();
   const std::string directory = DirectoryOf(target);
-  const HostResult<std::vector<std::string>> listed = system.ListDirectory(directory.empty() ? "." : directory);
+  const HostResult<> listed = system.MayListDirectory(directory.empty() ? "." : directory);
   if (!listed.Failed() || listed.Error() == kFileNotFound || listed.Error() == kPathNotFound) return {target};
   if (listed.Error() != kAccessDenied) return HostFailure<std::string>(listed.Error(), kDiskReadError);
   const std::string name = target.substr(directory.size());
@@ -98,22 +88,26 @@ std::string RunOwnName(const std::string& target) {
   return directory + "." + target.substr(directory.size()) + "." + System().RunOwnText();
 }
 
-// Writes the old file in place: a failure before the first byte is written leaves it whole.
-ReplaceResult WriteInPlace(const std::string& target, std::string_view contents) {
+// Writes the old file in place through its open handle: a failure before the first byte is written
+// leaves it whole, and at every moment it is the old file or one whole record.
+ReplaceResult WriteInPlace(HostHandle handle, std::string_view contents) {
   SystemCalls& system = System();
-  const HostResult<FileHandle> opened = HostOpenFile(target, false, true);
-  if (opened.Failed()) return ReplaceReached(ReplaceStage::Preparing, opened.Error());
-  const auto handle = static_cast<HostHandle>(opened.Value());
   const auto length = static_cast<int64_t>(contents.size());
-  HostResult<> step = system.ReserveFile(handle, length);
-  bool done = !step.Failed() && HostSeekFile(opened.Value(), 0).Error() == 0 &&
-              HostWriteFile(opened.Value(), contents.data(), length).Error() == 0;
-  if (done) step = system.TruncateFile(handle, length);
-  if (done && !step.Failed()) step = system.SyncFile(handle);
-  done = done && !step.Failed();
-  const HostResult<> closed = HostCloseFile(opened.Value());
-  if (!done) return ReplaceReached(ReplaceStage::Writing, step.Error() != 0 ? step.Error() : kDiskWriteError);
-  return ReplaceReached(ReplaceStage::Writing, closed.Error());
+  const HostResult<int64_t> size = system.FileSize(handle);
+  HostResult<> step = size.Failed() ? HostOutcome(size.Error()) : system.ReserveFile(handle, length);
+  if (step.Failed()) return ReplaceReached(ReplaceStage::Writing, step.Error());
+  const SignalsHeld held;
+  // Cut first and flushed, so that neither a kill nor a power loss can leave the new record before
+  // the old one's tail.
+  if (size.Value() > length) {
+    step = system.TruncateFile(handle, length);
+    if (!step.Failed()) step = system.SyncFile(handle);
+  }
+  // A shorter one grows to the record's length as it is written: no cut is left to make after.
+  if (!step.Failed()) step = system.SeekFile(handle, 0);
+  if (!step.Failed()) step = system.WriteFile(handle, contents.data(), length);
+  if (!step.Failed()) step = system.SyncFile(handle);
+  return ReplaceReached(ReplaceStage::Writing, step.Error());
 }
 
 // Whether the file carries extended attributes besides its DOS attributes (an access list, a security
@@ -143,18 +137,45 @@ struct Attempt {
   int error = 0;
 };
 
-// The fresh file given what the user sees of the old one, through its descriptor.
+// The fresh file given what the user sees of the old one, through its descriptor. A file system that
+// keeps no owners or modes of its own (FAT) makes every file with the one owner and mode of its mount,
+// which the old file shows too: an owner already shown is not changed, nor a mode where the file did
+// not get the mode it was made with.
 bool GiveIdentity(HostHandle file, const Identity& identity) {
   SystemCalls& system = System();
+  EntryName itself;
+  itself.directory = file;
+  itself.followLink = false;
+  const EntryFacts made = system.Inspect(itself);
+  const bool ownerShown = made.exists && made.owner == identity.owner && made.group == identity.group;
+  const bool keepsModes = !made.exists || made.mode == (kOwnerOnly & ~system.FileCreationMask());
   // The owner first: changing it clears set-id bits, which the mode then puts back for the same owner.
-  if (identity.keepOwner && system.ChangeOwner(file, identity.owner, identity.group).Failed()) return false;
-  if (system.ChangeFileMode(file, identity.mode).Failed()) return false;
+  if (identity.keepOwner && !ownerShown && system.ChangeOwner(file, identity.owner, identity.group).Failed())
+    return false;
+  if (keepsModes && system.ChangeFileMode(file, identity.mode).Failed()) return false;
   return !identity.attributes || !system.WriteFileAttribute(file, kAttributeName, *identity.attributes).Failed();
 }
+
+// The directory that holds a file, open until it has been flushed.
+class HeldDirectory {
+ public:
+  explicit HeldDirectory(const std::string& path)
+      : opened_(System().OpenDirectory(EntryName(path.empty() ? "." : path))) {}
+  ~HeldDirectory() {
+    if (!opened_.Failed()) System().CloseDirectory(opened_.Value());
+  }
+  HeldDirectory(const HeldDirectory&) = delete;
+  HeldDirectory& operator=(const HeldDirectory&) = delete;
+  const HostResult<DirectoryHandle>& Opened() const { return opened_; }
+
+ private:
+  HostResult<DirectoryHandle> opened_;
+};
 
 // A fresh copy of contents put in the target's place, made unnamed or under a name of the run's own.
 Attempt ReplaceByCopy(const std::string& target, std::string_view contents, const Identity& identity, bool unnamed) {
   SystemCalls& system = System();
+  const SignalsHeld held;
   std::string temporary;
   HostResult<HostHandle> created;
   if (unnamed) {
@@ -182,6 +203,13 @@ Attempt ReplaceByCopy(const std::string& target, std::string_view contents, cons
   if (!GiveIdentity(file, identity)) return abandon(Outcome::CannotKeep, kAccessDenied);
   const HostResult<> synced = system.SyncFile(file);
   if (synced.Failed()) return abandon(Outcome::Failed, synced.Error());
+  // The rename reaches the disk with the directory: until that is done, a crash may bring back the old
+  // file, so the directory is had before the rename, and a failure of its flush is a failure of the
+  // write. One that may be searched but not read cannot be opened to be flushed, nor any where no
+  // descriptor is left: the whole file system is, through the new file's own descriptor.
+  const HeldDirectory directory(DirectoryOf(target));
+  const int directoryError = directory.Opened().Error();
+  if (directoryError != 0 && directoryError != kTooManyOpenFiles) return abandon(Outcome::Failed, directoryError);
   if (unnamed) {
     HostResult<> linked = HostFailure(kNameTaken, kNameTaken);
     for (int tries = 0; tries < kMostNameTries && linked.Error() == kNameTaken; ++tries) {
@@ -198,10 +226,8 @@ Attempt ReplaceByCopy(const std::string& target, std::string_view contents, cons
     // A bind-mounted file cannot be renamed over (EBUSY).
     return abandon(renamed.Error() == kAccessDenied ? Outcome::CannotKeep : Outcome::Failed, renamed.Error());
   }
-  // The rename reaches the disk with the directory: until that is done, a crash may bring back the old
-  // file, so a failure of it is a failure of the write. A directory that may be searched but not read
-  // cannot be opened to be flushed: its whole file system is.
-  HostResult<> directorySynced = system.SyncDirectory(DirectoryOf(target));
+  HostResult<> directorySynced =
+      directoryError != 0 ? HostOutcome(kAccessDenied) : system.SyncDirectory(directory.Opened().Value());
   if (directorySynced.Error() == kAccessDenied) directorySynced = system.SyncFileSystem(file);
   const HostResult<> closed = system.CloseFile(file);
   if (directorySynced.Failed()) return {Outcome::Failed, directorySynced.Error()};
@@ -209,12 +235,39 @@ Attempt ReplaceByCopy(const std::string& target, std::string_view contents, cons
   return {Outcome::Done};
 }
 
+// The old file's descriptor, open for writing from the look at it to the end of the replacement.
+class OldFile {
+ public:
+  OldFile() = default;
+  ~OldFile() {
+    if (handle_ >= 0) (void)System().CloseFile(handle_);  // written and flushed already, or never written
+  }
+  OldFile(const OldFile&) = delete;
+  OldFile& operator=(const OldFile&) = delete;
+  HostResult<> Open(const EntryName& entry) {
+    const HostResult<HostHandle> opened = System().OpenFileToReplace(entry);
+    if (opened.Failed()) return HostOutcome(opened.Error());
+    handle_ = opened.Value();
+    return {};
+  }
+  HostHandle Handle() const { return handle_; }
+
+ private:
+  HostHandle handle_ = -1;
+};
+
 ReplaceResult Replace(const std::string& hostPath, std::string_view contents) {
   SystemCalls& system = System();
-  const HostResult<std::string> followed = FinalTarget(hostPath);
+  const HostResult<std::string> followed = posix::FollowLinks(hostPath);
   if (followed.Failed()) return ReplaceReached(ReplaceStage::Preparing, followed.Error());
   std::string target = followed.Value();
-  EntryFacts old = system.Inspect(EntryName(target));
+  // The name the links lead to, itself never followed: a link there now was put there since.
+  const auto look = [&system](const std::string& name) {
+    EntryName entry(name);
+    entry.followLink = false;
+    return system.Inspect(entry);
+  };
+  EntryFacts old = look(target);
   // A look that failed (a read error, no memory) tells nothing: the file may well be there.
   if (!old.exists && old.lookupError != 0) return ReplaceReached(ReplaceStage::Preparing, old.lookupError);
   if (!old.exists) {
@@ -222,25 +275,30 @@ ReplaceResult Replace(const std::string& hostPath, std::string_view contents) {
     if (spelled.Failed()) return ReplaceReached(ReplaceStage::Preparing, spelled.Error());
     if (spelled.Value() != target) {
       target = spelled.Value();
-      old = system.Inspect(EntryName(target));
+      old = look(target);
       if (!old.exists)
         return ReplaceReached(ReplaceStage::Preparing, old.lookupError != 0 ? old.lookupError : kAccessDenied);
     }
   }
-  const bool oldExists = old.exists && !old.isDangling;
   Identity identity;
-  if (oldExists) {
+  OldFile oldFile;
+  if (old.exists) {
     // Only a regular file is replaced (a FIFO would hang the program, a device take the record).
-    if (old.isDirectory || old.isSpecial) return ReplaceReached(ReplaceStage::Preparing, kAccessDenied);
-    // A file that cannot be written (read-only) is reported as creating it would be.
-    const HostResult<FileHandle> probe = HostOpenFile(target, false, true);
-    if (probe.Failed()) return ReplaceReached(ReplaceStage::Preparing, probe.Error());
-    (void)HostCloseFile(probe.Value());  // opened only to be asked, nothing written
+    if (old.isDirectory || old.isSpecial || old.isSymbolicLink)
+      return ReplaceReached(ReplaceStage::Preparing, kAccessDenied);
+    // A file that cannot be written (read-only) is reported as creating it would be. The one open of
+    // it is the one that any writing in place goes through.
+    if (FileIsReadOnly(target)) return ReplaceReached(ReplaceStage::Preparing, kAccessDenied);
+    EntryName exact(target);
+    exact.followLink = false;
+    exact.device = old.device;
+    exact.inode = old.inode;
+    if (const HostResult<> opened = oldFile.Open(exact); opened.Failed())
+      return ReplaceReached(ReplaceStage::Preparing, opened.Error());
     // A rename would part the hard links from the new contents, and lose what only the old file has.
-    if (old.links > 1 || CarriesOtherAttributes(target)) return WriteInPlace(target, contents);
-    const HostResult<std::optional<std::string>> stored =
-        system.ReadExtendedAttribute(EntryName(target), kAttributeName);
-    if (stored.Failed()) return WriteInPlace(target, contents);
+    if (old.links > 1 || CarriesOtherAttributes(target)) return WriteInPlace(oldFile.Handle(), contents);
+    const HostResult<std::optional<std::string>> stored = system.ReadExtendedAttribute(exact, kAttributeName);
+    if (stored.Failed()) return WriteInPlace(oldFile.Handle(), contents);
     identity = {true, old.owner, old.group, old.mode, stored.Value()};
   } else {
     identity.mode = kNewFileMode & ~system.FileCreationMask();
@@ -251,7 +309,7 @@ ReplaceResult Replace(const std::string& hostPath, std::string_view contents) {
     if (attempt.outcome != Outcome::Unavailable) break;
   }
   if (attempt.outcome == Outcome::Done) return ReplaceReached(ReplaceStage::Writing, 0);
-  if (attempt.outcome == Outcome::CannotKeep && oldExists) return WriteInPlace(target, contents);
+  if (attempt.outcome == Outcome::CannotKeep && old.exists) return WriteInPlace(oldFile.Handle(), contents);
   // No copy could be made where there was nothing to write over: the file cannot be created.
   if (attempt.outcome != Outcome::Failed) return ReplaceReached(ReplaceStage::Preparing, attempt.error);
   return ReplaceReached(ReplaceStage::Writing, attempt.error);
@@ -260,7 +318,6 @@ ReplaceResult Replace(const std::string& hostPath, std::string_view contents) {
 }  // namespace
 
 ReplaceResult ReplaceFile(const std::string& hostPath, std::string_view contents) {
-  const SignalsHeld held;
   return Replace(hostPath, contents);
 }
 

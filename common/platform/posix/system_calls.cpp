@@ -1,6 +1,7 @@
 #include "common/platform/posix/system_calls.h"
 
-namespace platform::posix {
+namespace platform {
+namespace posix {
 namespace {
 
 SystemCalls* systemInUse = nullptr;
@@ -15,4 +16,8 @@ void UseSystem(SystemCalls& system) {
 }
 int SystemsUsed() { return systemsUsed; }
 
-}  // namespace platform::posix
+}  // namespace posix
+
+bool HostStarted() { return posix::systemInUse != nullptr; }
+
+}  // namespace platform

@@ -43,7 +43,8 @@ struct EntryFacts {
 // last component taken as it is (a symbolic link as the link) unless followLink. With an inode, it is
 // the file that was looked up as that device and inode: a change reaches that file or fails, never one
 // that another process has put in its place since. An empty name with an open directory is that
-// directory itself, as the walk holds it (Inspect of it is fstat, no name looked up again).
+// directory itself, as the walk holds it (Inspect of it is fstat, no name looked up again); so is an
+// empty name with an open file, where the host can tell (the running system can).
 struct EntryName {
   EntryName() = default;
   EntryName(const std::string& path) : name(path) {}  // a path, links followed
@@ -71,10 +72,12 @@ class SystemCalls {
   virtual ConsoleFacts Console() = 0;
   // What happened to the terminal since the last call (a stop and continue, a new size).
   virtual ConsoleChanges TakeConsoleChanges() = 0;
-  // Writes bytes to the console device (terminal or standard error); false when the write failed.
-  virtual bool WriteConsole(std::string_view bytes) = 0;
-  // Writes bytes to fd 1 unbuffered; false when the write failed.
-  virtual bool WriteStandardOutput(std::string_view bytes) = 0;
+  // Writes bytes to the console device (terminal or standard error); the DOS error of a write that
+  // failed (6 where standard error, the console, was closed when the program started).
+  virtual HostResult<> WriteConsole(std::string_view bytes) = 0;
+  // Writes bytes to fd 1 unbuffered; the DOS error of a write that failed (6 where fd 1 was closed
+  // when the program started).
+  virtual HostResult<> WriteStandardOutput(std::string_view bytes) = 0;
   // One byte from the keyboard (the console terminal in raw mode, else standard input), waiting at
   // most timeoutMilliseconds (negative: without limit); kNoKeyByte or kEndOfKeyInput otherwise.
   virtual int ReadKeyByte(int timeoutMilliseconds) = 0;
@@ -92,17 +95,31 @@ class SystemCalls {
   virtual EntryFacts Inspect(const EntryName& entry) = 0;
   // The names in a directory, "." and ".." excluded, in no particular order.
   virtual HostResult<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
+  // Whether the directory may be listed, found out without listing it (a million names take long).
+  virtual HostResult<> MayListDirectory(const std::string& path) {
+    const HostResult<std::vector<std::string>> listed = ListDirectory(path);
+    return HostOutcome(listed.Failed() ? listed.Error() : 0);
+  }
+  // A number that changes whenever a name is added to the directory, taken from it or renamed in it
+  // (its change time); 0 where the host cannot tell, and then a listing kept is never taken as current.
+  virtual uint64_t DirectoryVersion(const std::string& /*path*/) { return 0; }
   // Opens a directory for a walk (never through a symbolic link unless entry.followLink).
   virtual HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) = 0;
   // The entries of an open directory, "." and ".." excluded, in no particular order; a listing that
   // fails part-way gives what it read with the error.
   virtual HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) = 0;
   virtual void CloseDirectory(DirectoryHandle directory) = 0;
+  // As HostDirectoryBirth: what tells an open directory from a later one with the same inode number.
+  virtual uint64_t DirectoryBirth(DirectoryHandle /*directory*/) { return 0; }
   // The current directory's path; empty when it has none (it has been removed).
   virtual std::string CurrentDirectory() = 0;
   // Opens whatever the name holds, never waiting (a FIFO without a writer opens at once); which opens
   // are refused (a directory, anything but a regular file) is the policy's, asked of the open file.
   virtual HostResult<HostHandle> OpenFile(const std::string& path, bool forWriting, bool forReading) = 0;
+  // Opens for writing the regular file that entry names, never through a symbolic link, and only while
+  // it is the file that was looked up as entry's device and inode (5 otherwise). It never waits but
+  // for a lease that another program holds on the file (a file server's), which it breaks.
+  virtual HostResult<HostHandle> OpenFileToReplace(const EntryName& entry) = 0;
   // What an open file is: a regular file (File), a directory, or something else (Special).
   virtual HostResult<EntryType> OpenedFileType(HostHandle file) = 0;
   // Creates or truncates a file for reading and writing; mode is used for a new file (less the umask).
@@ -120,12 +137,15 @@ class SystemCalls {
   virtual HostResult<> CloseFile(HostHandle file) = 0;
   virtual HostResult<> RenameFile(const std::string& from, const std::string& to) = 0;
   virtual HostResult<> RemoveFile(const std::string& path) = 0;
-  // What a symbolic link holds; empty when the path is no symbolic link.
-  virtual std::string ReadLink(const std::string& path) = 0;
+  // What a symbolic link holds; empty when the path is no symbolic link or names nothing. Any other
+  // failure to read it (a read error, no memory, no permission) is a failure: it may well be a link.
+  virtual HostResult<std::string> ReadLink(const std::string& path) = 0;
   virtual HostResult<> ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) = 0;
-  // Flushes the file's data to the disk; a directory's entries, for SyncDirectory.
+  // Flushes the file's data to the disk.
   virtual HostResult<> SyncFile(HostHandle file) = 0;
-  virtual HostResult<> SyncDirectory(const std::string& path) = 0;
+  // Flushes the entries of a directory opened with OpenDirectory; 5 where it was opened only for
+  // looking names up (a directory that may be searched but not read).
+  virtual HostResult<> SyncDirectory(DirectoryHandle directory) = 0;
   virtual HostResult<> TruncateFile(HostHandle file, int64_t length) = 0;
   // Makes sure the first length bytes of the file can be written whole (their room on the disk, the
   // file size limit), its size unchanged; success where the file system cannot say.
@@ -201,6 +221,12 @@ int SystemsUsed();
 // since anyone else may have planted it there. Error 5 when it is refused; the lookup's error when the
 // folder or the link cannot be looked up (2 or 3 where nothing has the name).
 HostResult<> MayFollowLink(const EntryName& link);
+
+// A path with every symbolic link met on its way followed, each only where MayFollowLink lets this user
+// follow it, as the kernel's own rule is applied to every link of a path, not only to its last one. The
+// path given holds no link then, and its last component is no link (or names nothing yet). 5 where a
+// link is refused, 3 for a chain of more than 40 links, a link's read error as it came.
+HostResult<std::string> FollowLinks(const std::string& path);
 
 // The running system's calls, made afresh as StartHost makes its own: for the contract tests, which
 // also make them in a child process on a pseudo-terminal.

@@ -79,6 +79,9 @@ HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle /*below*/, co
 // Windows has no sticky folders; who may follow a link is the file system's own check.
 bool HostMayFollowLink(DirectoryHandle /*directory*/, const std::string& /*name*/) { return true; }
 
+// A file index of NTFS is not given again to a later file: it tells one directory from another alone.
+uint64_t HostDirectoryBirth(DirectoryHandle /*directory*/) { return 0; }
+
 HostResult<DirectoryListing> HostReadDirectory(DirectoryHandle directory) {
   HostResult<DirectoryListing> result;
   const OpenDirectory* open = Find(directory);

@@ -24,6 +24,9 @@ HostPath ResolveDosPath(std::string_view typed) {
   return {std::string(typed), 0};
 }
 
+// Windows follows its links itself, and has no rule for links in shared folders to apply on the way.
+HostResult<> HostFollowFolderLinks(const std::string& /*hostPath*/) { return {}; }
+
 // Windows keeps no listing here to forget.
 void ForgetResolvedDirectory() {}
 

@@ -643,6 +643,17 @@ void StartHost(int /*argc*/, char** /*argv*/) {
   runningHost = &host;
 }
 
+bool HostStarted() { return runningHost != nullptr; }
+
+void HostStopUnstarted(std::string_view line, int code) {
+  const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD written = 0;
+  // The process ends with the code either way.
+  (void)WriteFile(standardError, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  (void)WriteFile(standardError, "\r\n", 2, &written, nullptr);
+  ExitProcess(static_cast<UINT>(code));
+}
+
 ConsoleFacts HostConsole() { return RunningHost().facts; }
 
 HostResult<> HostShowScreen(const ScreenChanges& changes) {
