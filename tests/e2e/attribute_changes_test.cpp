@@ -83,7 +83,7 @@ class AttributeChangeTest : public test_support::TemporaryTree {
 };
 
 // An ordinary owner's change of a read-only file or folder lifts the owner's write bit for the write
-// of the value. A signal in that moment used to end the program there, leaving the file writable.
+// of the value. A signal that ended the program in that moment would leave the file writable.
 // Read-only set on a file writes the value, then the mode: a signal between the two must not leave a
 // writable file whose value says read-only. strace sends the signal at the chosen call; the program
 // must end only once the entry is whole.
@@ -137,8 +137,8 @@ TEST_F(AttributeChangeTest, SignalPartWayThroughAChangeWaitsUntilTheEntryIsWhole
   }
 }
 
-// A mode change that fails after the value was written used to leave the value: the file was
-// reported as failed yet kept the new attributes. A failed change leaves the entry as it was, and
+// A mode change that fails after the value was written must not leave the value: the file would be
+// reported as failed yet keep the new attributes. A failed change leaves the entry as it was, and
 // a later listing shows what is there. strace fails the chosen chmod with EIO.
 TEST_F(AttributeChangeTest, FailedModeChangeLeavesTheEntryAsItWas) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";

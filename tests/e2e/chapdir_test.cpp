@@ -349,8 +349,8 @@ TEST_F(ChapdirRun, WrittenInPlaceWhereNoSecondCopyCanBeRenamed) {
 }
 
 // A failure leaves the old VP.INF whole and no temporary file: a file size limit, a VP.INF that is
-// no regular file (a FIFO hung the program), and a current directory that has been removed (every
-// field used to read C:\).
+// no regular file (a FIFO can hang the program), and a current directory that has been removed (every
+// field could read C:\).
 TEST_F(ChapdirRun, FailuresLeaveTheOldFileWholeAndNothingBeside) {
   File("Ventura/vp.inf", std::string(1532, 'o'));
   auto result = ChapdirAfter("ulimit -f 1", {root + "/Ventura/"});
@@ -378,8 +378,8 @@ TEST_F(ChapdirRun, FailuresLeaveTheOldFileWholeAndNothingBeside) {
 }
 
 // A catchable signal at any step of the replacement waits until it is over: VP.INF is then the old
-// file or the new one, whole, and nothing is left beside it. The temporary file used to stay when the
-// signal came as it was being created or given its name. strace sends the signal as each step's call
+// file or the new one, whole, and nothing is left beside it. The temporary file must not stay when the
+// signal comes as it is being created or given its name. strace sends the signal as each step's call
 // begins.
 TEST_F(ChapdirRun, SignalAtAnyStepLeavesAWholeVpInfAndNothingBeside) {
   if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
@@ -409,9 +409,9 @@ TEST_F(ChapdirRun, SignalAtAnyStepLeavesAWholeVpInfAndNothingBeside) {
 }
 
 // Where the file system makes no unnamed files, the temporary file has a name of the run's own:
-// under umask 000 it used to be open to everyone for writing (and a descriptor kept then wrote into
-// root's VP.INF later), and in a folder others may write, a link put in its place made root change the
-// mode and attributes of the file the link named. strace fails the unnamed create and holds the run
+// under umask 000 it must not be open to everyone for writing (a descriptor kept then would write into
+// root's VP.INF later), and in a folder others may write, a link put in its place must not make root
+// change the mode and attributes of the file the link names. strace fails the unnamed create and holds the run
 // at the change of mode, the first change made to the temporary file (its owner is root's already).
 TEST_F(ChapdirRun, TemporaryIsOpenToItsOwnerAloneAndChangedOnlyThroughItsDescriptor) {
   if (const std::string why = test_support::WhyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
@@ -454,7 +454,7 @@ TEST_F(ChapdirRun, TemporaryIsOpenToItsOwnerAloneAndChangedOnlyThroughItsDescrip
 }
 
 // Temporary files that killed runs left (kill -9 is the one signal that cannot wait) cost nothing: the
-// run neither tries their names nor touches them. Each run used to try every numbered name in turn.
+// run neither tries their names nor touches them, however many there are.
 TEST_F(ChapdirRun, TemporariesLeftByKilledRunsCostNothing) {
   if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
   File("Ventura/vp.inf", std::string(1532, 'o'));
@@ -477,7 +477,7 @@ TEST_F(ChapdirRun, TemporariesLeftByKilledRunsCostNothing) {
 }
 
 // A look at VP.INF that fails is no proof that it is missing: it is reported, and VP.INF stays. A
-// read-only VP.INF of another user, with a second name, used to be replaced by a new file. And the sync
+// read-only VP.INF of another user, with a second name, is not replaced by a new file. And the sync
 // of the folder after the rename is part of the write: its failure is the run's.
 TEST_F(ChapdirRun, FailedLookOrFolderSyncIsAFailure) {
   if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
@@ -555,8 +555,8 @@ TEST_F(ChapdirRun, RecordIsSyncedThenPutInPlaceThenTheFolderIsSynced) {
 }
 
 // In a sticky folder that everyone may write (/tmp), a VP.INF link is followed only where the kernel
-// would let this user follow it: a link of the user's own or of the folder's owner. root's run used to
-// follow a link another user planted there and replace root's file elsewhere.
+// would let this user follow it: a link of the user's own or of the folder's owner. Otherwise root's run
+// would follow a link another user planted there and replace root's file elsewhere.
 TEST_F(ChapdirRun, LinkPlantedInASharedFolderIsNotFollowed) {
   if (const std::string why = test_support::WhyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
   const struct {
@@ -595,8 +595,8 @@ TEST_F(ChapdirRun, LinkPlantedInASharedFolderIsNotFollowed) {
 }
 
 // In a folder that may be searched but not read, no listing shows VP.INF in another letter case: the
-// upper-case and lower-case spellings are tried, and where neither is there nothing is made. A second
-// vp.inf used to be made beside VP.INF.
+// upper-case and lower-case spellings are tried, and where neither is there nothing is made, so no
+// second vp.inf appears beside VP.INF.
 TEST_F(ChapdirRun, FolderThatCannotBeReadGetsNoSecondNameInAnotherCase) {
   if (const std::string why = test_support::WhyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
   chmod(root.c_str(), 0755);
@@ -708,8 +708,8 @@ TEST_F(ChapdirRun, FileSwappedBetweenLookAndWriteIsNotWritten) {
 }
 
 // A look at a link that fails is no proof that there is no link: strace fails the first readlink of
-// VP.INF. The link used to be taken for a file and replaced by one, the file it names kept the old
-// record, and the run ended with success.
+// VP.INF. Taken for a file, the link would be replaced by one, the file it names would keep the old
+// record, and the run would end with success.
 TEST_F(ChapdirRun, FailedReadOfALinkIsAFailure) {
   if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
   File("ven/def_vp.inf", defaults);
@@ -766,7 +766,7 @@ TEST_F(ChapdirRun, LinkOnTheWayThroughASharedFolderIsNotFollowed) {
 }
 
 // VP.INF written in place (it has a second name) over an old one longer than the record: killed at
-// any step, it is the old file, or one record whole. A kill between the write and the cut used to
+// any step, it is the old file, or one record whole. A kill between the write and the cut must not
 // leave the new record followed by the old file's tail.
 TEST_F(ChapdirRun, KillDuringAnInPlaceWriteLeavesOneWholeRecord) {
   if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
@@ -792,8 +792,8 @@ TEST_F(ChapdirRun, KillDuringAnInPlaceWriteLeavesOneWholeRecord) {
 }
 
 // A signal ends the run at once while it waits for another program: here for the holder of a lease on
-// VP.INF (a file server's), who is slow to give it up. The run used to hold every signal for the whole
-// replacement, and ended only when the kernel broke the lease, 45 seconds later.
+// VP.INF (a file server's), who is slow to give it up. A run that held every signal for the whole
+// replacement would end only when the kernel broke the lease, 45 seconds later.
 TEST_F(ChapdirRun, SignalEndsARunThatWaitsForALease) {
   File("Ventura/vp.inf", std::string(1532, 'o'));
   const std::string vpInf = root + "/Ventura/vp.inf";
@@ -834,8 +834,8 @@ TEST_F(ChapdirRun, SignalEndsARunThatWaitsForALease) {
 }
 
 // A new VP.INF is made with one listing of its folder, which the run holds no signal across: its
-// defaults and VP.INF are found in it, and nothing lists it again to see whether it may be listed. A
-// folder of a million names used to be listed three times.
+// defaults and VP.INF are found in it, and nothing lists it again to see whether it may be listed: a
+// folder of a million names is read once.
 TEST_F(ChapdirRun, NewVpInfIsMadeWithOneListingOfItsFolder) {
   if (!CanTrace()) GTEST_SKIP() << "strace cannot trace here";
   const std::string trace = root + "/trace";
@@ -851,9 +851,9 @@ TEST_F(ChapdirRun, NewVpInfIsMadeWithOneListingOfItsFolder) {
   EXPECT_EQ(listings, 1);
 }
 
-// With one descriptor free, the run used to replace VP.INF whole and then end with "Runtime error
-// 4", since the flush of its folder found no descriptor left; the new file's own descriptor serves for
-// that flush.
+// With one descriptor free, the run must not replace VP.INF whole and then end with "Runtime error
+// 4" because the flush of its folder finds no descriptor left; the new file's own descriptor serves
+// for that flush.
 TEST_F(ChapdirRun, OneFreeDescriptorIsEnough) {
 #if defined(DOSUTILS_SANITIZED)
   GTEST_SKIP() << "the sanitizers' own runtime needs descriptors of its own";
@@ -880,9 +880,9 @@ TEST_F(ChapdirRun, OneFreeDescriptorIsEnough) {
 
 // On a FAT file system (a USB stick's), mounted through fusefat, which keeps no owner, mode or
 // extended attribute: VP.INF is made and replaced there as anywhere, its mode and owner the ones the
-// mount gives every file. chapdir used to refuse to make it ("File access denied": the fresh file's
-// mode could not be set), and to end with "Runtime error 5" after writing it in place (the cut to its
-// length was refused).
+// mount gives every file. Setting the fresh file's mode fails there, which must not refuse
+// the file ("File access denied"), nor may a refused cut to its length end a write in place with
+// "Runtime error 5".
 TEST_F(ChapdirRun, MakesAndReplacesVpInfOnFat) {
   const std::string image = root + "/fat.img";
   fs::create_directories(root + "/fat");

@@ -81,7 +81,7 @@ TEST_F(EbctextRun, UnreadableConsoleEndsWithItsExitCode) {
 }
 
 // The document ends where a read delivers nothing: a sysfs file, which states 4096 bytes and holds a
-// few, ends after those (it used to spin for ever), and a pipe, which states none, is typed whole.
+// few, ends after those (it must not spin for ever), and a pipe, which states none, is typed whole.
 TEST_F(EbctextRun, InputsWhoseSizeIsNotWhatTheyHold) {
   RunOptions options;
   options.standardInput = std::string(4096, '\0') + "\xC8\x89\x15"s;

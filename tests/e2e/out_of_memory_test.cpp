@@ -17,7 +17,7 @@ using test_support::RunProgram;
 class OutOfMemoryRun : public test_support::TemporaryTree {};
 
 // flagmod holds a folder's names to take them in order: 30,000 names of 240 bytes need more than the
-// 8 MiB the run may have, one name far less. The program used to end with SIGABRT after the C++
+// 8 MiB the run may have, one name far less. The program must not end with SIGABRT after the C++
 // runtime's own message.
 TEST_F(OutOfMemoryRun, EndsWithTheRunTimeErrorReport) {
 #if defined(DOSUTILS_SANITIZED)
@@ -48,8 +48,8 @@ TEST_F(OutOfMemoryRun, EndsWithTheRunTimeErrorReport) {
 }
 
 // Memory that runs out while a program is being made, before its first line runs (its texts are
-// strings): in a band just above the smallest limit under which the program loads at all, each program
-// used to end with SIGABRT after "terminate called without an active exception".
+// strings): in a band just above the smallest limit under which the program loads at all, no program
+// may end with SIGABRT after "terminate called without an active exception".
 TEST_F(OutOfMemoryRun, RunningOutAtStartUpEndsWithTheReport) {
 #if defined(DOSUTILS_SANITIZED)
   GTEST_SKIP() << "a sanitized program reserves more address space than the limit allows";

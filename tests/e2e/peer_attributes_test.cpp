@@ -350,8 +350,8 @@ TEST_F(SambaClientTest, EveryAttributeChangedOnEitherSideIsSeenOnTheOther) {
 }
 
 TEST_F(SambaClientTest, FlagmodKeepsTheHiddenBitAndCreationTimeThatASambaClientSet) {
-  // A change of a file whose value Samba wrote used to replace the value with flagmod's own,
-  // losing hidden and the creation time Samba keeps in it.
+  // A change of a file whose value Samba wrote must not replace the value with flagmod's own,
+  // which would lose hidden and the creation time Samba keeps in it.
   File("keep");
   server->Client("setmode keep +h");
   std::map<std::string, std::string> before, after;

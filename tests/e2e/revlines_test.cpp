@@ -204,7 +204,7 @@ TEST_F(RevlinesRun, InputsWhoseSizeIsNotWhatTheyHold) {
   if (!haveSysfs) GTEST_SKIP() << sysfs << " is missing or states its true size: the other inputs were checked";
 }
 
-// A FIFO never holds the open, which used to wait for ever for a writer. One that no one writes is at
+// A FIFO never holds the open, which could wait for ever for a writer. One that no one writes is at
 // its end and types as empty, as a closed pipe does; one that holds bytes cannot be typed from its end
 // and is reported.
 TEST_F(RevlinesRun, FifoNeverHoldsTheOpen) {

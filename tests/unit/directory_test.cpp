@@ -255,8 +255,8 @@ TEST_F(EntryWalkTest, DeepWalkHoldsFewDirectoriesOpenAndReachesEverything) {
 // in its place, or a link, is never walked, and the levels above go on.
 TEST_F(EntryWalkTest, LevelReplacedWhileLetGoIsNotWalked) {
   // A directory, a link, or a directory made again under the inode number of the one it replaces (a
-  // file system gives freed numbers again): the walk used to go on in that one, its device and inode
-  // being the same.
+  // file system gives freed numbers again): the walk must not go on in that one, its device and
+  // inode being the same.
   enum Kind { kDirectory, kLink, kSameInode };
   for (Kind kind : {kDirectory, kLink, kSameInode}) {
     SCOPED_TRACE(kind);

@@ -274,7 +274,7 @@ TEST_P(HostContract, ModeAndExtendedAttributeAreKept) {
   EXPECT_EQ(names.Value(), std::vector<std::string>{"user.DOSATTRIB"});
 }
 
-// A value longer than a first read's buffer (Samba's with a long name) used to read as no value.
+// A value longer than a first read's buffer (Samba's with a long name) must not read as no value.
 TEST_P(HostContract, LongExtendedAttributeIsReadWhole) {
   MakeFile("file.txt", "");
   for (const size_t length : {size_t{256}, size_t{257}, size_t{4000}}) {

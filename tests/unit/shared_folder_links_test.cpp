@@ -82,7 +82,7 @@ TEST_P(SharedFolderLinkTest, ReplacingWritesThroughTheLinkOnlyWhereTheRuleLetsIt
 }
 
 // The rule covers every link met while a path is followed, not only its last component: another
-// user's link to a folder used to lead root's walk and root's replacement into that folder.
+// user's link to a folder must not lead root's walk and root's replacement into that folder.
 TEST_P(SharedFolderLinkTest, LinkOnTheWayIsFollowedOnlyWhereTheRuleLetsIt) {
   const int refused = GetParam().followed ? 0 : platform::kAccessDenied;
   platform::EntrySearch search;
