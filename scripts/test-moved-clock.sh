@@ -23,7 +23,15 @@ for _ in $(seq 1000); do
   sleep 0.01
 done
 chmod 666 "${shared[@]}"
-# Left out: the test of which descriptors a program starts with, since the preloaded clock library
-# holds descriptors of its own in every process.
+# Left out, since the preloaded clock library changes what they measure in every process: the tests
+# of which descriptors a program starts with and of a run with a single descriptor free (the library
+# holds descriptors of its own), and of memory that runs out as a program starts (the library takes
+# memory of its own first).
+left_out=(
+  'StartUp\.NoFileTakesAClosedStandardHandle'
+  'ChapdirRun\.OneFreeDescriptorIsEnough'
+  'OutOfMemoryRun\.RunningOutAtStartUpEndsWithTheReport'
+)
+exclude="^($(IFS='|'; echo "${left_out[*]}"))\$"
 env "${moved_clock[@]}" FAKETIME_SHARED="/faketime_sem_$holder /faketime_shm_$holder" \
-  ctest --test-dir "$build" -j"$(nproc)" --output-on-failure -L e2e -E '^StartUp\.NoFileTakesAClosedStandardHandle$'
+  ctest --test-dir "$build" -j"$(nproc)" --output-on-failure -L e2e -E "$exclude"
