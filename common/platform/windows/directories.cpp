@@ -1,6 +1,7 @@
 // Directories opened for searches on Windows: each is held open while its search lasts, so it cannot
 // be removed meanwhile, and a walk's next level is opened only while it is still the directory that
-// was read (the same file of the same volume) and not a link.
+// was read (the same file of the same volume) and not a link. A directory's names listed whole, and
+// a name joined to a directory's path, are here too.
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace platform {
 namespace {
 
 using windows::ApiPath;
+using windows::DosError;
 using windows::kShareAll;
 using windows::LastDosError;
 using windows::Narrow;
@@ -133,6 +135,34 @@ EntryAttributes ReadEntryAttributesIn(DirectoryHandle directory, const std::stri
   read.directory = directory;
   read.name = name;
   return read;
+}
+
+HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) {
+  HostResult<std::vector<std::string>> result;
+  const std::string pattern = HostJoinPath(path.empty() ? "." : path, "*");
+  WIN32_FIND_DATAW found{};
+  HANDLE search =
+      FindFirstFileExW(ApiPath(pattern).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    // A directory with no entries at all (a drive's empty root) is not a failure.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return result;
+    return HostFailure<std::vector<std::string>>(LastDosError(kFileNotFound), kFileNotFound);
+  }
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") result.Value().push_back(Narrow(name));
+  } while (FindNextFileW(search, &found));
+  const DWORD ended = GetLastError();
+  FindClose(search);
+  if (ended != ERROR_NO_MORE_FILES) return HostFailure<std::vector<std::string>>(DosError(ended, 0), kDiskReadError);
+  return result;
+}
+
+std::string HostJoinPath(const std::string& directory, std::string_view name) {
+  if (directory == ".") return std::string(name);
+  if (!directory.empty() && (directory.back() == '\\' || directory.back() == '/' || directory.back() == ':'))
+    return directory + std::string(name);
+  return directory + "\\" + std::string(name);
 }
 
 }  // namespace platform

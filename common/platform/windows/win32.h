@@ -1,5 +1,5 @@
-// What the Windows host's files share: the Windows headers, UTF-8 and UTF-16 texts, and Win32 errors
-// as DOS error codes.
+// What the Windows host's files share: the Windows headers, UTF-8 and UTF-16 texts and paths as the
+// API takes them (api_paths.cpp), and Win32 errors as DOS error codes (error_codes.cpp).
 #pragma once
 
 #include <windows.h>
