@@ -121,6 +121,19 @@ foreach(list_name DOSUTILS_HARDENING_COMPILE DOSUTILS_HARDENING_LINK)
   endforeach()
   set(${list_name} ${kept})
 endforeach()
+# The programs are marked for a shadow stack only where their code is compiled for one: a packager's
+# -fcf-protection=none or =branch, which comes last, leaves the marking off.
+set(shadow_stack_code OFF)
+foreach(flag ${DOSUTILS_ENVIRONMENT_FLAGS} ${DOSUTILS_HARDENING_COMPILE})
+  if(flag MATCHES "^-fcf-protection(=full|=return)?$")
+    set(shadow_stack_code ON)
+  elseif(flag MATCHES "^-f(no-)?cf-protection")
+    set(shadow_stack_code OFF)
+  endif()
+endforeach()
+if(NOT shadow_stack_code)
+  list(REMOVE_ITEM DOSUTILS_HARDENING_LINK -Wl,-z,shstk)
+endif()
 
 # Fortified calls need optimisation: a build without it (Debug) would only be warned at every file.
 set(compile "")

@@ -19,8 +19,8 @@ programs=(chapdir dayclock ebctext exitset flagmod revlines timegate vidkind)
 # Every hardening check passed by the program given, built in the build folder given, and a marking
 # for control-flow protection that its code bears out: indirect branch tracking only where the _init
 # that the dynamic loader calls through a pointer begins with a branch target instruction, a shadow
-# stack always (every object's code calls and returns as one expects). hardening-check counts a
-# program as protected only with both. Below level 3
+# stack where the code is compiled for one (the C library's start files, unmarked, call and return
+# as one expects). hardening-check counts a program as protected only with both. Below level 3
 # of fortified calls (a packager's flags may choose level 2) a program whose every call is known safe
 # when it is compiled has nothing left to protect, which hardening-check reports as a failure.
 hardened() {
@@ -38,7 +38,13 @@ hardened() {
   local features first
   features=$(readelf -n "$1" | sed -n 's/^ *Properties: x86 feature: //p')
   first=$(objdump -d -j .init "$1" | awk -F'\t' '/^[0-9a-f]+ <_init>:$/ { getline; split($3, words, " "); print words[1]; exit }')
-  [[ $features == *SHSTK* ]] || fail "$1 is not marked for a shadow stack ($features)"
+  local compiled_for
+  compiled_for=$(grep -o -- '-f[a-z-]*cf-protection[=a-z]*' "$2/compile_commands.json" | tail -1)
+  if [[ $compiled_for =~ ^-fcf-protection(=full|=return)?$ ]]; then
+    [[ $features == *SHSTK* ]] || fail "$1 is not marked for a shadow stack ($features)"
+  elif [[ $features == *SHSTK* ]]; then
+    fail "$1 is marked for a shadow stack but built with ${compiled_for:-no control-flow protection}"
+  fi
   if [[ $features == *IBT* ]] && [ "$first" != endbr64 ]; then
     fail "$1 is marked for indirect branch tracking but its _init begins with $first"
   fi
