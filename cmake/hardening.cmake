@@ -85,13 +85,14 @@ check_cxx_compiler_flag(-fcf-protection DOSUTILS_HAS_CF_PROTECTION)
 if(DOSUTILS_HAS_CF_PROTECTION)
   list(APPEND DOSUTILS_HARDENING_COMPILE -fcf-protection)
   # The C library's start files (Scrt1.o, crti.o, crtn.o of a C library built without CET, as Debian
-  # 12's is) lack the marking, and the linker then leaves it off the whole program. They call and
-  # return as a shadow stack expects, so the program is marked as the rest of its code is. Their
-  # _init has no branch target instruction; no Linux tracks indirect branches of a program yet.
+  # 12's is) lack the marking, and the linker then leaves it off the whole program. Their code calls
+  # and returns as a shadow stack expects, so the program is marked for one. It is not marked for
+  # indirect branch tracking: their _init, which the dynamic loader calls through a pointer, does not
+  # begin with a branch target instruction. Where they have the marking, the linker finds both itself.
   include(CheckLinkerFlag)
-  check_linker_flag(CXX "-Wl,-z,ibt,-z,shstk" DOSUTILS_HAS_CET_MARKING)
-  if(DOSUTILS_HAS_CET_MARKING)
-    list(APPEND DOSUTILS_HARDENING_LINK -Wl,-z,ibt,-z,shstk)
+  check_linker_flag(CXX "-Wl,-z,shstk" DOSUTILS_HAS_SHADOW_STACK_MARKING)
+  if(DOSUTILS_HAS_SHADOW_STACK_MARKING)
+    list(APPEND DOSUTILS_HARDENING_LINK -Wl,-z,shstk)
   endif()
 endif()
 
@@ -120,6 +121,19 @@ foreach(list_name DOSUTILS_HARDENING_COMPILE DOSUTILS_HARDENING_LINK)
   endforeach()
   set(${list_name} ${kept})
 endforeach()
+# The programs are marked for a shadow stack only where their code is compiled for one: a packager's
+# -fcf-protection=none or =branch, which comes last, leaves the marking off.
+set(shadow_stack_code OFF)
+foreach(flag ${DOSUTILS_ENVIRONMENT_FLAGS} ${DOSUTILS_HARDENING_COMPILE})
+  if(flag MATCHES "^-fcf-protection(=full|=return)?$")
+    set(shadow_stack_code ON)
+  elseif(flag MATCHES "^-f(no-)?cf-protection")
+    set(shadow_stack_code OFF)
+  endif()
+endforeach()
+if(NOT shadow_stack_code)
+  list(REMOVE_ITEM DOSUTILS_HARDENING_LINK -Wl,-z,shstk)
+endif()
 
 # Fortified calls need optimisation: a build without it (Debug) would only be warned at every file.
 set(compile "")

@@ -5,8 +5,10 @@
 # documents compressed as Debian's tools compress them, the project's licence in the copyright file,
 # and a second build of the same sources, elsewhere, the same package byte for byte. Last, the
 # package as a packager builds it with debhelper from packaging/debian: built without a warning
-# that a flag was given twice, and lintian's verdict on it.
+# that a flag was given twice, and lintian's verdict on it. Both packages are built under an
+# owner-only umask, which none of their modes may follow, and name the C++ runtime linked in.
 set -euo pipefail
+umask 077
 build=$(realpath "$1")
 source=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
@@ -14,13 +16,18 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 programs=(chapdir dayclock ebctext exitset flagmod revlines timegate vidkind)
 
-# Every hardening check passed by the program given, built in the build folder given. Below level 3
+# Every hardening check passed by the program given, built in the build folder given, and a marking
+# for control-flow protection that its code bears out: indirect branch tracking only where the _init
+# that the dynamic loader calls through a pointer begins with a branch target instruction, a shadow
+# stack where the code is compiled for one (the C library's start files, unmarked, call and return
+# as one expects). hardening-check counts a program as protected only with both. Below level 3
 # of fortified calls (a packager's flags may choose level 2) a program whose every call is known safe
 # when it is compiled has nothing left to protect, which hardening-check reports as a failure.
 hardened() {
   local level
   level=$(sed -n 's/^CMAKE_CXX_FLAGS:[A-Z]*=.*-D_FORTIFY_SOURCE=\([0-9]\).*/\1/p' "$2/CMakeCache.txt")
-  hardening-check "$1" >"$work/hardening.log" 2>&1 || true
+  hardening-check --nocfprotection "$1" >"$work/hardening.log" 2>&1 || true
+  sed -i '/(ignored)$/d' "$work/hardening.log"
   if [ -n "$level" ] && [ "$level" -lt 3 ]; then
     sed -i '/Fortify Source functions: no, only unprotected functions found!/d' "$work/hardening.log"
   fi
@@ -28,6 +35,50 @@ hardened() {
     cat "$work/hardening.log"
     fail "hardening-check $1"
   fi
+  local features first
+  features=$(readelf -n "$1" | sed -n 's/^ *Properties: x86 feature: //p')
+  first=$(objdump -d -j .init "$1" | awk -F'\t' '/^[0-9a-f]+ <_init>:$/ { getline; split($3, words, " "); print words[1]; exit }')
+  local compiled_for
+  compiled_for=$(grep -o -- '-f[a-z-]*cf-protection[=a-z]*' "$2/compile_commands.json" | tail -1)
+  if [[ $compiled_for =~ ^-fcf-protection(=full|=return)?$ ]]; then
+    [[ $features == *SHSTK* ]] || fail "$1 is not marked for a shadow stack ($features)"
+  elif [[ $features == *SHSTK* ]]; then
+    fail "$1 is marked for a shadow stack but built with ${compiled_for:-no control-flow protection}"
+  fi
+  if [[ $features == *IBT* ]] && [ "$first" != endbr64 ]; then
+    fail "$1 is marked for indirect branch tracking but its _init begins with $first"
+  fi
+}
+
+# The package's archive as Debian's tools make it, whatever the umask it was made under: its
+# members of mode 644, its folders 755, its files 644 or, the programs, 755, all owned by root.
+fixed_modes() {
+  local modes
+  modes=$(ar tv "$1" | awk '{ print $1, $2, $NF }' | sort -u)
+  [ "$modes" = "$(printf 'rw-r--r-- 0/0 %s\n' control.tar.xz data.tar.xz debian-binary)" ] ||
+    fail "the members of $(basename "$1") are: $modes"
+  modes=$(dpkg-deb -c "$1" | awk '{ print $1, $2 }' | sort -u | paste -sd' ')
+  [ "$modes" = "-rw-r--r-- root/root -rwxr-xr-x root/root drwxr-xr-x root/root" ] ||
+    fail "the modes in $(basename "$1") are: $modes"
+}
+
+# The C++ runtime the programs carry, named in Built-Using by its source package, of the version
+# installed, and linked in: no program loads it.
+names_runtime() {
+  local compiler
+  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$2/CMakeCache.txt")
+  built_using=$(dpkg-deb -f "$1" Built-Using)
+  [ -n "$built_using" ] && [ "$built_using" = "$(bash "$source/packaging/runtime_built_using.sh" "$compiler")" ] ||
+    fail "Built-Using of $(basename "$1") is '$built_using'"
+  [[ $built_using =~ ^gcc-[0-9]+\ \(=\ [^\)]+\)$ ]] || fail "Built-Using is '$built_using'"
+  local root=$work/runtime-root
+  rm -rf "$root"
+  dpkg -x "$1" "$root"
+  for program in "${programs[@]}"; do
+    if readelf -d "$root/usr/bin/$program" | grep -E 'NEEDED.*(libstdc\+\+|libgcc_s)'; then
+      fail "$program loads the C++ runtime"
+    fi
+  done
 }
 
 # Both builds of the package get the times of the last commit, as scripts/package.sh gives them.
@@ -41,6 +92,8 @@ deb=$(echo "$work"/out/*.deb)
 # Found by dpkg-shlibdeps, not written by hand: the C library the programs link.
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libc6* ]] || fail "Depends is '$depends'"
+names_runtime "$deb" "$build"
+fixed_modes "$deb"
 
 root=$work/root
 dpkg -x "$deb" "$root"
@@ -90,7 +143,18 @@ copyright=$doc/copyright
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$copyright" ||
   fail "copyright is not in the machine-readable format"
 grep -q '^License: Expat$' "$copyright" || fail "copyright does not name the MIT (Expat) licence"
-if grep -qi 'must not be modified' "$copyright"; then fail "copyright forbids changes"; fi
+# The general information screen's words that forbid changes: in the header's comment, which says
+# that they are the rebuilt suite's text and not this code's licence, and in no licence.
+comment=$(awk 'NR > 1 && /^[A-Z]/ { inside = 0 } /^Comment:/ { inside = 1 } inside' "$copyright" | tr -s ' \n' ' ')
+[[ $comment == *"must not be modified"* ]] || fail "copyright does not say what the screen's words are"
+[[ $comment == *"not the licence of this code"* ]] || fail "copyright does not say the screen's words are no licence"
+licences=$(awk '/^[A-Za-z-]+:/ { inside = /^License:/ } /^$/ { inside = 0 } inside' "$copyright" | tr -s ' \n' ' ')
+if [[ ${licences,,} == *"must not be modified"* ]]; then fail "a licence in copyright forbids changes"; fi
+# Every Files paragraph names files of the source; the runtime linked in has the header's comment.
+while read -r pattern; do
+  [ "$pattern" = "*" ] || compgen -G "$source/$pattern" >/dev/null || fail "copyright names '$pattern', no file of the source"
+done < <(sed -n 's/^Files: //p' "$copyright" | tr ' ' '\n')
+[[ $comment == *"C++ runtime"*"Built-Using"* ]] || fail "copyright does not say what of the programs is the runtime's"
 grep -q 'GCC-exception-3.1' "$copyright" || fail "copyright does not name the C++ runtime linked in"
 # The licence's text, every line of it, as the copyright file's Expat paragraph gives it.
 expat=$(awk '/^License: Expat$/ { inside = 1; next } inside && /^ / { sub(/^ /, ""); if ($0 == ".") $0 = ""; print; next }
@@ -146,9 +210,11 @@ while IFS= read -r command; do
 done < <(sed -n 's/^ *"command": "\(.*\)",$/\1/p' "$copy"/obj-*/compile_commands.json)
 debhelper_deb=$(echo "$work"/dosutils_*_*.deb)
 [ -f "$debhelper_deb" ] || fail "dpkg-buildpackage made no package"
+names_runtime "$debhelper_deb" "$(echo "$copy"/obj-*)"
+fixed_modes "$debhelper_deb"
 dpkg -x "$debhelper_deb" "$work/debhelper-root"
 for program in "${programs[@]}"; do hardened "$work/debhelper-root/usr/bin/$program" "$(echo "$copy"/obj-*)"; done
 lintian_passes "$debhelper_deb"
 echo "package $(basename "$deb"): unpacked, exitset 7 gave 7, 9 manual pages shown, every program hardened," \
-  "documents compressed, MIT licence, built twice the same, lintian without errors; built with debhelper too:" \
-  "no flag twice, every program hardened, lintian without errors"
+  "documents compressed, MIT licence, built twice the same, lintian without errors, Built-Using $built_using," \
+  "fixed modes under umask 077; built with debhelper too: no flag twice, every program hardened, lintian without errors"
