@@ -24,7 +24,8 @@ namespace {
 constexpr int64_t kBlockSize = 4096;
 
 platform::RecordFile Document;
-uint8_t BlockBuffer[kBlockSize];
+// The block's bytes, where the read left them.
+const uint8_t* BlockBuffer = nullptr;
 uint16_t BlockLength = 0;
 
 void WriteLine(std::string_view text) {
@@ -37,7 +38,7 @@ void WriteLine(std::string_view text) {
 bool DocumentEnded = false;
 
 void ReadBlock() {
-  BlockLength = static_cast<uint16_t>(Document.ReadBlock(BlockBuffer, kBlockSize));
+  BlockLength = static_cast<uint16_t>(Document.ReadBlockInPlace(BlockBuffer, kBlockSize));
   DocumentEnded = BlockLength == 0;
 }
 
