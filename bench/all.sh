@@ -8,7 +8,7 @@ here=$(dirname "$(realpath "$0")")
 build=$(realpath "${1:-build}")
 report=$PWD/bench-report.txt
 : >"$report"
-for benchmark in revlines_backwards ebctext_document flagmod_tree flagmod_slow_mount exitset_startup dayclock_refresh; do
+for benchmark in revlines_backwards ebctext_document ebctext_terminal flagmod_tree flagmod_slow_mount exitset_startup dayclock_refresh; do
   echo "== $benchmark" | tee -a "$report"
   bash "$here/$benchmark.sh" "$build" >>"$report" 2>&1 || echo "RESULT|$benchmark|-|failed|-|NOT met" >>"$report"
 done

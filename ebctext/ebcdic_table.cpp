@@ -42,6 +42,29 @@ constexpr TableRows MakeTableRows() {
 }
 constexpr TableRows kTableRows = MakeTableRows();
 
+// The rows that hold any character: a row without one adds nothing to the shuffles' sum.
+constexpr bool RowHasCharacters(int row) {
+  for (int column = 0; column < 16; ++column)
+    if (kTableRows.rows[row][column] != 0) return true;
+  return false;
+}
+constexpr int CountRowsWithCharacters() {
+  int count = 0;
+  for (int row = 0; row < 16; ++row) count += RowHasCharacters(row) ? 1 : 0;
+  return count;
+}
+struct RowsWithCharacters {
+  int rows[CountRowsWithCharacters()];
+};
+constexpr RowsWithCharacters MakeRowsWithCharacters() {
+  RowsWithCharacters found{};
+  int count = 0;
+  for (int row = 0; row < 16; ++row)
+    if (RowHasCharacters(row)) found.rows[count++] = row;
+  return found;
+}
+constexpr RowsWithCharacters kRowsWithCharacters = MakeRowsWithCharacters();
+
 // The lookups, one a byte, were most of a document's time; with AVX2 32 bytes go at once. Each row of
 // the table is a 16-character shuffle, taken for the bytes whose high half is that row's number:
 // every other byte has its top bit set first (a saturating add), and the shuffle gives 0 for it.
@@ -50,7 +73,7 @@ __attribute__((target("avx2"))) void ConvertWithAvx2(const uint8_t* bytes, size_
   for (; index + 32 <= length; index += 32) {
     const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + index));
     __m256i converted = _mm256_setzero_si256();
-    for (int row = 0; row < 16; ++row) {
+    for (const int row : kRowsWithCharacters.rows) {
       const __m256i inRow = _mm256_adds_epu8(_mm256_xor_si256(block, _mm256_set1_epi8(static_cast<char>(row << 4))),
                                              _mm256_set1_epi8(0x70));
       const __m256i rowCharacters = _mm256_load_si256(reinterpret_cast<const __m256i*>(kTableRows.rows[row]));

@@ -24,7 +24,8 @@ namespace {
 constexpr int64_t kBlockSize = 4096;
 
 platform::RecordFile Document;
-uint8_t BlockBuffer[kBlockSize];
+// The block's bytes, where the read left them.
+const uint8_t* BlockBuffer = nullptr;
 uint16_t BlockLength = 0;
 
 void WriteLine(std::string_view text) {
@@ -36,23 +37,43 @@ void WriteLine(std::string_view text) {
 // devices and /proc files state 0 whatever they hold, and a sysfs file states more than it has.
 bool DocumentEnded = false;
 
+// The converted text of blocks not yet shown. A document that states its size is a file whose reads
+// do not wait for a writer, so its blocks are shown a few at a time, which costs the console less
+// per line; any other document (a pipe, a device) has each block shown as soon as it is read.
+constexpr size_t kGatheredBlocks = 4;
+uint8_t Gathered[kGatheredBlocks * kBlockSize];
+size_t GatheredLength = 0;
+size_t BlocksToGather = 1;
+size_t BlocksGathered = 0;
+
+void ShowGathered() {
+  platform::ConsoleWriteLines(std::string_view(reinterpret_cast<const char*>(Gathered), GatheredLength),
+                              static_cast<char>(kLineEnd));
+  GatheredLength = 0;
+  BlocksGathered = 0;
+}
+
+// A failed read ends the program with its code once what was read before it is shown.
 void ReadBlock() {
-  BlockLength = static_cast<uint16_t>(Document.ReadBlock(BlockBuffer, kBlockSize));
+  BlockLength = static_cast<uint16_t>(Document.ReadBlockInPlace(BlockBuffer, kBlockSize, platform::IoCheck::Tested));
+  if (const int error = platform::LastIoError(); error != 0) {
+    ShowGathered();
+    platform::IoCheckStop(error);
+  }
   DocumentEnded = BlockLength == 0;
 }
 
 // Converts the block and shows it: its characters in the shown set (32 to 127) go to the console,
 // and 06h and 15h (converted to 13) end the line.
 void ShowBlock() {
-  uint8_t converted[kBlockSize];
+  uint8_t* converted = Gathered + GatheredLength;
   EbcdicToAsciiBlock(BlockBuffer, BlockLength, converted);
   // The table gives nothing but 0, 13 and shown characters, so dropping the 0s leaves the lines
-  // as they are shown, and the whole block goes to the console at once.
+  // as they are shown, and the blocks go to the console at once.
   uint8_t* end = converted + BlockLength;
   if (std::memchr(converted, kNoCharacter, BlockLength) != nullptr) end = std::remove(converted, end, kNoCharacter);
-  platform::ConsoleWriteLines(
-      std::string_view(reinterpret_cast<const char*>(converted), static_cast<size_t>(end - converted)),
-      static_cast<char>(kLineEnd));
+  GatheredLength = static_cast<size_t>(end - Gathered);
+  if (++BlocksGathered == BlocksToGather || DocumentEnded) ShowGathered();
 }
 
 }  // namespace
@@ -71,6 +92,9 @@ void ShowBlock() {
     platform::ExitWithCode(1);
   }
   BlockLength = 0;
+  GatheredLength = BlocksGathered = 0;
+  BlocksToGather = Document.Size(platform::IoCheck::Tested) > 0 ? kGatheredBlocks : 1;
+  (void)platform::LastIoError();
   ReadBlock();
   WriteLine(std::to_string(BlockLength));
   while (!DocumentEnded) {

@@ -122,4 +122,42 @@ TEST_F(EbctextRun, FifoWhoseWriterIsLateIsWaitedFor) {
   EXPECT_EQ(result.transcript, "4096\nHi\n");
 }
 
+// A read that fails part way through the document ends the program with its code once every block
+// read before it is shown, those gathered from a file's reads for the console included.
+TEST_F(EbctextRun, FailedReadShowsEveryBlockReadBeforeIt) {
+  RunOptions probe;
+  probe.arguments = {"-o", "/dev/null", "/bin/true"};
+  if (RunProgram("/usr/bin/strace", probe).exitCode != 0) GTEST_SKIP() << "strace does not run here";
+  std::string document(4096, '\0');
+  while (document.size() < 120000) document += "\xC8\x89\x15";
+  File("doc.dw4", document);
+  // The read to fail is the one of the document's second span (the file's reads go through a cache
+  // of 48 KiB spans), counted among every pread64 of the run, the loader's included.
+  const auto traced = [&](const std::string& injection) {
+    RunOptions options;
+    options.arguments = {"-o", root + "/trace.txt", "-e", "trace=pread64"};
+    if (!injection.empty()) options.arguments.insert(options.arguments.end(), {"-e", injection});
+    options.arguments.insert(options.arguments.end(), {test_support::ProgramPath("ebctext"), "doc.dw4"});
+    options.workingDirectory = root;
+    return RunProgram("/usr/bin/strace", options);
+  };
+  ASSERT_EQ(traced("").exitCode, 0);
+  std::ifstream trace(root + "/trace.txt");
+  int reads = 0;
+  int failing = 0;
+  for (std::string line; std::getline(trace, line) && failing == 0;)
+    if (line.starts_with("pread64(")) {
+      ++reads;
+      if (line.find(", 49152) = ") != std::string::npos) failing = reads;
+    }
+  ASSERT_NE(failing, 0);
+  const auto result = traced("inject=pread64:error=EIO:when=" + std::to_string(failing));
+  EXPECT_EQ(result.exitCode, 100);
+  EXPECT_EQ(result.standardOutput, "");
+  std::string shown = "4096\n";
+  // 45056 bytes of "Hi" lines after the lead block: 15018 whole lines and one without its end.
+  for (int line = 0; line < 15019; ++line) shown += "Hi\n";
+  EXPECT_EQ(result.transcript, shown + "Runtime error 100\n");
+}
+
 }  // namespace
