@@ -264,17 +264,17 @@ class LargeFileHost final : public platform::posix::SystemCalls {
   platform::HostResult<std::vector<std::string>> ListDirectory(const std::string&) override { return {{"BIG.TXT"}}; }
   std::string CurrentDirectory() override { return "/"; }
   platform::HostResult<platform::posix::HostHandle> OpenFile(const std::string& path, bool, bool) override {
-    if (path != "BIG.TXT") return platform::HostFailure<platform::posix::HostHandle>(2, 2);
+    if (path != "BIG.TXT") return platform::HostError(2);
     return {3};
   }
   platform::HostResult<platform::EntryType> OpenedFileType(platform::posix::HostHandle) override {
     return {platform::EntryType::File};
   }
   platform::HostResult<platform::posix::HostHandle> CreateFile(const std::string&, uint32_t) override {
-    return platform::HostFailure<platform::posix::HostHandle>(5, 5);
+    return platform::HostError(5);
   }
   platform::HostResult<platform::posix::HostHandle> CreateNewFile(const std::string&, uint32_t) override {
-    return platform::HostFailure<platform::posix::HostHandle>(5, 5);
+    return platform::HostError(5);
   }
   platform::HostResult<int64_t> ReadFile(platform::posix::HostHandle, void* buffer, int64_t count) override {
     const int64_t got = std::max<int64_t>(0, std::min(count, kSize - position_));
@@ -300,25 +300,25 @@ class LargeFileHost final : public platform::posix::SystemCalls {
   platform::HostResult<> SyncFile(platform::posix::HostHandle) override { return Refused(); }
   platform::HostResult<> SyncDirectory(platform::DirectoryHandle) override { return Refused(); }
   platform::HostResult<platform::posix::HostHandle> OpenFileToReplace(const platform::posix::EntryName&) override {
-    return platform::HostFailure<platform::posix::HostHandle>(5, 5);
+    return platform::HostError(5);
   }
   platform::HostResult<> TruncateFile(platform::posix::HostHandle, int64_t) override { return Refused(); }
   platform::HostResult<> ReserveFile(platform::posix::HostHandle, int64_t) override { return Refused(); }
   platform::HostResult<platform::DirectoryHandle> OpenDirectory(const platform::posix::EntryName&) override {
-    return platform::HostFailure<platform::DirectoryHandle>(5, 5);
+    return platform::HostError(5);
   }
   platform::HostResult<platform::DirectoryListing> ReadDirectory(platform::DirectoryHandle) override {
-    return platform::HostFailure<platform::DirectoryListing>(5, 5);
+    return platform::HostError(5);
   }
   void CloseDirectory(platform::DirectoryHandle) override {}
   platform::HostResult<> ChangeMode(const platform::posix::EntryName&, uint32_t) override { return Refused(); }
   uint32_t FileCreationMask() override { return 022; }
   platform::HostResult<std::optional<std::string>> ReadExtendedAttribute(const platform::posix::EntryName&,
                                                                          const std::string&) override {
-    return platform::HostFailure<std::optional<std::string>>(5, 5);
+    return platform::HostError(5);
   }
   platform::HostResult<std::vector<std::string>> ListExtendedAttributes(const std::string&) override {
-    return platform::HostFailure<std::vector<std::string>>(5, 5);
+    return platform::HostError(5);
   }
   platform::HostResult<> WriteExtendedAttribute(const platform::posix::EntryName&, const std::string&,
                                                 const std::string&) override {
@@ -330,7 +330,7 @@ class LargeFileHost final : public platform::posix::SystemCalls {
   }
 
  private:
-  static platform::HostResult<> Refused() { return platform::HostFailure(5, 5); }
+  static platform::HostResult<> Refused() { return platform::HostError(5); }
   int64_t position_ = 0;
 };
 

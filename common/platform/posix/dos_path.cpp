@@ -152,7 +152,7 @@ HostPath ResolveDosPath(std::string_view typed) { return Checked(Resolved(typed)
 
 HostResult<> HostFollowFolderLinks(const std::string& hostPath) {
   const HostResult<std::string> followed = posix::FollowLinks(hostPath);
-  if (followed.Failed()) return HostResult<>::Failure(followed.Error());
+  if (followed.Failed()) return HostError(followed.Error());
   return {};
 }
 

@@ -63,7 +63,7 @@ HostResult<> HostShowScreen(const ScreenChanges& changes) {
   }
   console.failedWrite = 0;
   if (console.renderer->Show(changes, WriteToConsole)) return {};
-  return HostFailure(console.failedWrite, kDiskWriteError);
+  return HostErrorOr(console.failedWrite, kDiskWriteError);
 }
 
 HostResult<> HostWriteStandardOutput(std::string_view bytes) { return System().WriteStandardOutput(bytes); }

@@ -19,38 +19,38 @@ constexpr uint32_t kNewFileMode = 0666;  // less the creation mask
 
 // A result of the system calls with its handle widened to the seam's.
 HostResult<FileHandle> AsFileHandle(const HostResult<HostHandle>& opened) {
-  if (opened.Failed()) return HostFailure<FileHandle>(opened.Error(), opened.Error());
+  if (opened.Failed()) return HostError(opened.Error());
   return {opened.Value()};
 }
 
 // Every open refuses a directory; one of a file that must be a regular file refuses anything else (a
 // FIFO, a device) too. What was opened is asked of the open file, not looked up by its name again.
 HostResult<FileHandle> Checked(const HostResult<HostHandle>& opened, bool onlyRegular) {
-  if (opened.Failed()) return HostFailure<FileHandle>(opened.Error(), opened.Error());
+  if (opened.Failed()) return HostError(opened.Error());
   SystemCalls& system = System();
   const HostResult<EntryType> type = system.OpenedFileType(opened.Value());
   if (!type.Failed() && type.Value() != EntryType::Directory && (!onlyRegular || type.Value() == EntryType::File))
     return {opened.Value()};
   (void)system.CloseFile(opened.Value());  // refused before anything was read or written
-  return HostFailure<FileHandle>(type.Failed() ? type.Error() : kAccessDenied, kAccessDenied);
+  return HostErrorOr(type.Failed() ? type.Error() : kAccessDenied, kAccessDenied);
 }
 
 }  // namespace
 
 // POSIX files have no sharing modes that every program keeps: the sharing asked for is not enforced.
 HostResult<FileHandle> HostOpenFile(const std::string& path, bool reading, bool writing, FileSharing /*sharing*/) {
-  if (writing && FileIsReadOnly(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
+  if (writing && FileIsReadOnly(path)) return HostError(kAccessDenied);
   return Checked(System().OpenFile(path, writing, reading), false);
 }
 
 HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading, bool writing,
                                            FileSharing /*sharing*/) {
-  if (writing && FileIsReadOnly(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
+  if (writing && FileIsReadOnly(path)) return HostError(kAccessDenied);
   return Checked(System().OpenFile(path, writing, reading), true);
 }
 
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
-  if (FileIsReadOnly(path)) return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
+  if (FileIsReadOnly(path)) return HostError(kAccessDenied);
   SystemCalls& system = System();
   return AsFileHandle(mustBeNew ? system.CreateNewFile(path, kNewFileMode) : system.CreateFile(path, kNewFileMode));
 }

@@ -98,7 +98,8 @@ class SystemCalls {
   // Whether the directory may be listed, found out without listing it (a million names take long).
   virtual HostResult<> MayListDirectory(const std::string& path) {
     const HostResult<std::vector<std::string>> listed = ListDirectory(path);
-    return HostOutcome(listed.Failed() ? listed.Error() : 0);
+    if (listed.Failed()) return HostError(listed.Error());
+    return {};
   }
   // A number that changes whenever a name is added to the directory, taken from it or renamed in it
   // (its change time); 0 where the host cannot tell, and then a listing kept is never taken as current.
@@ -169,22 +170,18 @@ class SystemCalls {
   // A file with no name yet in directory, open for reading and writing, with mode (O_TMPFILE), which
   // vanishes unless LinkFile names it; a failure where the file system makes no such files.
   virtual HostResult<HostHandle> CreateUnnamedFile(const std::string& /*directory*/, uint32_t /*mode*/) {
-    return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
+    return HostError(kAccessDenied);
   }
   // Gives an open file a name that nothing holds yet (not even a symbolic link); 80 when one does.
-  virtual HostResult<> LinkFile(HostHandle /*file*/, const std::string& /*path*/) {
-    return HostFailure(kAccessDenied, kAccessDenied);
-  }
+  virtual HostResult<> LinkFile(HostHandle /*file*/, const std::string& /*path*/) { return HostError(kAccessDenied); }
   // Flushes all of the file system that holds an open file (syncfs): for a directory that cannot be
   // opened to be flushed itself.
-  virtual HostResult<> SyncFileSystem(HostHandle /*file*/) { return HostFailure(kAccessDenied, kAccessDenied); }
+  virtual HostResult<> SyncFileSystem(HostHandle /*file*/) { return HostError(kAccessDenied); }
   // The mode and an extended attribute of an open file, set through its descriptor, never by name.
-  virtual HostResult<> ChangeFileMode(HostHandle /*file*/, uint32_t /*mode*/) {
-    return HostFailure(kAccessDenied, kAccessDenied);
-  }
+  virtual HostResult<> ChangeFileMode(HostHandle /*file*/, uint32_t /*mode*/) { return HostError(kAccessDenied); }
   virtual HostResult<> WriteFileAttribute(HostHandle /*file*/, const std::string& /*name*/,
                                           const std::string& /*value*/) {
-    return HostFailure(kAccessDenied, kAccessDenied);
+    return HostError(kAccessDenied);
   }
   virtual HostResult<> ChangeMode(const EntryName& entry, uint32_t mode) = 0;
   virtual uint32_t FileCreationMask() = 0;
@@ -200,7 +197,7 @@ class SystemCalls {
                                               const std::string& value) = 0;
   // Removes the extended attribute; success when it is already absent. A host that cannot refuses (5).
   virtual HostResult<> RemoveExtendedAttribute(const EntryName& /*entry*/, const std::string& /*name*/) {
-    return HostFailure(kAccessDenied, kAccessDenied);
+    return HostError(kAccessDenied);
   }
   // Checks that the entry that facts describe could be changed (not immutable, not another user's,
   // not on a read-only medium) without changing it; the DOS error a change would get as the failure.

@@ -22,14 +22,14 @@ constexpr DWORD kKeptBits = FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE | 
 
 namespace windows {
 
-int ReadAttributes(const std::string& path, bool followLink, EntryAttributes& read) {
+void ReadAttributes(const std::string& path, bool followLink, EntryAttributes& read) {
   read = EntryAttributes{};
   read.hostPath = path;
   read.followLink = followLink;
   const DWORD own = GetFileAttributesW(ApiPath(path).c_str());
   if (own == INVALID_FILE_ATTRIBUTES) {
     read.error = LastDosError(kFileNotFound);
-    return read.error;
+    return;
   }
   read.exists = true;
   read.isSymbolicLink = (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -42,13 +42,12 @@ int ReadAttributes(const std::string& path, bool followLink, EntryAttributes& re
     // A link to nothing reads as a file that cannot be read.
     read.error = kFileNotFound;
     read.attributes = FILE_ATTRIBUTE_ARCHIVE;
-    return read.error;
+    return;
   }
   read.attributes = static_cast<uint16_t>(facts.dwFileAttributes & kDosBits);
   read.state.fileAttributes = facts.dwFileAttributes;
   read.volume = facts.dwVolumeSerialNumber;
   read.fileIndex = static_cast<uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow;
-  return 0;
 }
 
 }  // namespace windows
@@ -59,18 +58,15 @@ EntryAttributes ReadEntryAttributes(const std::string& hostPath) {
   return read;
 }
 
-namespace {
-
-// The change SetEntryAttributes makes; 0 or the DOS error.
-int ChangeEntry(const EntryAttributes& read, uint16_t attributes) {
-  if (read.error != 0) return read.error;
-  if (attributes & (kVolumeLabelAttribute | kDirectoryAttribute)) return kAccessDenied;
+HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
+  if (read.error != 0) return HostError(read.error);
+  if (attributes & (kVolumeLabelAttribute | kDirectoryAttribute)) return HostError(kAccessDenied);
   // Opening for a change answers whether one would fail, so a set that changes nothing still fails
   // where a real one would; it writes nothing.
   HANDLE entry = CreateFileW(
       ApiPath(read.hostPath).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
       FILE_FLAG_BACKUP_SEMANTICS | (read.followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
-  if (entry == INVALID_HANDLE_VALUE) return LastDosError(kAccessDenied);
+  if (entry == INVALID_HANDLE_VALUE) return HostError(LastDosError(kAccessDenied));
   int error = 0;
   DWORD volumeFlags = 0;
   BY_HANDLE_FILE_INFORMATION facts{};
@@ -100,13 +96,7 @@ int ChangeEntry(const EntryAttributes& read, uint16_t attributes) {
     }
   }
   CloseHandle(entry);
-  return error;
-}
-
-}  // namespace
-
-HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
-  return HostOutcome(ChangeEntry(read, attributes));
+  return HostOutcome(error);
 }
 
 }  // namespace platform

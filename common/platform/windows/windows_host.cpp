@@ -570,11 +570,11 @@ class WindowsHost {
 
   // An opened handle as the suite's file, or the failure; a directory is not a file to DOS.
   HostResult<FileHandle> Keep(HANDLE handle, int whenUnknown) {
-    if (handle == INVALID_HANDLE_VALUE) return HostFailure<FileHandle>(LastDosError(whenUnknown), whenUnknown);
+    if (handle == INVALID_HANDLE_VALUE) return HostErrorOr(LastDosError(whenUnknown), whenUnknown);
     BY_HANDLE_FILE_INFORMATION facts{};
     if (GetFileInformationByHandle(handle, &facts) && (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
       CloseHandle(handle);
-      return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
+      return HostError(kAccessDenied);
     }
     for (size_t i = 0; i < files.size(); ++i) {
       if (files[i] == INVALID_HANDLE_VALUE) {
@@ -673,7 +673,7 @@ HostResult<> HostShowScreen(const ScreenChanges& changes) {
     }
     shown = WriteAll(host.standardError, lines.data(), lines.size());
   }
-  if (!shown) return HostFailure(WriteFailure(), kDiskWriteError);
+  if (!shown) return HostErrorOr(WriteFailure(), kDiskWriteError);
   return {};
 }
 
@@ -684,7 +684,7 @@ HostResult<> HostWriteStandardOutput(std::string_view bytes) {
   const DWORD error = GetLastError();
   if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
     HostExit(kDiskWriteError);
-  return HostFailure(WriteFailure(), kDiskWriteError);
+  return HostErrorOr(WriteFailure(), kDiskWriteError);
 }
 
 // A console window that changed size gives the screen its new size; the screen is then drawn again
@@ -806,7 +806,7 @@ HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading
   const HostResult<FileHandle> opened = HostOpenFile(path, reading, writing, sharing);
   if (opened.Failed() || GetFileType(RunningHost().File(opened.Value())) == FILE_TYPE_DISK) return opened;
   (void)HostCloseFile(opened.Value());  // refused before anything was read or written
-  return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
+  return HostError(kAccessDenied);
 }
 
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
@@ -817,7 +817,7 @@ HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
 
 HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
   HANDLE handle = RunningHost().File(file);
-  if (handle == INVALID_HANDLE_VALUE) return HostFailure<int64_t>(kInvalidHandle, kInvalidHandle);
+  if (handle == INVALID_HANDLE_VALUE) return HostError(kInvalidHandle);
   int64_t total = 0;
   auto* bytes = static_cast<char*>(buffer);
   while (total < count) {
@@ -825,7 +825,7 @@ HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
     DWORD got = 0;
     if (!ReadFile(handle, bytes + total, piece, &got, nullptr)) {
       if (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF) break;
-      return HostFailure<int64_t>(ReadFailure(), kDiskReadError);
+      return HostErrorOr(ReadFailure(), kDiskReadError);
     }
     if (got == 0) break;
     total += got;
@@ -838,8 +838,8 @@ HostResult<InPlaceBytes> HostReadFileInPlace(FileHandle /*file*/, int64_t /*coun
 
 HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count) {
   HANDLE handle = RunningHost().File(file);
-  if (handle == INVALID_HANDLE_VALUE) return HostFailure(kInvalidHandle, kInvalidHandle);
-  if (!WriteAll(handle, buffer, static_cast<size_t>(count))) return HostFailure(WriteFailure(), kDiskWriteError);
+  if (handle == INVALID_HANDLE_VALUE) return HostError(kInvalidHandle);
+  if (!WriteAll(handle, buffer, static_cast<size_t>(count))) return HostErrorOr(WriteFailure(), kDiskWriteError);
   return {};
 }
 
@@ -847,22 +847,22 @@ HostResult<> HostSeekFile(FileHandle file, int64_t position) {
   LARGE_INTEGER to{};
   to.QuadPart = position;
   if (!SetFilePointerEx(RunningHost().File(file), to, nullptr, FILE_BEGIN))
-    return HostFailure(ReadFailure(), kDiskReadError);
+    return HostErrorOr(ReadFailure(), kDiskReadError);
   return {};
 }
 
 HostResult<int64_t> HostFileSize(FileHandle file) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(RunningHost().File(file), &size)) return HostFailure<int64_t>(ReadFailure(), kDiskReadError);
+  if (!GetFileSizeEx(RunningHost().File(file), &size)) return HostErrorOr(ReadFailure(), kDiskReadError);
   return {size.QuadPart};
 }
 
 HostResult<> HostCloseFile(FileHandle file) {
   WindowsHost& host = RunningHost();
   HANDLE handle = host.File(file);
-  if (handle == INVALID_HANDLE_VALUE) return HostFailure(kInvalidHandle, kInvalidHandle);
+  if (handle == INVALID_HANDLE_VALUE) return HostError(kInvalidHandle);
   host.files[static_cast<size_t>(file)] = INVALID_HANDLE_VALUE;
-  if (!CloseHandle(handle)) return HostFailure(WriteFailure(), kDiskWriteError);
+  if (!CloseHandle(handle)) return HostErrorOr(WriteFailure(), kDiskWriteError);
   return {};
 }
 
@@ -875,7 +875,7 @@ HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) 
   if (search == INVALID_HANDLE_VALUE) {
     // A directory with no entries at all (a drive's empty root) is not a failure.
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return result;
-    return HostFailure<std::vector<std::string>>(LastDosError(kFileNotFound), kFileNotFound);
+    return HostErrorOr(LastDosError(kFileNotFound), kFileNotFound);
   }
   do {
     const std::wstring_view name = found.cFileName;
@@ -883,7 +883,7 @@ HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) 
   } while (FindNextFileW(search, &found));
   const DWORD ended = GetLastError();
   FindClose(search);
-  if (ended != ERROR_NO_MORE_FILES) return HostFailure<std::vector<std::string>>(DosError(ended, 0), kDiskReadError);
+  if (ended != ERROR_NO_MORE_FILES) return HostErrorOr(DosError(ended, 0), kDiskReadError);
   return result;
 }
 
