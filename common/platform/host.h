@@ -265,8 +265,6 @@ bool NamesExistingEntry(std::string_view typed);
 // Whether every symbolic link met on the way to a host path, its last component's included, may be
 // followed under the rule for shared folders: 5 where one may not, a link's read error as it came.
 HostResult<> HostFollowFolderLinks(const std::string& hostPath);
-// Drops the kept directory listing (a test that changes the host under the resolver).
-void ForgetResolvedDirectory();
 // "C:" and the current directory with backslashes ("C:\home\ann"); the root is "C:\".
 // Empty when the current directory cannot be read (it has been removed).
 std::string CurrentDirectory();

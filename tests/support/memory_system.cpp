@@ -500,12 +500,11 @@ HostResult<> MemorySystem::ChangeWouldFail(const EntryName& entry, const EntryFa
 
 void InstallSystem(posix::SystemCalls& system) {
   posix::UseSystem(system);
-  ForgetConsole();
+  StartConsole();
 }
 
 int RunProgramInMemory(MemorySystem& host, const std::function<void()>& body) {
   InstallSystem(host);
-  StartConsole();
   try {
     body();
     ExitWithCode(0);

@@ -163,7 +163,8 @@ class MemorySystem final : public posix::SystemCalls {
   HostHandle nextHandle_ = 3;
 };
 
-// Puts system in place of the host for an in-process test, with the console's state dropped.
+// Puts system in place of the host for an in-process test and starts the console on it, as a run
+// starts: nothing made for the machine before it is kept.
 void InstallSystem(posix::SystemCalls& system);
 
 // Installs host, starts the console and runs body as a program; the exit code it ended with

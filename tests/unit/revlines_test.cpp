@@ -52,7 +52,6 @@ class RevlinesTest : public test_support::ScreenTest {
     ScreenTest::SetUp();
     host.AddDirectory("/texts");
     host.currentDirectory = "/texts";
-    platform::ForgetResolvedDirectory();
   }
   void TearDown() override { platform::FileOpenMode = 2; }
 

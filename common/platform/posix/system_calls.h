@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -206,9 +205,10 @@ class SystemCalls {
 
 // The system calls in use: the running system's once StartHost has run, or a test's machine.
 SystemCalls& System();
+// Puts a system in place, the running one or a test's machine: what the policy made for the one
+// before (the console's renderer, the kept listing of a directory) is made again for it.
 void UseSystem(SystemCalls& system);
-// How many times UseSystem has been called: what is made for one system in use is made again for
-// the next.
+// How many times UseSystem has been called, which tells what was made for another system.
 int SystemsUsed();
 
 // Whether the system's rule for links in shared folders (fs.protected_symlinks) lets this user follow
@@ -224,9 +224,5 @@ HostResult<> MayFollowLink(const EntryName& link);
 // path given holds no link then, and its last component is no link (or names nothing yet). 5 where a
 // link is refused, 3 for a chain of more than 40 links, a link's read error as it came.
 HostResult<std::string> FollowLinks(const std::string& path);
-
-// The running system's calls, made afresh as StartHost makes its own: for the contract tests, which
-// also make them in a child process on a pseudo-terminal.
-std::unique_ptr<SystemCalls> MakeLinuxSystem(int argc, char** argv);
 
 }  // namespace platform::posix
