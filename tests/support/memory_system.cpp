@@ -209,6 +209,17 @@ HostResult<DirectoryHandle> MemorySystem::OpenDirectory(const EntryName& entry) 
   return {handle};
 }
 
+HostResult<> MemorySystem::MayListDirectory(const std::string& path) {
+  const HostResult<std::vector<std::string>> listed = ListDirectory(path);
+  if (listed.Failed()) return HostError(listed.Error());
+  return {};
+}
+
+std::string MemorySystem::RunOwnText() {
+  static uint64_t calls = 0;
+  return std::to_string(++calls);
+}
+
 uint64_t MemorySystem::DirectoryBirth(DirectoryHandle directory) {
   auto open = openDirectories.find(directory);
   const Node* node = open == openDirectories.end() ? nullptr : Find(open->second);

@@ -599,28 +599,25 @@ HostResult<> LinuxSystem::RemoveExtendedAttribute(const EntryName& entry, const 
 }
 
 HostResult<> LinuxSystem::ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) {
-  const int error = ChangeFailure(entry, facts);
-  if (error == 0) return {};
-  return HostErrorOr(error, kAccessDenied);
-}
-
-int LinuxSystem::ChangeFailure(const EntryName& entry, const EntryFacts& facts) {
   // Called for every entry of a walk: the facts of its one statx answer the owner and, where the
   // file system tells, the immutable flags; a mount's read-only state is asked once per mount.
-  if (!facts.exists) return entry.directory == kNoDirectory ? DosError(ENOENT, entry.name, true) : kFileNotFound;
+  if (!facts.exists)
+    return HostErrorOr(entry.directory == kNoDirectory ? DosError(ENOENT, entry.name, true) : kFileNotFound,
+                       kAccessDenied);
   static const uid_t user = geteuid();
-  if (user != 0 && facts.owner != user) return kAccessDenied;
-  if (MountIsReadOnly(entry, facts)) return kWriteProtected;
-  if (facts.unchangeable >= 0) return facts.unchangeable ? kAccessDenied : 0;
+  if (user != 0 && facts.owner != user) return HostError(kAccessDenied);
+  if (MountIsReadOnly(entry, facts)) return HostError(kWriteProtected);
+  if (facts.immutability == Immutability::Unchangeable) return HostError(kAccessDenied);
+  if (facts.immutability == Immutability::Changeable) return {};
   // The file system did not say (ramfs, FUSE, older kernels): its flags are asked through a descriptor
   // of that very file, which is opened only when it is a regular file or a directory, once a mount
   // until it answers that its files have none.
-  if (facts.isSpecial || (facts.mountKnown && mountsWithoutFlags_.contains(facts.mount))) return 0;
+  if (facts.isSpecial || (facts.mountKnown && mountsWithoutFlags_.contains(facts.mount))) return {};
   const int held = HeldFd(entry);
   const int fd = held >= 0 ? held
                            : openat(DirectoryFd(entry), entry.name.c_str(),
                                     O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (entry.followLink ? 0 : O_NOFOLLOW));
-  if (fd < 0) return 0;
+  if (fd < 0) return {};
   struct stat opened {};
   int flags = 0;
   const bool same = fstat(fd, &opened) == 0 && opened.st_ino == facts.inode && !S_ISFIFO(opened.st_mode) &&
@@ -629,7 +626,8 @@ int LinuxSystem::ChangeFailure(const EntryName& entry, const EntryFacts& facts) 
   if (same && !flagsRead && facts.mountKnown && (errno == ENOTTY || errno == ENOTSUP || errno == ENOSYS))
     mountsWithoutFlags_.insert(facts.mount);
   if (fd != held) close(fd);
-  return flagsRead && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) ? kAccessDenied : 0;
+  if (flagsRead && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) return HostError(kAccessDenied);
+  return {};
 }
 
 bool LinuxSystem::MountIsReadOnly(const EntryName& entry, const EntryFacts& facts) {

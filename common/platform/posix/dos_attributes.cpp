@@ -52,10 +52,10 @@ int MissingEntryError(const std::string& hostPath) {
   return parent.exists && parent.isDirectory ? kFileNotFound : kPathNotFound;
 }
 
-// The stored bits of an entry, and the value they came from in state; 0 or the DOS error of reading
-// them.
-int ReadStoredBits(const EntryName& entry, const std::string& hostPath, const EntryFacts& facts, uint8_t& storedBits,
-                   HostEntryState& state) {
+// The stored bits of an entry, and the value they came from in state; a failure where they could not
+// be read.
+HostResult<> ReadStoredBits(const EntryName& entry, const std::string& hostPath, const EntryFacts& facts,
+                            uint8_t& storedBits, HostEntryState& state) {
   HostResult<std::optional<std::string>> value = System().ReadExtendedAttribute(entry, kAttributeName);
   if (!value.Failed()) {
     state.valueRead = true;
@@ -65,12 +65,13 @@ int ReadStoredBits(const EntryName& entry, const std::string& hostPath, const En
     const std::optional<DosAttributeValue> decoded = DecodeDosAttributeValue(*value.Value());
     if (decoded && decoded->attributesValid) {
       storedBits = static_cast<uint8_t>(decoded->attributes & kStoredBits);
-      return 0;
+      return {};
     }
   }
   storedBits = DefaultBits(hostPath, facts);
   // A value that may not be read (5) is a failure to get the attributes, never "no value".
-  return value.Error();
+  if (value.Failed()) return HostError(value.Error());
+  return {};
 }
 
 uint16_t AttributesOf(const EntryFacts& facts, uint8_t storedBits);
@@ -93,7 +94,7 @@ void KeepState(const EntryFacts& facts, uint8_t storedBits, HostEntryState& stat
   state.owner = facts.owner;
   state.isDirectory = facts.isDirectory;
   state.isSpecial = facts.isSpecial;
-  state.unchangeable = facts.unchangeable;
+  state.immutability = facts.immutability;
   state.mountKnown = facts.mountKnown;
   state.mount = facts.mount;
 }
@@ -104,7 +105,7 @@ EntryFacts KeptFacts(const EntryAttributes& read) {
   facts.exists = read.exists;
   facts.owner = read.state.owner;
   facts.isSpecial = read.state.isSpecial;
-  facts.unchangeable = read.state.unchangeable;
+  facts.immutability = read.state.immutability;
   facts.mountKnown = read.state.mountKnown;
   facts.isDirectory = read.state.isDirectory;
   facts.mount = read.state.mount;
@@ -202,7 +203,7 @@ void ReadEntry(const EntryName& entry, EntryAttributes& read) {
   else if (facts.isDangling)
     read.error = kFileNotFound;
   else
-    read.error = ReadStoredBits(same, read.hostPath, facts, storedBits, read.state);
+    read.error = ReadStoredBits(same, read.hostPath, facts, storedBits, read.state).Error();
   // A dangling link reads as a file with the bits of one that has no stored value.
   if (read.error != 0) storedBits = DefaultBits(read.hostPath, facts);
   read.attributes = AttributesOf(facts, storedBits);
