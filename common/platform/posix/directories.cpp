@@ -88,10 +88,6 @@ HostResult<std::string> posix::FollowLinks(const std::string& path) {
   return {resolved.empty() ? "." : resolved};
 }
 
-HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath) {
-  return System().OpenDirectory(EntryName(hostPath));
-}
-
 HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found) {
   EntryName entry;
   entry.directory = found.directory;
@@ -120,8 +116,6 @@ bool HostMayFollowLink(DirectoryHandle directory, const std::string& name) {
   link.name = name;
   return !posix::MayFollowLink(link).Failed();
 }
-
-uint64_t HostDirectoryBirth(DirectoryHandle directory) { return System().DirectoryBirth(directory); }
 
 HostResult<DirectoryListing> HostReadDirectory(DirectoryHandle directory) {
   HostResult<DirectoryListing> listed = System().ReadDirectory(directory);

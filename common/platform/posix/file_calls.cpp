@@ -1,7 +1,6 @@
 // The files of the DOS services on a POSIX system: a file whose DOS read-only attribute is set refuses
 // writing to everyone, the superuser included, and '/' separates the components of composed paths.
 #include <string>
-#include <vector>
 
 #include "common/platform/host.h"
 #include "common/platform/posix/dos_attributes.h"
@@ -54,28 +53,6 @@ HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
   SystemCalls& system = System();
   return AsFileHandle(mustBeNew ? system.CreateNewFile(path, kNewFileMode) : system.CreateFile(path, kNewFileMode));
 }
-
-HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
-  return System().ReadFile(static_cast<HostHandle>(file), buffer, count);
-}
-
-HostResult<InPlaceBytes> HostReadFileInPlace(FileHandle file, int64_t count) {
-  return System().ReadFileInPlace(static_cast<HostHandle>(file), count);
-}
-
-HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count) {
-  return System().WriteFile(static_cast<HostHandle>(file), buffer, count);
-}
-
-HostResult<> HostSeekFile(FileHandle file, int64_t position) {
-  return System().SeekFile(static_cast<HostHandle>(file), position);
-}
-
-HostResult<int64_t> HostFileSize(FileHandle file) { return System().FileSize(static_cast<HostHandle>(file)); }
-
-HostResult<> HostCloseFile(FileHandle file) { return System().CloseFile(static_cast<HostHandle>(file)); }
-
-HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) { return System().ListDirectory(path); }
 
 std::string HostJoinPath(const std::string& directory, std::string_view name) {
   if (directory == ".") return std::string(name);
