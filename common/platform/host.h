@@ -123,10 +123,6 @@ class [[nodiscard]] HostResult {
   int error_ = 0;
 };
 
-// The result of a step whose outcome is a DOS code kept as data (a reading's error, a listing's
-// stop): a success for 0, else its failure.
-inline HostResult<> HostOutcome(int error) { return error != 0 ? HostResult<>(HostError(error)) : HostResult<>{}; }
-
 // An open file of the host; -1 is no file.
 using FileHandle = int64_t;
 
@@ -237,7 +233,9 @@ struct [[nodiscard]] ReplaceResult {
 };
 
 // A replacement that reached stage: a success for an error of 0, else its failure.
-inline ReplaceResult ReplaceReached(ReplaceStage stage, int error) { return {HostOutcome(error), stage}; }
+inline ReplaceResult ReplaceReached(ReplaceStage stage, int error) {
+  return {error != 0 ? HostResult<>(HostError(error)) : HostResult<>{}, stage};
+}
 
 // Replaces the file at a host path with contents, whole, keeping it the same file to the user.
 ReplaceResult ReplaceFile(const std::string& hostPath, std::string_view contents);

@@ -67,36 +67,36 @@ HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes
       ApiPath(read.hostPath).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
       FILE_FLAG_BACKUP_SEMANTICS | (read.followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
   if (entry == INVALID_HANDLE_VALUE) return HostError(LastDosError(kAccessDenied));
-  int error = 0;
+  HostResult<> changed;
   DWORD volumeFlags = 0;
   BY_HANDLE_FILE_INFORMATION facts{};
   const bool same = GetFileInformationByHandle(entry, &facts) && facts.dwVolumeSerialNumber == read.volume &&
                     (static_cast<uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow) == read.fileIndex;
   if (!same) {
     // Another file has taken the name since it was read: it is not the one to change.
-    error = kFileNotFound;
+    changed = HostError(kFileNotFound);
   } else if (GetVolumeInformationByHandleW(entry, nullptr, 0, nullptr, nullptr, &volumeFlags, nullptr, 0) &&
              (volumeFlags & FILE_READ_ONLY_VOLUME)) {
-    error = kWriteProtected;
+    changed = HostError(kWriteProtected);
   } else if ((attributes & kSettableBits) != (read.state.fileAttributes & kSettableBits)) {
     FILE_BASIC_INFO basic{};  // times of 0 are left as they are
     const DWORD wanted = (read.state.fileAttributes & kKeptBits) | (attributes & kSettableBits);
     // An attribute word of 0 would mean "leave as it is": no bits at all is "normal".
     basic.FileAttributes = wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic)) {
-      error = LastDosError(kAccessDenied);
+      changed = HostError(LastDosError(kAccessDenied));
     } else {
       // A file system may take the change and keep none of it (a directory's read-only bit, a file
       // of /proc under Wine, Wine's archive bit on a Linux file system): what it kept is read back.
       BY_HANDLE_FILE_INFORMATION kept{};
       if (!GetFileInformationByHandle(entry, &kept))
-        error = LastDosError(kAccessDenied);
+        changed = HostError(LastDosError(kAccessDenied));
       else if ((kept.dwFileAttributes & kSettableBits) != (attributes & kSettableBits))
-        error = kAccessDenied;
+        changed = HostError(kAccessDenied);
     }
   }
   CloseHandle(entry);
-  return HostOutcome(error);
+  return changed;
 }
 
 }  // namespace platform
