@@ -96,7 +96,7 @@ namespace {
 // Takes the directory that opened gives, reads it and keeps its names that match the pattern, in
 // byte order with "." and ".." first; then finds the first entry.
 HostResult<> StartSearch(EntrySearch& search, const HostResult<DirectoryHandle>& opened, std::string_view namePattern) {
-  if (opened.Failed()) return HostOutcome(opened.Error() == kFileNotFound ? kPathNotFound : opened.Error());
+  if (opened.Failed()) return HostError(opened.Error() == kFileNotFound ? kPathNotFound : opened.Error());
   search.directory = opened.Value();
   // A name that exists exactly as typed is looked up, not listed: a directory that may be searched
   // but not read holds it too.
@@ -107,7 +107,7 @@ HostResult<> StartSearch(EntrySearch& search, const HostResult<DirectoryHandle>&
   HostResult<DirectoryListing> listed = HostReadDirectory(search.directory);
   if (listed.Failed()) {
     search.listingError = listed.Error();
-    return HostOutcome(listed.Error());
+    return HostError(listed.Error());
   }
   // A listing that failed part-way still gives what it read.
   search.listingError = listed.Value().stoppedBy;
@@ -151,7 +151,7 @@ HostResult<> FindFirstEntry(std::string_view pattern, uint8_t mask, EntrySearch&
   std::string hostDirectory = ".";
   if (!directory.empty()) {
     const HostPath resolved = search.exactName ? HostPath{std::string(directory), 0} : ResolveDosPath(directory);
-    if (resolved.error != 0) return HostOutcome(resolved.error);
+    if (resolved.error != 0) return HostError(resolved.error);
     if (!resolved.path.empty()) hostDirectory = resolved.path;
   }
   // A link on the way to the names that the pattern matches, the folder's own included, that may not
@@ -205,7 +205,7 @@ HostResult<> FindNextEntry(EntrySearch& search) {
     search.entry.current = std::move(read);
     return {};
   }
-  return HostOutcome(kNoMoreFiles);
+  return HostError(kNoMoreFiles);
 }
 
 HostResult<> EntryWalk::Start(std::string_view pattern, uint8_t mask) {
@@ -244,47 +244,46 @@ bool IsTheOneLetGo(const EntrySearch& level, DirectoryHandle opened) {
 
 }  // namespace
 
-int EntryWalk::Reopen(size_t at) {
+HostResult<> EntryWalk::Reopen(size_t at) {
   // Each level is the directory that the level above it found: the same name, volume and file.
   size_t from = at;
   while (from > 1 && levels_[from - 1].directory == kNoDirectory) --from;
-  if (levels_[from - 1].directory == kNoDirectory) return kPathNotFound;
+  if (levels_[from - 1].directory == kNoDirectory) return HostError(kPathNotFound);
   for (size_t level = from; level <= at; ++level) {
     const HostResult<DirectoryHandle> opened = HostOpenDirectoryBelow(levels_[level - 1].entry.current);
     // The levels opened only on the way are let go again.
     if (level > from) LetGo(level - 1);
-    if (opened.Failed()) return opened.Error();
-    if (!IsTheOneLetGo(levels_[level], opened.Value())) return kPathNotFound;
+    if (opened.Failed()) return HostError(opened.Error());
+    if (!IsTheOneLetGo(levels_[level], opened.Value())) return HostError(kPathNotFound);
     levels_[level].directory = opened.Value();
     levels_[level].entry.current.directory = opened.Value();
   }
-  return 0;
+  return {};
 }
 
 HostResult<> EntryWalk::Ascend() {
-  if (levels_.size() <= 1) return HostOutcome(kNoMoreFiles);
+  if (levels_.size() <= 1) return HostError(kNoMoreFiles);
   EntrySearch below = std::move(levels_.back());
   levels_.pop_back();
   EntrySearch& level = levels_.back();
   // A level with nothing left to find needs no directory.
-  if (level.next >= level.names.size()) return HostOutcome(kNoMoreFiles);
+  if (level.next >= level.names.size()) return HostError(kNoMoreFiles);
   if (level.directory == kNoDirectory) {
-    HostResult<DirectoryHandle> opened = HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
+    HostResult<DirectoryHandle> opened = HostError(kPathNotFound);
     const EntryAttributes& found = levels_[levels_.size() - 2].entry.current;
     if (below.directory != kNoDirectory) opened = HostOpenDirectoryAbove(below.directory, found);
-    if (!opened.Failed() && !IsTheOneLetGo(level, opened.Value()))
-      opened = HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
+    if (!opened.Failed() && !IsTheOneLetGo(level, opened.Value())) opened = HostError(kPathNotFound);
     // Moved away since, the level below no longer leads back: the way down from a level still open.
-    int error = 0;
+    HostResult<> reopened;
     if (!opened.Failed()) {
       level.directory = opened.Value();
       level.entry.current.directory = opened.Value();
     } else {
-      error = Reopen(levels_.size() - 1);
+      reopened = Reopen(levels_.size() - 1);
     }
-    if (error != 0) {
+    if (reopened.Failed()) {
       level.next = level.names.size();
-      return HostOutcome(error);
+      return reopened;
     }
   }
   return FindNextEntry(level);
@@ -292,15 +291,15 @@ HostResult<> EntryWalk::Ascend() {
 
 HostResult<uint16_t> GetFileAttributes(std::string_view path) {
   const HostPath resolved = ResolveDosPath(path);
-  if (resolved.error != 0) return HostFailure<uint16_t>(resolved.error, resolved.error);
+  if (resolved.error != 0) return HostError(resolved.error);
   const EntryAttributes read = ReadEntryAttributes(resolved.path.empty() ? "." : resolved.path);
-  if (read.error != 0) return HostFailure<uint16_t>(read.error, read.error);
+  if (read.error != 0) return HostError(read.error);
   return {read.attributes};
 }
 
 HostResult<> SetFileAttributes(std::string_view path, uint16_t attributes) {
   const HostPath resolved = ResolveDosPath(path);
-  if (resolved.error != 0) return HostOutcome(resolved.error);
+  if (resolved.error != 0) return HostError(resolved.error);
   return SetEntryAttributes(ReadEntryAttributes(resolved.path.empty() ? "." : resolved.path), attributes);
 }
 

@@ -107,8 +107,8 @@ class EntryWalk {
   size_t Depth() const { return levels_.size(); }
 
  private:
-  // Opens level at again, below a level still open; 0 or the DOS error.
-  int Reopen(size_t at);
+  // Opens level at again, below a level still open.
+  HostResult<> Reopen(size_t at);
   void LetGo(size_t at);
   std::vector<EntrySearch> levels_;
   size_t openLevels_;

@@ -77,20 +77,30 @@ inline constexpr int kWriteProtected = 150;
 // The value of a call that succeeds with nothing to give.
 struct NoValue {};
 
+// The failure of a call below the programs: its DOS error code, never 0. It becomes the result of
+// any call, whatever its value's type, so that a call fails with `return HostError(kAccessDenied);`.
+class HostError {
+ public:
+  constexpr explicit HostError(int code) : code_(code) {}
+  constexpr int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// The failure of a call with its own code, or with whenUnknown where the call could not name one (0).
+constexpr HostError HostErrorOr(int code, int whenUnknown) { return HostError(code != 0 ? code : whenUnknown); }
+
 // The result of a call that can fail: its value, or the DOS error code of its failure. A failure
-// always carries a code (HostFailure takes the call's own code for a failure the host could not
-// name), and its value cannot be read: Value() on a failure ends the program, as a fault of the code.
+// always carries a code, and its value cannot be read: Value() on a failure ends the program, as a
+// fault of the code.
 template <typename T = NoValue>
 class [[nodiscard]] HostResult {
  public:
   HostResult() = default;
-  // Not explicit, so that a call returns its value as `return {value};`.
+  // Not explicit, so that a call returns its value as `return {value};` and its failure as a HostError.
   HostResult(T value) : value_(std::move(value)) {}
-  static HostResult Failure(int error) {
-    HostResult failed;
-    failed.error_ = error;
-    return failed;
-  }
+  HostResult(HostError failure) : error_(failure.Code()) {}
 
   bool Failed() const { return error_ != 0; }
   // 0, or the DOS error code.
@@ -112,14 +122,6 @@ class [[nodiscard]] HostResult {
   T value_{};
   int error_ = 0;
 };
-
-template <typename T = NoValue>
-HostResult<T> HostFailure(int error, int whenUnknown) {
-  return HostResult<T>::Failure(error != 0 ? error : whenUnknown);
-}
-
-// The result of a step whose outcome is a DOS code: a success for 0, else its failure.
-inline HostResult<> HostOutcome(int error) { return error != 0 ? HostResult<>::Failure(error) : HostResult<>{}; }
 
 // An open file of the host; -1 is no file.
 using FileHandle = int64_t;
@@ -231,7 +233,9 @@ struct [[nodiscard]] ReplaceResult {
 };
 
 // A replacement that reached stage: a success for an error of 0, else its failure.
-inline ReplaceResult ReplaceReached(ReplaceStage stage, int error) { return {HostOutcome(error), stage}; }
+inline ReplaceResult ReplaceReached(ReplaceStage stage, int error) {
+  return {error != 0 ? HostResult<>(HostError(error)) : HostResult<>{}, stage};
+}
 
 // Replaces the file at a host path with contents, whole, keeping it the same file to the user.
 ReplaceResult ReplaceFile(const std::string& hostPath, std::string_view contents);
@@ -259,8 +263,6 @@ bool NamesExistingEntry(std::string_view typed);
 // Whether every symbolic link met on the way to a host path, its last component's included, may be
 // followed under the rule for shared folders: 5 where one may not, a link's read error as it came.
 HostResult<> HostFollowFolderLinks(const std::string& hostPath);
-// Drops the kept directory listing (a test that changes the host under the resolver).
-void ForgetResolvedDirectory();
 // "C:" and the current directory with backslashes ("C:\home\ann"); the root is "C:\".
 // Empty when the current directory cannot be read (it has been removed).
 std::string CurrentDirectory();

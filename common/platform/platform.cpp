@@ -139,8 +139,6 @@ bool FillKeys(int timeoutMilliseconds) {
 
 }  // namespace
 
-void ForgetConsole() { console = ConsoleState{}; }
-
 void StartConsole(ConsoleTarget target) {
   console.facts = HostConsole();
   ConsoleFacts& facts = console.facts;

@@ -19,9 +19,6 @@ enum class ConsoleTarget { Device, StandardOutput };
 // Starts the console: video mode, normal attribute, screen size, whole-screen window, cursor in
 // column 1 of the bottom row. Run once before a program's own code (and by each in-process test).
 void StartConsole(ConsoleTarget target = ConsoleTarget::Device);
-// Drops the console's state as if it had never been started: an in-process test that puts another
-// machine in place of the host calls it first.
-void ForgetConsole();
 
 // --- Console ---------------------------------------------------------------------------------------
 

@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string value(reinterpret_cast<const char*>(data) + 2, size - 2);
   if (!value.empty()) node.extendedAttributes["user.DOSATTRIB"] = value;
   platform::InstallSystem(host);
-  platform::ForgetResolvedDirectory();
   host.currentDirectory = "/work";
 
   const std::string typed = path.substr(6);

@@ -47,7 +47,6 @@ inline std::vector<std::string> Arguments(std::string_view data, size_t most = 8
 // Runs the program as its main would, on host; the exit code.
 inline int Run(platform::MemorySystem& host, const program_frame::Program& program) {
   platform::FileOpenMode = 2;
-  platform::ForgetResolvedDirectory();
   return platform::RunProgramInMemory(host, [&program] {
     program_frame::StartProgram(program);
     program.run();

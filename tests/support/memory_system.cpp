@@ -106,7 +106,7 @@ HostResult<> MemorySystem::WriteConsole(std::string_view bytes) {
 }
 
 HostResult<> MemorySystem::WriteStandardOutput(std::string_view bytes) {
-  if (standardOutputFails) return HostFailure(kDiskWriteError, kDiskWriteError);
+  if (standardOutputFails) return HostError(kDiskWriteError);
   standardOutput.append(bytes);
   return {};
 }
@@ -198,8 +198,8 @@ MemorySystem::Node* MemorySystem::EntryNode(const EntryName& entry, int& error) 
 HostResult<DirectoryHandle> MemorySystem::OpenDirectory(const EntryName& entry) {
   int error = 0;
   Node* node = EntryNode(entry, error);
-  if (node == nullptr) return HostFailure<DirectoryHandle>(error == 2 ? 3 : error, kPathNotFound);
-  if (!node->isDirectory) return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
+  if (node == nullptr) return HostErrorOr(error == 2 ? 3 : error, kPathNotFound);
+  if (!node->isDirectory) return HostError(kPathNotFound);
   const std::string absolute = AbsoluteOf(entry);
   const HostHandle handle = nextHandle_++;
   openDirectories[handle] =
@@ -207,6 +207,17 @@ HostResult<DirectoryHandle> MemorySystem::OpenDirectory(const EntryName& entry) 
                        : Join(FollowLinks(Parent(absolute), 0), absolute.substr(absolute.find_last_of('/') + 1));
   if (absolute == "/") openDirectories[handle] = "/";
   return {handle};
+}
+
+HostResult<> MemorySystem::MayListDirectory(const std::string& path) {
+  const HostResult<std::vector<std::string>> listed = ListDirectory(path);
+  if (listed.Failed()) return HostError(listed.Error());
+  return {};
+}
+
+std::string MemorySystem::RunOwnText() {
+  static uint64_t calls = 0;
+  return std::to_string(++calls);
 }
 
 uint64_t MemorySystem::DirectoryBirth(DirectoryHandle directory) {
@@ -217,13 +228,13 @@ uint64_t MemorySystem::DirectoryBirth(DirectoryHandle directory) {
 
 HostResult<DirectoryListing> MemorySystem::ReadDirectory(DirectoryHandle directory) {
   auto open = openDirectories.find(directory);
-  if (open == openDirectories.end()) return HostFailure<DirectoryListing>(kInvalidHandle, kInvalidHandle);
+  if (open == openDirectories.end()) return HostError(kInvalidHandle);
   HostResult<std::vector<std::string>> names = ListDirectory(open->second);
-  if (names.Failed()) return HostFailure<DirectoryListing>(names.Error(), kPathNotFound);
+  if (names.Failed()) return HostErrorOr(names.Error(), kPathNotFound);
   HostResult<DirectoryListing> result;
   const Node* listed = Find(open->second);
   if (listed != nullptr && listed->listingFailure != 0 && names.Value().size() > listed->listedBeforeFailure) {
-    if (listed->listedBeforeFailure == 0) return HostFailure<DirectoryListing>(listed->listingFailure, kDiskReadError);
+    if (listed->listedBeforeFailure == 0) return HostErrorOr(listed->listingFailure, kDiskReadError);
     names.Value().resize(listed->listedBeforeFailure);
     result.Value().stoppedBy = listed->listingFailure;
   }
@@ -241,8 +252,7 @@ HostResult<DirectoryListing> MemorySystem::ReadDirectory(DirectoryHandle directo
 HostResult<std::vector<std::string>> MemorySystem::ListDirectory(const std::string& path) {
   ++listings;
   const Node* directory = Find(path);
-  if (directory == nullptr || !directory->isDirectory)
-    return HostFailure<std::vector<std::string>>(kPathNotFound, kPathNotFound);
+  if (directory == nullptr || !directory->isDirectory) return HostError(kPathNotFound);
   HostResult<std::vector<std::string>> result;
   const std::string real = FollowLinks(Absolute(path), 0);
   const std::string prefix = real == "/" ? "/" : real + "/";
@@ -254,12 +264,10 @@ HostResult<std::vector<std::string>> MemorySystem::ListDirectory(const std::stri
 
 HostResult<HostHandle> MemorySystem::OpenFile(const std::string& path, bool forWriting, bool forReading) {
   const Node* node = Find(path);
-  if (node == nullptr) return HostFailure<HostHandle>(MissingError(Absolute(path)), kFileNotFound);
-  if (forWriting && (node->isDirectory || (node->mode & 0222) == 0))
-    return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
+  if (node == nullptr) return HostErrorOr(MissingError(Absolute(path)), kFileNotFound);
+  if (forWriting && (node->isDirectory || (node->mode & 0222) == 0)) return HostError(kAccessDenied);
   // A file on a read-only medium opens for reading only.
-  if (forWriting && node->changeFailure == kWriteProtected)
-    return HostFailure<HostHandle>(kWriteProtected, kAccessDenied);
+  if (forWriting && node->changeFailure == kWriteProtected) return HostErrorOr(kWriteProtected, kAccessDenied);
   const HostHandle handle = nextHandle_++;
   openFiles[handle] = {FollowLinks(Absolute(path), 0), 0, forReading, forWriting};
   return {handle};
@@ -268,17 +276,16 @@ HostResult<HostHandle> MemorySystem::OpenFile(const std::string& path, bool forW
 HostResult<HostHandle> MemorySystem::OpenFileToReplace(const EntryName& entry) {
   int error = 0;
   const Node* node = EntryNode(entry, error);
-  if (node == nullptr) return HostFailure<HostHandle>(error, kFileNotFound);
-  if (node->isDirectory || node->isSpecial || !node->linkTarget.empty())
-    return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
+  if (node == nullptr) return HostErrorOr(error, kFileNotFound);
+  if (node->isDirectory || node->isSpecial || !node->linkTarget.empty()) return HostError(kAccessDenied);
   return OpenFile(AbsoluteOf(entry), true, false);
 }
 
 HostResult<EntryType> MemorySystem::OpenedFileType(HostHandle file) {
   const auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure<EntryType>(kInvalidHandle, kInvalidHandle);
+  if (open == openFiles.end()) return HostError(kInvalidHandle);
   const Node* node = Find(open->second.path);
-  if (node == nullptr) return HostFailure<EntryType>(kFileNotFound, kFileNotFound);
+  if (node == nullptr) return HostError(kFileNotFound);
   if (node->isDirectory) return {EntryType::Directory};
   return {node->isSpecial ? EntryType::Special : EntryType::File};
 }
@@ -286,16 +293,14 @@ HostResult<EntryType> MemorySystem::OpenedFileType(HostHandle file) {
 HostResult<HostHandle> MemorySystem::CreateFile(const std::string& path, uint32_t mode) {
   const std::string absolute = FollowLinks(Absolute(path), 0);
   auto parent = nodes.find(Parent(absolute));
-  if (parent == nodes.end() || !parent->second.isDirectory)
-    return HostFailure<HostHandle>(kPathNotFound, kPathNotFound);
+  if (parent == nodes.end() || !parent->second.isDirectory) return HostError(kPathNotFound);
   // A directory that cannot be changed takes no new file.
   if (parent->second.changeFailure && !nodes.contains(absolute))
-    return HostFailure<HostHandle>(parent->second.changeFailure, kAccessDenied);
+    return HostErrorOr(parent->second.changeFailure, kAccessDenied);
   auto existing = nodes.find(absolute);
   if (existing != nodes.end()) {
-    if (existing->second.isDirectory || (existing->second.mode & 0222) == 0)
-      return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
-    if (existing->second.changeFailure) return HostFailure<HostHandle>(existing->second.changeFailure, kAccessDenied);
+    if (existing->second.isDirectory || (existing->second.mode & 0222) == 0) return HostError(kAccessDenied);
+    if (existing->second.changeFailure) return HostErrorOr(existing->second.changeFailure, kAccessDenied);
     existing->second.data.clear();
   } else {
     nodes[absolute].mode = mode & ~creationMask;
@@ -307,20 +312,20 @@ HostResult<HostHandle> MemorySystem::CreateFile(const std::string& path, uint32_
 }
 
 HostResult<HostHandle> MemorySystem::CreateNewFile(const std::string& path, uint32_t mode) {
-  if (nodes.contains(Absolute(path))) return HostFailure<HostHandle>(kNameTaken, kNameTaken);
+  if (nodes.contains(Absolute(path))) return HostError(kNameTaken);
   return CreateFile(path, mode);
 }
 
 HostResult<int64_t> MemorySystem::ReadFile(HostHandle file, void* buffer, int64_t count) {
   ++reads;
   auto open = openFiles.find(file);
-  if (open == openFiles.end() || !open->second.readable) return HostFailure<int64_t>(kInvalidHandle, kInvalidHandle);
+  if (open == openFiles.end() || !open->second.readable) return HostError(kInvalidHandle);
   const Node& node = nodes[open->second.path];
   const std::string& data = node.data;
   const int64_t available = std::max<int64_t>(0, static_cast<int64_t>(data.size()) - open->second.position);
   const int64_t got = std::min(count, available);
   if (node.unreadableAt >= open->second.position && node.unreadableAt < open->second.position + got)
-    return HostFailure<int64_t>(kDiskReadError, kDiskReadError);
+    return HostError(kDiskReadError);
   if (got > 0) std::copy_n(data.data() + open->second.position, got, static_cast<char*>(buffer));
   open->second.position += got;
   return {got};
@@ -328,7 +333,7 @@ HostResult<int64_t> MemorySystem::ReadFile(HostHandle file, void* buffer, int64_
 
 HostResult<> MemorySystem::WriteFile(HostHandle file, const void* buffer, int64_t count) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end() || !open->second.writable) return HostFailure(kInvalidHandle, kInvalidHandle);
+  if (open == openFiles.end() || !open->second.writable) return HostError(kInvalidHandle);
   int64_t allowed = count;
   if (spaceLeft >= 0) allowed = std::min(count, spaceLeft);
   std::string& data = nodes[open->second.path].data;
@@ -337,36 +342,36 @@ HostResult<> MemorySystem::WriteFile(HostHandle file, const void* buffer, int64_
   std::copy_n(static_cast<const char*>(buffer), allowed, data.data() + position);
   open->second.position += allowed;
   if (spaceLeft >= 0) spaceLeft -= allowed;
-  if (allowed != count) return HostFailure(kDiskWriteError, kDiskWriteError);
+  if (allowed != count) return HostError(kDiskWriteError);
   return {};
 }
 
 HostResult<> MemorySystem::SeekFile(HostHandle file, int64_t position) {
   ++seeks;
   auto open = openFiles.find(file);
-  if (open == openFiles.end() || position < 0) return HostFailure(kInvalidHandle, kInvalidHandle);
+  if (open == openFiles.end() || position < 0) return HostError(kInvalidHandle);
   open->second.position = position;
   return {};
 }
 
 HostResult<int64_t> MemorySystem::FileSize(HostHandle file) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure<int64_t>(kInvalidHandle, kInvalidHandle);
+  if (open == openFiles.end()) return HostError(kInvalidHandle);
   const Node& node = nodes[open->second.path];
   return {node.statedSize >= 0 ? node.statedSize : static_cast<int64_t>(node.data.size())};
 }
 
 HostResult<> MemorySystem::CloseFile(HostHandle file) {
-  if (openFiles.erase(file) == 0) return HostFailure(kInvalidHandle, kInvalidHandle);
+  if (openFiles.erase(file) == 0) return HostError(kInvalidHandle);
   return {};
 }
 
 HostResult<> MemorySystem::RenameFile(const std::string& from, const std::string& to) {
   auto replaced = nodes.find(Absolute(to));
   if (replaced != nodes.end() && replaced->second.renameFailure)
-    return HostFailure(replaced->second.renameFailure, kAccessDenied);
+    return HostErrorOr(replaced->second.renameFailure, kAccessDenied);
   auto source = nodes.find(Absolute(from));
-  if (source == nodes.end()) return HostFailure(MissingError(Absolute(from)), kFileNotFound);
+  if (source == nodes.end()) return HostErrorOr(MissingError(Absolute(from)), kFileNotFound);
   Node moved = source->second;
   nodes.erase(source);
   nodes[Absolute(to)] = moved;
@@ -381,8 +386,8 @@ HostResult<std::string> MemorySystem::ReadLink(const std::string& path) {
 
 HostResult<> MemorySystem::ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure(kInvalidHandle, kInvalidHandle);
-  if (ownerChangeRefused) return HostFailure(kAccessDenied, kAccessDenied);
+  if (open == openFiles.end()) return HostError(kInvalidHandle);
+  if (ownerChangeRefused) return HostError(kAccessDenied);
   Node& node = nodes[open->second.path];
   node.owner = owner;
   node.group = group;
@@ -391,22 +396,22 @@ HostResult<> MemorySystem::ChangeOwner(HostHandle file, uint32_t owner, uint32_t
 
 HostResult<> MemorySystem::ChangeFileMode(HostHandle file, uint32_t mode) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure(kInvalidHandle, kInvalidHandle);
+  if (open == openFiles.end()) return HostError(kInvalidHandle);
   nodes[open->second.path].mode = mode & 07777;
   return {};
 }
 
 HostResult<> MemorySystem::WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure(kInvalidHandle, kInvalidHandle);
-  if (!extendedAttributesSupported) return HostFailure(kAccessDenied, kAccessDenied);
+  if (open == openFiles.end()) return HostError(kInvalidHandle);
+  if (!extendedAttributesSupported) return HostError(kAccessDenied);
   nodes[open->second.path].extendedAttributes[name] = value;
   return {};
 }
 
 HostResult<> MemorySystem::SyncFile(HostHandle file) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure(kInvalidHandle, kInvalidHandle);
+  if (open == openFiles.end()) return HostError(kInvalidHandle);
   ++nodes[open->second.path].syncs;
   return {};
 }
@@ -414,36 +419,36 @@ HostResult<> MemorySystem::SyncFile(HostHandle file) {
 HostResult<> MemorySystem::SyncDirectory(DirectoryHandle directory) {
   auto open = openDirectories.find(directory);
   Node* node = open == openDirectories.end() ? nullptr : Find(open->second);
-  if (node == nullptr || !node->isDirectory) return HostFailure(kPathNotFound, kPathNotFound);
+  if (node == nullptr || !node->isDirectory) return HostError(kPathNotFound);
   ++node->syncs;
   return {};
 }
 
 HostResult<> MemorySystem::TruncateFile(HostHandle file, int64_t length) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end() || !open->second.writable) return HostFailure(kInvalidHandle, kInvalidHandle);
+  if (open == openFiles.end() || !open->second.writable) return HostError(kInvalidHandle);
   nodes[open->second.path].data.resize(static_cast<size_t>(length));
   return {};
 }
 
 HostResult<> MemorySystem::ReserveFile(HostHandle file, int64_t length) {
   auto open = openFiles.find(file);
-  if (open == openFiles.end()) return HostFailure(kInvalidHandle, kInvalidHandle);
+  if (open == openFiles.end()) return HostError(kInvalidHandle);
   const int64_t needed = length - static_cast<int64_t>(nodes[open->second.path].data.size());
-  if (spaceLeft >= 0 && needed > spaceLeft) return HostFailure(kDiskWriteError, kDiskWriteError);
+  if (spaceLeft >= 0 && needed > spaceLeft) return HostError(kDiskWriteError);
   return {};
 }
 
 HostResult<> MemorySystem::RemoveFile(const std::string& path) {
-  if (nodes.erase(Absolute(path)) == 0) return HostFailure(MissingError(Absolute(path)), kFileNotFound);
+  if (nodes.erase(Absolute(path)) == 0) return HostErrorOr(MissingError(Absolute(path)), kFileNotFound);
   return {};
 }
 
 HostResult<> MemorySystem::ChangeMode(const EntryName& entry, uint32_t mode) {
   int error = 0;
   Node* node = EntryNode(entry, error);
-  if (node == nullptr) return HostFailure(error, kFileNotFound);
-  if (node->changeFailure) return HostFailure(node->changeFailure, kAccessDenied);
+  if (node == nullptr) return HostErrorOr(error, kFileNotFound);
+  if (node->changeFailure) return HostErrorOr(node->changeFailure, kAccessDenied);
   node->mode = mode & 07777;
   return {};
 }
@@ -460,8 +465,8 @@ HostResult<std::optional<std::string>> MemorySystem::ReadExtendedAttribute(const
   Node* node = AttributeNode(entry, error);
   // A file system without user attributes holds no value.
   if (node == nullptr && error == kAccessDenied && !extendedAttributesSupported) return {};
-  if (node == nullptr) return HostFailure<std::optional<std::string>>(error, kFileNotFound);
-  if (node->attributesUnreadable) return HostFailure<std::optional<std::string>>(kAccessDenied, kAccessDenied);
+  if (node == nullptr) return HostErrorOr(error, kFileNotFound);
+  if (node->attributesUnreadable) return HostError(kAccessDenied);
   auto found = node->extendedAttributes.find(name);
   if (found == node->extendedAttributes.end()) return {};
   return {found->second};
@@ -471,7 +476,7 @@ HostResult<std::vector<std::string>> MemorySystem::ListExtendedAttributes(const 
   int error = 0;
   Node* node = AttributeNode(EntryName(path), error);
   if (node == nullptr && error == kAccessDenied && !extendedAttributesSupported) return {};
-  if (node == nullptr) return HostFailure<std::vector<std::string>>(error, kFileNotFound);
+  if (node == nullptr) return HostErrorOr(error, kFileNotFound);
   HostResult<std::vector<std::string>> names;
   for (const auto& [name, value] : node->extendedAttributes) names.Value().push_back(name);
   return names;
@@ -481,8 +486,8 @@ HostResult<> MemorySystem::WriteExtendedAttribute(const EntryName& entry, const 
                                                   const std::string& value) {
   int error = 0;
   Node* node = AttributeNode(entry, error);
-  if (node == nullptr) return HostFailure(error, kFileNotFound);
-  if (node->changeFailure) return HostFailure(node->changeFailure, kAccessDenied);
+  if (node == nullptr) return HostErrorOr(error, kFileNotFound);
+  if (node->changeFailure) return HostErrorOr(node->changeFailure, kAccessDenied);
   node->extendedAttributes[name] = value;
   return {};
 }
@@ -490,8 +495,8 @@ HostResult<> MemorySystem::WriteExtendedAttribute(const EntryName& entry, const 
 HostResult<> MemorySystem::RemoveExtendedAttribute(const EntryName& entry, const std::string& name) {
   int error = 0;
   Node* node = AttributeNode(entry, error);
-  if (node == nullptr) return HostFailure(error, kFileNotFound);
-  if (node->changeFailure) return HostFailure(node->changeFailure, kAccessDenied);
+  if (node == nullptr) return HostErrorOr(error, kFileNotFound);
+  if (node->changeFailure) return HostErrorOr(node->changeFailure, kAccessDenied);
   node->extendedAttributes.erase(name);
   return {};
 }
@@ -499,19 +504,18 @@ HostResult<> MemorySystem::RemoveExtendedAttribute(const EntryName& entry, const
 HostResult<> MemorySystem::ChangeWouldFail(const EntryName& entry, const EntryFacts& /*facts*/) {
   int error = 0;
   Node* node = EntryNode(entry, error);
-  if (node == nullptr) return HostFailure(error, kFileNotFound);
-  if (node->changeFailure) return HostFailure(node->changeFailure, kAccessDenied);
+  if (node == nullptr) return HostErrorOr(error, kFileNotFound);
+  if (node->changeFailure) return HostErrorOr(node->changeFailure, kAccessDenied);
   return {};
 }
 
 void InstallSystem(posix::SystemCalls& system) {
   posix::UseSystem(system);
-  ForgetConsole();
+  StartConsole();
 }
 
 int RunProgramInMemory(MemorySystem& host, const std::function<void()>& body) {
   InstallSystem(host);
-  StartConsole();
   try {
     body();
     ExitWithCode(0);

@@ -19,7 +19,7 @@ struct ProgramExit {
   int code;
 };
 
-class MemorySystem final : public posix::SystemCalls {
+class MemorySystem : public posix::SystemCalls {
  public:
   using EntryFacts = posix::EntryFacts;
   using EntryName = posix::EntryName;
@@ -94,6 +94,9 @@ class MemorySystem final : public posix::SystemCalls {
 
   EntryFacts Inspect(const EntryName& entry) override;
   HostResult<std::vector<std::string>> ListDirectory(const std::string& path) override;
+  HostResult<> MayListDirectory(const std::string& path) override;
+  // No directory here tells its changes: a listing kept is never taken as current.
+  uint64_t DirectoryVersion(const std::string& /*path*/) override { return 0; }
   HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) override;
   HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) override;
   void CloseDirectory(DirectoryHandle directory) override { openDirectories.erase(directory); }
@@ -105,6 +108,8 @@ class MemorySystem final : public posix::SystemCalls {
   HostResult<HostHandle> CreateFile(const std::string& path, uint32_t mode) override;
   HostResult<HostHandle> CreateNewFile(const std::string& path, uint32_t mode) override;
   HostResult<int64_t> ReadFile(HostHandle file, void* buffer, int64_t count) override;
+  // It keeps no bytes where a read could leave them: ReadFile serves.
+  HostResult<InPlaceBytes> ReadFileInPlace(HostHandle /*file*/, int64_t /*count*/) override { return {}; }
   HostResult<> WriteFile(HostHandle file, const void* buffer, int64_t count) override;
   HostResult<> SeekFile(HostHandle file, int64_t position) override;
   HostResult<int64_t> FileSize(HostHandle file) override;
@@ -122,6 +127,16 @@ class MemorySystem final : public posix::SystemCalls {
   HostResult<> ChangeMode(const EntryName& entry, uint32_t mode) override;
   uint32_t FileCreationMask() override { return creationMask; }
   uint32_t EffectiveUser() override { return effectiveUser; }
+  // No signals arrive here, and it is read from one thread.
+  void HoldEndingSignals(bool /*hold*/) override {}
+  bool ReadsInParallel() override { return false; }
+  std::string RunOwnText() override;
+  // It makes no unnamed files and has no file system to flush whole: the replacement's other ways serve.
+  HostResult<HostHandle> CreateUnnamedFile(const std::string& /*directory*/, uint32_t /*mode*/) override {
+    return HostError(kAccessDenied);
+  }
+  HostResult<> LinkFile(HostHandle /*file*/, const std::string& /*path*/) override { return HostError(kAccessDenied); }
+  HostResult<> SyncFileSystem(HostHandle /*file*/) override { return HostError(kAccessDenied); }
   std::optional<std::string> EnvironmentVariable(const std::string& name) override {
     const auto found = environment.find(name);
     if (found == environment.end()) return std::nullopt;
@@ -163,7 +178,8 @@ class MemorySystem final : public posix::SystemCalls {
   HostHandle nextHandle_ = 3;
 };
 
-// Puts system in place of the host for an in-process test, with the console's state dropped.
+// Puts system in place of the host for an in-process test and starts the console on it, as a run
+// starts: nothing made for the machine before it is kept.
 void InstallSystem(posix::SystemCalls& system);
 
 // Installs host, starts the console and runs body as a program; the exit code it ended with

@@ -51,7 +51,6 @@ class ChapdirTest : public test_support::ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     host.AddFile("/ventura/DEF_VP.INF", Defaults());
-    platform::ForgetResolvedDirectory();
   }
   void TearDown() override { platform::FileOpenMode = 2; }
 

@@ -172,7 +172,6 @@ TEST_F(DateTimeTest, TextsOfTheClockNow) {
   host.clock = {
       .year = 2004, .month = 5, .day = 8, .dayOfWeek = 1, .hour = 9, .minute = 5, .second = 3, .hundredths = 7};
   platform::InstallSystem(host);
-  platform::StartConsole();
   EXPECT_EQ(dt::CurrentTimeValue(), 3270307.0);
   EXPECT_EQ(dt::CurrentDateValue(), 76844160000.0);
   dt::ClockValue date = 0, time = 0;

@@ -22,7 +22,6 @@ class DosPathTest : public ::testing::Test {
     host.AddFile("/Ventura/DEF_VP.INF", "d");
     host.currentDirectory = "/home/ann";
     platform::InstallSystem(host);
-    platform::ForgetResolvedDirectory();
   }
 
   platform::MemorySystem host;

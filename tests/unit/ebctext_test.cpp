@@ -62,7 +62,6 @@ class EbctextTest : public ::testing::Test {
     host.AddDirectory("/docs");
     host.currentDirectory = "/docs";
     platform::InstallSystem(host);
-    platform::ForgetResolvedDirectory();
   }
   void TearDown() override { platform::FileOpenMode = 2; }
 

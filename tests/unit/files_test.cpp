@@ -25,8 +25,6 @@ class FilesTest : public ::testing::Test {
     host.AddFile("/data/locked.txt", "abc", 0444);
     host.currentDirectory = "/data";
     platform::InstallSystem(host);
-    platform::StartConsole();
-    platform::ForgetResolvedDirectory();
     platform::FileOpenMode = 2;
     LastIoError();
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/platform/host.h"
+#include "common/platform/linux/linux_system.h"
 #include "common/platform/posix/system_calls.h"
 #include "support/memory_system.h"
 
@@ -68,7 +69,8 @@ std::string RunOnRealHost(bool onTerminal, const std::string& typed,
       dup2(input[0], 0);
     }
     close(input[1]);
-    std::unique_ptr<platform::posix::SystemCalls> host = platform::posix::MakeLinuxSystem(0, nullptr);
+    std::unique_ptr<platform::posix::SystemCalls> host =
+        std::make_unique<platform::linux_host::LinuxSystem>(0, nullptr);
     host->ReadKeyByte(0);  // the terminal is now in the keyboard's mode
     (void)!write(ready[1], "R", 1);
     const std::string result = body(*host);
@@ -120,7 +122,7 @@ class HostContract : public testing::TestWithParam<HostKind> {
     char pattern[] = "/tmp/host-contract-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
-    real_ = platform::posix::MakeLinuxSystem(0, nullptr);
+    real_ = std::make_unique<platform::linux_host::LinuxSystem>(0, nullptr);
     host_ = real_.get();
   }
   void TearDown() override {

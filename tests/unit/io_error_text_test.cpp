@@ -56,8 +56,6 @@ class IoErrorTextFiles : public ::testing::Test {
     host.AddFile("/docs/Locked.DOC", "text", 0444);
     host.currentDirectory = "/docs";
     platform::InstallSystem(host);
-    platform::StartConsole();
-    platform::ForgetResolvedDirectory();
     StartIoErrorText();
     platform::LastIoError();
   }

@@ -52,7 +52,6 @@ class RevlinesTest : public test_support::ScreenTest {
     ScreenTest::SetUp();
     host.AddDirectory("/texts");
     host.currentDirectory = "/texts";
-    platform::ForgetResolvedDirectory();
   }
   void TearDown() override { platform::FileOpenMode = 2; }
 
@@ -217,14 +216,20 @@ TEST_F(RevlinesTest, InputShorterThanItsSizeOrWithoutOneIsReported) {
   }
 }
 
-// A host whose one file is larger than 2 GiB: letters x, with a few marks, made as they are read.
+// A machine whose one file is larger than 2 GiB: letters x, with a few marks, made as they are read.
 // Standard output is kept as its length and the bytes at a few places.
-class LargeFileHost final : public platform::posix::SystemCalls {
+class LargeFileHost : public platform::MemorySystem {
  public:
   static constexpr int64_t kSize = (int64_t{1} << 31) + 4096 + 10;
   static constexpr int64_t kHighReturn = (int64_t{1} << 31) + 5;  // beyond every 32-bit position
 
-  platform::MemorySystem inner;
+  LargeFileHost() {
+    AddFile("/BIG.TXT", "");
+    Find("/BIG.TXT")->statedSize = kSize;
+    currentDirectory = "/";
+    arguments = {"BIG.TXT"};
+  }
+
   int64_t written = 0;
   std::map<int64_t, std::string> probes;  // output offset -> the 8 bytes found there
 
@@ -235,9 +240,6 @@ class LargeFileHost final : public platform::posix::SystemCalls {
     return 'x';
   }
 
-  platform::ConsoleFacts Console() override { return inner.Console(); }
-  platform::ConsoleChanges TakeConsoleChanges() override { return inner.TakeConsoleChanges(); }
-  platform::HostResult<> WriteConsole(std::string_view bytes) override { return inner.WriteConsole(bytes); }
   platform::HostResult<> WriteStandardOutput(std::string_view bytes) override {
     for (auto& [offset, found] : probes)
       for (int64_t at = std::max(offset, written); at < offset + 8 && at < written + int64_t(bytes.size()); ++at)
@@ -245,93 +247,17 @@ class LargeFileHost final : public platform::posix::SystemCalls {
     written += static_cast<int64_t>(bytes.size());
     return {};
   }
-  int ReadKeyByte(int timeout) override { return inner.ReadKeyByte(timeout); }
-  int KeyBytesWaiting() override { return inner.KeyBytesWaiting(); }
-  void Sound(int hertz) override { inner.Sound(hertz); }
-  void Sleep(int milliseconds) override { inner.Sleep(milliseconds); }
-  platform::ClockReading ReadClock() override { return inner.ReadClock(); }
-  const std::vector<std::string>& Arguments() override {
-    static const std::vector<std::string> arguments = {"BIG.TXT"};
-    return arguments;
-  }
-  [[noreturn]] void Exit(int code) override { inner.Exit(code); }
-  platform::posix::EntryFacts Inspect(const platform::posix::EntryName& entry) override {
-    platform::posix::EntryFacts facts;
-    facts.exists = entry.name == "BIG.TXT";
-    facts.size = kSize;
-    return facts;
-  }
-  platform::HostResult<std::vector<std::string>> ListDirectory(const std::string&) override { return {{"BIG.TXT"}}; }
-  std::string CurrentDirectory() override { return "/"; }
-  platform::HostResult<platform::posix::HostHandle> OpenFile(const std::string& path, bool, bool) override {
-    if (path != "BIG.TXT") return platform::HostFailure<platform::posix::HostHandle>(2, 2);
-    return {3};
-  }
-  platform::HostResult<platform::EntryType> OpenedFileType(platform::posix::HostHandle) override {
-    return {platform::EntryType::File};
-  }
-  platform::HostResult<platform::posix::HostHandle> CreateFile(const std::string&, uint32_t) override {
-    return platform::HostFailure<platform::posix::HostHandle>(5, 5);
-  }
-  platform::HostResult<platform::posix::HostHandle> CreateNewFile(const std::string&, uint32_t) override {
-    return platform::HostFailure<platform::posix::HostHandle>(5, 5);
-  }
-  platform::HostResult<int64_t> ReadFile(platform::posix::HostHandle, void* buffer, int64_t count) override {
-    const int64_t got = std::max<int64_t>(0, std::min(count, kSize - position_));
+  platform::HostResult<int64_t> ReadFile(HostHandle file, void* buffer, int64_t count) override {
+    int64_t& position = openFiles.at(file).position;
+    const int64_t got = std::max<int64_t>(0, std::min(count, kSize - position));
     auto* bytes = static_cast<char*>(buffer);
     std::memset(bytes, 'x', static_cast<size_t>(got));
     for (int64_t at : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{3}, int64_t{4}, kHighReturn, kSize - 4, kSize - 3,
                        kSize - 2, kSize - 1})
-      if (at >= position_ && at < position_ + got) bytes[at - position_] = ByteAt(at);
-    position_ += got;
+      if (at >= position && at < position + got) bytes[at - position] = ByteAt(at);
+    position += got;
     return {got};
   }
-  platform::HostResult<> WriteFile(platform::posix::HostHandle, const void*, int64_t) override { return Refused(); }
-  platform::HostResult<> SeekFile(platform::posix::HostHandle, int64_t position) override {
-    position_ = position;
-    return {};
-  }
-  platform::HostResult<int64_t> FileSize(platform::posix::HostHandle) override { return {kSize}; }
-  platform::HostResult<> CloseFile(platform::posix::HostHandle) override { return {}; }
-  platform::HostResult<> RenameFile(const std::string&, const std::string&) override { return Refused(); }
-  platform::HostResult<> RemoveFile(const std::string&) override { return Refused(); }
-  platform::HostResult<std::string> ReadLink(const std::string&) override { return {}; }
-  platform::HostResult<> ChangeOwner(platform::posix::HostHandle, uint32_t, uint32_t) override { return Refused(); }
-  platform::HostResult<> SyncFile(platform::posix::HostHandle) override { return Refused(); }
-  platform::HostResult<> SyncDirectory(platform::DirectoryHandle) override { return Refused(); }
-  platform::HostResult<platform::posix::HostHandle> OpenFileToReplace(const platform::posix::EntryName&) override {
-    return platform::HostFailure<platform::posix::HostHandle>(5, 5);
-  }
-  platform::HostResult<> TruncateFile(platform::posix::HostHandle, int64_t) override { return Refused(); }
-  platform::HostResult<> ReserveFile(platform::posix::HostHandle, int64_t) override { return Refused(); }
-  platform::HostResult<platform::DirectoryHandle> OpenDirectory(const platform::posix::EntryName&) override {
-    return platform::HostFailure<platform::DirectoryHandle>(5, 5);
-  }
-  platform::HostResult<platform::DirectoryListing> ReadDirectory(platform::DirectoryHandle) override {
-    return platform::HostFailure<platform::DirectoryListing>(5, 5);
-  }
-  void CloseDirectory(platform::DirectoryHandle) override {}
-  platform::HostResult<> ChangeMode(const platform::posix::EntryName&, uint32_t) override { return Refused(); }
-  uint32_t FileCreationMask() override { return 022; }
-  platform::HostResult<std::optional<std::string>> ReadExtendedAttribute(const platform::posix::EntryName&,
-                                                                         const std::string&) override {
-    return platform::HostFailure<std::optional<std::string>>(5, 5);
-  }
-  platform::HostResult<std::vector<std::string>> ListExtendedAttributes(const std::string&) override {
-    return platform::HostFailure<std::vector<std::string>>(5, 5);
-  }
-  platform::HostResult<> WriteExtendedAttribute(const platform::posix::EntryName&, const std::string&,
-                                                const std::string&) override {
-    return Refused();
-  }
-  platform::HostResult<> ChangeWouldFail(const platform::posix::EntryName&,
-                                         const platform::posix::EntryFacts&) override {
-    return Refused();
-  }
-
- private:
-  static platform::HostResult<> Refused() { return platform::HostFailure(5, 5); }
-  int64_t position_ = 0;
 };
 
 TEST(RevlinesLargeFile, FileBeyondTwoGibibytesIsTypedWhole) {
@@ -357,7 +283,7 @@ TEST(RevlinesLargeFile, FileBeyondTwoGibibytesIsTypedWhole) {
   EXPECT_EQ(host.probes[middleLine], "\rxxxxxxx");
   EXPECT_EQ(host.probes[firstLine], "\rCDxxxxx");
   EXPECT_EQ(host.probes[lastBreak - 6], "xxxxxx\r\n");
-  EXPECT_EQ(host.inner.console, "");
+  EXPECT_EQ(host.console, "");
 }
 
 }  // namespace

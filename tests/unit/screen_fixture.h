@@ -24,7 +24,6 @@ class ScreenTest : public ::testing::Test {
     host.facts.columns = columns;
     host.facts.rows = rows;
     platform::InstallSystem(host);
-    platform::StartConsole();
     text_screen::InitTextScreen();
     program_frame::ResetErrorSignal();
   }

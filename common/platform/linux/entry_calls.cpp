@@ -88,9 +88,11 @@ void FillFacts(EntryFacts& result, const struct statx& facts) {
   result.mountKnown = (facts.stx_mask & STATX_MNT_ID) != 0;
   result.mount = result.mountKnown ? facts.stx_mnt_id : 0;
   constexpr uint64_t kUnchangeable = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-  result.unchangeable = (facts.stx_attributes_mask & kUnchangeable) == kUnchangeable
-                            ? (facts.stx_attributes & kUnchangeable ? 1 : 0)
-                            : -1;
+  if ((facts.stx_attributes_mask & kUnchangeable) != kUnchangeable)
+    result.immutability = Immutability::NotKnown;
+  else
+    result.immutability =
+        (facts.stx_attributes & kUnchangeable) != 0 ? Immutability::Unchangeable : Immutability::Changeable;
 }
 
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }

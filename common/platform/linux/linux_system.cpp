@@ -154,7 +154,7 @@ void LinuxSystem::LearnNoValues(const EntryName& entry) {
 
 HostResult<std::vector<std::string>> LinuxSystem::ListDirectory(const std::string& path) {
   DIR* directory = opendir(path.c_str());
-  if (directory == nullptr) return HostFailure<std::vector<std::string>>(DosError(errno, path, false), kPathNotFound);
+  if (directory == nullptr) return HostErrorOr(DosError(errno, path, false), kPathNotFound);
   HostResult<std::vector<std::string>> result;
   std::vector<std::string>& names = result.Value();
   errno = 0;
@@ -164,14 +164,14 @@ HostResult<std::vector<std::string>> LinuxSystem::ListDirectory(const std::strin
   }
   const int readError = errno;
   closedir(directory);
-  if (readError != 0) return HostFailure<std::vector<std::string>>(DosError(readError, path, false), kDiskReadError);
+  if (readError != 0) return HostErrorOr(DosError(readError, path, false), kDiskReadError);
   return result;
 }
 
 HostResult<> LinuxSystem::MayListDirectory(const std::string& path) {
   // Opening a directory for reading asks for the right to list it, and reads nothing.
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return HostFailure(DosError(errno, path, false), kPathNotFound);
+  if (fd < 0) return HostErrorOr(DosError(errno, path, false), kPathNotFound);
   close(fd);
   return {};
 }
@@ -192,8 +192,8 @@ HostResult<DirectoryHandle> LinuxSystem::OpenDirectory(const EntryName& entry) {
   // A directory that may be searched but not read still serves to look up names in it.
   if (fd < 0 && errno == EACCES) fd = openat(DirectoryFd(entry), entry.name.c_str(), (flags & ~O_RDONLY) | O_PATH);
   if (fd < 0)
-    return HostFailure<DirectoryHandle>(
-        entry.directory == kNoDirectory ? DosError(errno, entry.name, false) : DosErrorAt(errno, false), kPathNotFound);
+    return HostErrorOr(entry.directory == kNoDirectory ? DosError(errno, entry.name, false) : DosErrorAt(errno, false),
+                       kPathNotFound);
   // Only the directory that was looked up: another one moved in under its name, or a level that a
   // walk comes back to through ".." after its directory was moved elsewhere, is not it.
   struct stat facts {};
@@ -201,7 +201,7 @@ HostResult<DirectoryHandle> LinuxSystem::OpenDirectory(const EntryName& entry) {
       (fstat(fd, &facts) != 0 || facts.st_ino != entry.inode ||
        ((static_cast<uint64_t>(major(facts.st_dev)) << 32) | minor(facts.st_dev)) != entry.device)) {
     close(fd);
-    return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
+    return HostError(kPathNotFound);
   }
   return {fd};
 }
@@ -214,12 +214,11 @@ HostResult<DirectoryListing> LinuxSystem::ReadDirectory(DirectoryHandle director
     const long got = syscall(SYS_getdents64, directory, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     // Opened only for looking names up: the directory may not be read.
-    if (got < 0 && errno == EBADF && (fcntl(directory, F_GETFL) & O_PATH) != 0)
-      return HostFailure<DirectoryListing>(kAccessDenied, kAccessDenied);
+    if (got < 0 && errno == EBADF && (fcntl(directory, F_GETFL) & O_PATH) != 0) return HostError(kAccessDenied);
     // What was read before a failure is still given, with the failure.
     if (got < 0) {
       const int error = DosErrorAt(errno, false);
-      if (entries.empty()) return HostFailure<DirectoryListing>(error, error);
+      if (entries.empty()) return HostError(error);
       result.Value().stoppedBy = error;
       return result;
     }
@@ -286,18 +285,18 @@ HostResult<HostHandle> LinuxSystem::OpenFile(const std::string& path, bool forWr
   // A file that another program holds a lease on (a file server) is waited for as it always was; a
   // FIFO never gives this.
   if (fd < 0 && errno == EWOULDBLOCK) fd = open(path.c_str(), access | O_CLOEXEC);
-  if (fd < 0) return HostFailure<HostHandle>(DosError(errno, path, false), kFileNotFound);
+  if (fd < 0) return HostErrorOr(DosError(errno, path, false), kFileNotFound);
   struct stat facts {};
   if (fstat(fd, &facts) != 0) {
     const int error = DosError(errno, path, false);
     close(fd);
-    return HostFailure<HostHandle>(error, kDiskReadError);
+    return HostErrorOr(error, kDiskReadError);
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int error = DosError(errno, path, false);
     close(fd);
-    return HostFailure<HostHandle>(error, kDiskReadError);
+    return HostErrorOr(error, kDiskReadError);
   }
   // Only a regular file that nothing here writes can be read through a cache.
   if (!forWriting && S_ISREG(facts.st_mode)) cachedFiles_.try_emplace(fd, fd);
@@ -311,7 +310,7 @@ HostResult<HostHandle> LinuxSystem::OpenFileToReplace(const EntryName& entry) {
   // A lease is broken by the open that waits for it: the only wait here, and another program's.
   if (fd < 0 && errno == EWOULDBLOCK) fd = openat(DirectoryFd(entry), name, flags);
   // A symbolic link put in the file's place since it was looked up (ELOOP) is not the file.
-  if (fd < 0) return HostFailure<HostHandle>(errno == ELOOP ? kAccessDenied : DosErrorAt(errno, true), kAccessDenied);
+  if (fd < 0) return HostErrorOr(errno == ELOOP ? kAccessDenied : DosErrorAt(errno, true), kAccessDenied);
   struct stat facts {};
   int error = 0;
   if (fstat(fd, &facts) != 0)
@@ -322,26 +321,25 @@ HostResult<HostHandle> LinuxSystem::OpenFileToReplace(const EntryName& entry) {
     error = kAccessDenied;
   if (error == 0) return {fd};
   close(fd);
-  return HostFailure<HostHandle>(error, kAccessDenied);
+  return HostErrorOr(error, kAccessDenied);
 }
 
 HostResult<EntryType> LinuxSystem::OpenedFileType(HostHandle file) {
   struct stat facts {};
-  if (fstat(file, &facts) != 0) return HostFailure<EntryType>(DosError(errno, "", false), kDiskReadError);
+  if (fstat(file, &facts) != 0) return HostErrorOr(DosError(errno, "", false), kDiskReadError);
   if (S_ISREG(facts.st_mode)) return {EntryType::File};
   return {S_ISDIR(facts.st_mode) ? EntryType::Directory : EntryType::Special};
 }
 
 HostResult<HostHandle> LinuxSystem::CreateFile(const std::string& path, uint32_t mode) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return HostFailure<HostHandle>(DosError(errno, path, true), kDiskWriteError);
+  if (fd < 0) return HostErrorOr(DosError(errno, path, true), kDiskWriteError);
   return {fd};
 }
 
 HostResult<HostHandle> LinuxSystem::CreateNewFile(const std::string& path, uint32_t mode) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0)
-    return HostFailure<HostHandle>(errno == EEXIST ? kNameTaken : DosError(errno, path, true), kDiskWriteError);
+  if (fd < 0) return HostErrorOr(errno == EEXIST ? kNameTaken : DosError(errno, path, true), kDiskWriteError);
   return {fd};
 }
 
@@ -354,7 +352,7 @@ HostResult<int64_t> LinuxSystem::ReadFile(HostHandle file, void* buffer, int64_t
   } else {
     got = ReadAll(file, -1, buffer, count, error);
   }
-  if (got < 0) return HostFailure<int64_t>(error, kDiskReadError);
+  if (got < 0) return HostErrorOr(error, kDiskReadError);
   return {got};
 }
 
@@ -364,14 +362,14 @@ HostResult<InPlaceBytes> LinuxSystem::ReadFileInPlace(HostHandle file, int64_t c
   int error = 0;
   int64_t got = 0;
   const uint8_t* bytes = cached->second.cache.ReadInPlace(cached->second.position, count, got, error);
-  if (bytes == nullptr) return HostFailure<InPlaceBytes>(error, kDiskReadError);
+  if (bytes == nullptr) return HostErrorOr(error, kDiskReadError);
   cached->second.position += got;
   return {InPlaceBytes{bytes, got}};
 }
 
 HostResult<> LinuxSystem::WriteFile(HostHandle file, const void* buffer, int64_t count) {
   if (WriteAll(file, buffer, static_cast<size_t>(count))) return {};
-  return HostFailure(DosError(errno == 0 ? ENOSPC : errno, "", true), kDiskWriteError);
+  return HostErrorOr(DosError(errno == 0 ? ENOSPC : errno, "", true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::SeekFile(HostHandle file, int64_t position) {
@@ -380,29 +378,29 @@ HostResult<> LinuxSystem::SeekFile(HostHandle file, int64_t position) {
     return {};
   }
   if (lseek(file, position, SEEK_SET) == position) return {};
-  return HostFailure(DosError(errno, "", false), kDiskReadError);
+  return HostErrorOr(DosError(errno, "", false), kDiskReadError);
 }
 
 HostResult<int64_t> LinuxSystem::FileSize(HostHandle file) {
   struct stat facts {};
-  if (fstat(file, &facts) != 0) return HostFailure<int64_t>(DosError(errno, "", false), kDiskReadError);
+  if (fstat(file, &facts) != 0) return HostErrorOr(DosError(errno, "", false), kDiskReadError);
   return {facts.st_size};
 }
 
 HostResult<> LinuxSystem::CloseFile(HostHandle file) {
   cachedFiles_.erase(file);
   if (close(file) == 0 || errno == EINTR) return {};
-  return HostFailure(DosError(errno, "", true), kDiskWriteError);
+  return HostErrorOr(DosError(errno, "", true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::RenameFile(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) == 0) return {};
-  return HostFailure(DosError(errno, to, true), kDiskWriteError);
+  return HostErrorOr(DosError(errno, to, true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::RemoveFile(const std::string& path) {
   if (unlink(path.c_str()) == 0) return {};
-  return HostFailure(DosError(errno, path, true), kDiskWriteError);
+  return HostErrorOr(DosError(errno, path, true), kDiskWriteError);
 }
 
 HostResult<std::string> LinuxSystem::ReadLink(const std::string& path) {
@@ -411,29 +409,29 @@ HostResult<std::string> LinuxSystem::ReadLink(const std::string& path) {
   if (size > 0) return {std::string(buffer, static_cast<size_t>(size))};
   // EINVAL: no link; ENOENT and ENOTDIR: nothing has the name.
   if (size == 0 || errno == EINVAL || errno == ENOENT || errno == ENOTDIR) return {};
-  return HostFailure<std::string>(DosError(errno, path, false), kDiskReadError);
+  return HostErrorOr(DosError(errno, path, false), kDiskReadError);
 }
 
 HostResult<> LinuxSystem::ChangeOwner(HostHandle file, uint32_t owner, uint32_t group) {
   if (fchown(file, owner, group) == 0) return {};
-  return HostFailure(DosError(errno, "", true), kAccessDenied);
+  return HostErrorOr(DosError(errno, "", true), kAccessDenied);
 }
 
 HostResult<> LinuxSystem::SyncFile(HostHandle file) {
   if (fsync(file) == 0) return {};
-  return HostFailure(DosError(errno, "", true), kDiskWriteError);
+  return HostErrorOr(DosError(errno, "", true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::SyncDirectory(DirectoryHandle directory) {
   // A file system that cannot flush a directory (EINVAL) writes its entries through.
   if (fsync(directory) == 0 || errno == EINVAL) return {};
-  if (errno == EBADF && (fcntl(directory, F_GETFL) & O_PATH) != 0) return HostFailure(kAccessDenied, kAccessDenied);
-  return HostFailure(DosErrorAt(errno, true), kDiskWriteError);
+  if (errno == EBADF && (fcntl(directory, F_GETFL) & O_PATH) != 0) return HostError(kAccessDenied);
+  return HostErrorOr(DosErrorAt(errno, true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::TruncateFile(HostHandle file, int64_t length) {
   if (ftruncate(file, length) == 0) return {};
-  return HostFailure(DosError(errno, "", true), kDiskWriteError);
+  return HostErrorOr(DosError(errno, "", true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::ReserveFile(HostHandle file, int64_t length) {
@@ -441,10 +439,10 @@ HostResult<> LinuxSystem::ReserveFile(HostHandle file, int64_t length) {
   struct rlimit limit {};
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       static_cast<uint64_t>(length) > limit.rlim_cur)
-    return HostFailure(DosError(EFBIG, "", true), kDiskWriteError);
+    return HostErrorOr(DosError(EFBIG, "", true), kDiskWriteError);
   if (fallocate(file, FALLOC_FL_KEEP_SIZE, 0, length) == 0 || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)
     return {};
-  return HostFailure(DosError(errno, "", true), kDiskWriteError);
+  return HostErrorOr(DosError(errno, "", true), kDiskWriteError);
 }
 
 std::string LinuxSystem::RunOwnText() {
@@ -460,7 +458,7 @@ uint32_t LinuxSystem::EffectiveUser() { return geteuid(); }
 
 HostResult<HostHandle> LinuxSystem::CreateUnnamedFile(const std::string& directory, uint32_t mode) {
   const int fd = open(directory.empty() ? "." : directory.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, mode);
-  if (fd < 0) return HostFailure<HostHandle>(DosError(errno, directory, true), kDiskWriteError);
+  if (fd < 0) return HostErrorOr(DosError(errno, directory, true), kDiskWriteError);
   return {fd};
 }
 
@@ -471,36 +469,36 @@ HostResult<> LinuxSystem::LinkFile(HostHandle file, const std::string& path) {
   if (errno == ENOENT || errno == EPERM) {
     if (linkat(AT_FDCWD, DescriptorPath(file).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
   }
-  return HostFailure(errno == EEXIST ? kNameTaken : DosError(errno, path, true), kDiskWriteError);
+  return HostErrorOr(errno == EEXIST ? kNameTaken : DosError(errno, path, true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::SyncFileSystem(HostHandle file) {
   if (syncfs(file) == 0) return {};
-  return HostFailure(DosError(errno, "", true), kDiskWriteError);
+  return HostErrorOr(DosError(errno, "", true), kDiskWriteError);
 }
 
 HostResult<> LinuxSystem::ChangeFileMode(HostHandle file, uint32_t mode) {
   if (fchmod(file, mode) == 0) return {};
-  return HostFailure(DosError(errno, "", true), kAccessDenied);
+  return HostErrorOr(DosError(errno, "", true), kAccessDenied);
 }
 
 HostResult<> LinuxSystem::WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) {
   if (fsetxattr(file, name.c_str(), value.data(), value.size(), 0) == 0) return {};
-  return HostFailure(errno == ENOTSUP ? kAccessDenied : DosErrorAt(errno, true), kAccessDenied);
+  return HostErrorOr(errno == ENOTSUP ? kAccessDenied : DosErrorAt(errno, true), kAccessDenied);
 }
 
 HostResult<> LinuxSystem::ChangeMode(const EntryName& entry, uint32_t mode) {
   if (const int fd = ChangedHeldFd(entry); fd >= 0) {
     if (fchmod(fd, mode) == 0) return {};
-    return HostFailure(PinnedCallError(errno), kAccessDenied);
+    return HostErrorOr(PinnedCallError(errno), kAccessDenied);
   }
   if (!NeedsPin(entry)) {
     if (fchmodat(AT_FDCWD, entry.name.c_str(), mode, 0) == 0) return {};
-    return HostFailure(DosError(errno, entry.name, true), kAccessDenied);
+    return HostErrorOr(DosError(errno, entry.name, true), kAccessDenied);
   }
   PinnedEntry pinned(entry);
-  if (pinned.Error() != 0) return HostFailure(pinned.Error(), kAccessDenied);
-  if (!pinned.ChangeMode(mode)) return HostFailure(PinnedCallError(errno), kAccessDenied);
+  if (pinned.Error() != 0) return HostError(pinned.Error());
+  if (!pinned.ChangeMode(mode)) return HostErrorOr(PinnedCallError(errno), kAccessDenied);
   return {};
 }
 
@@ -538,7 +536,7 @@ HostResult<std::optional<std::string>> LinuxSystem::ReadExtendedAttribute(const 
     errno = error;
   }
   if (errno == ENODATA || errno == ENOTSUP) return {};
-  return HostFailure<std::optional<std::string>>(DosErrorAt(errno, false), kAccessDenied);
+  return HostErrorOr(DosErrorAt(errno, false), kAccessDenied);
 }
 
 HostResult<std::vector<std::string>> LinuxSystem::ListExtendedAttributes(const std::string& path) {
@@ -553,7 +551,7 @@ HostResult<std::vector<std::string>> LinuxSystem::ListExtendedAttributes(const s
       }
     }
     if (got < 0 && errno == ENOTSUP) return {};
-    if (got < 0) return HostFailure<std::vector<std::string>>(DosError(errno, path, false), kAccessDenied);
+    if (got < 0) return HostErrorOr(DosError(errno, path, false), kAccessDenied);
     HostResult<std::vector<std::string>> names;
     for (size_t at = 0; at < static_cast<size_t>(got);) {
       const size_t end = buffer.find('\0', at);
@@ -568,7 +566,7 @@ HostResult<> LinuxSystem::WriteExtendedAttribute(const EntryName& entry, const s
                                                  const std::string& value) {
   bool written = false;
   const int held = ChangedHeldFd(entry);
-  if (KeepsNoValues(entry)) return HostFailure(kAccessDenied, kAccessDenied);
+  if (KeepsNoValues(entry)) return HostError(kAccessDenied);
   if (held >= 0) {
     written = fsetxattr(held, name.c_str(), value.data(), value.size(), 0) == 0;
   } else if (!NeedsPin(entry)) {
@@ -576,11 +574,11 @@ HostResult<> LinuxSystem::WriteExtendedAttribute(const EntryName& entry, const s
         (entry.followLink ? setxattr : lsetxattr)(entry.name.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
   } else {
     PinnedEntry pinned(entry);
-    if (pinned.Error() != 0) return HostFailure(pinned.Error(), kAccessDenied);
+    if (pinned.Error() != 0) return HostError(pinned.Error());
     written = pinned.SetAttribute(name, value);
   }
   if (written) return {};
-  return HostFailure(errno == ENOTSUP ? kAccessDenied : PinnedCallError(errno), kAccessDenied);
+  return HostErrorOr(errno == ENOTSUP ? kAccessDenied : PinnedCallError(errno), kAccessDenied);
 }
 
 HostResult<> LinuxSystem::RemoveExtendedAttribute(const EntryName& entry, const std::string& name) {
@@ -592,37 +590,34 @@ HostResult<> LinuxSystem::RemoveExtendedAttribute(const EntryName& entry, const 
     removed = (entry.followLink ? removexattr : lremovexattr)(entry.name.c_str(), name.c_str()) == 0;
   } else {
     PinnedEntry pinned(entry);
-    if (pinned.Error() != 0) return HostFailure(pinned.Error(), kAccessDenied);
+    if (pinned.Error() != 0) return HostError(pinned.Error());
     removed = pinned.RemoveAttribute(name);
   }
   // A file system that keeps no values holds none to remove.
   if (removed || errno == ENODATA || errno == ENOTSUP) return {};
-  return HostFailure(PinnedCallError(errno), kAccessDenied);
+  return HostErrorOr(PinnedCallError(errno), kAccessDenied);
 }
 
 HostResult<> LinuxSystem::ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) {
-  const int error = ChangeFailure(entry, facts);
-  if (error == 0) return {};
-  return HostFailure(error, kAccessDenied);
-}
-
-int LinuxSystem::ChangeFailure(const EntryName& entry, const EntryFacts& facts) {
   // Called for every entry of a walk: the facts of its one statx answer the owner and, where the
   // file system tells, the immutable flags; a mount's read-only state is asked once per mount.
-  if (!facts.exists) return entry.directory == kNoDirectory ? DosError(ENOENT, entry.name, true) : kFileNotFound;
+  if (!facts.exists)
+    return HostErrorOr(entry.directory == kNoDirectory ? DosError(ENOENT, entry.name, true) : kFileNotFound,
+                       kAccessDenied);
   static const uid_t user = geteuid();
-  if (user != 0 && facts.owner != user) return kAccessDenied;
-  if (MountIsReadOnly(entry, facts)) return kWriteProtected;
-  if (facts.unchangeable >= 0) return facts.unchangeable ? kAccessDenied : 0;
+  if (user != 0 && facts.owner != user) return HostError(kAccessDenied);
+  if (MountIsReadOnly(entry, facts)) return HostError(kWriteProtected);
+  if (facts.immutability == Immutability::Unchangeable) return HostError(kAccessDenied);
+  if (facts.immutability == Immutability::Changeable) return {};
   // The file system did not say (ramfs, FUSE, older kernels): its flags are asked through a descriptor
   // of that very file, which is opened only when it is a regular file or a directory, once a mount
   // until it answers that its files have none.
-  if (facts.isSpecial || (facts.mountKnown && mountsWithoutFlags_.contains(facts.mount))) return 0;
+  if (facts.isSpecial || (facts.mountKnown && mountsWithoutFlags_.contains(facts.mount))) return {};
   const int held = HeldFd(entry);
   const int fd = held >= 0 ? held
                            : openat(DirectoryFd(entry), entry.name.c_str(),
                                     O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (entry.followLink ? 0 : O_NOFOLLOW));
-  if (fd < 0) return 0;
+  if (fd < 0) return {};
   struct stat opened {};
   int flags = 0;
   const bool same = fstat(fd, &opened) == 0 && opened.st_ino == facts.inode && !S_ISFIFO(opened.st_mode) &&
@@ -631,7 +626,8 @@ int LinuxSystem::ChangeFailure(const EntryName& entry, const EntryFacts& facts) 
   if (same && !flagsRead && facts.mountKnown && (errno == ENOTTY || errno == ENOTSUP || errno == ENOSYS))
     mountsWithoutFlags_.insert(facts.mount);
   if (fd != held) close(fd);
-  return flagsRead && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) ? kAccessDenied : 0;
+  if (flagsRead && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) return HostError(kAccessDenied);
+  return {};
 }
 
 bool LinuxSystem::MountIsReadOnly(const EntryName& entry, const EntryFacts& facts) {

@@ -114,8 +114,6 @@ class LinuxSystem final : public posix::SystemCalls {
   bool IsLastRead(const EntryName& entry) const;  // with learnt_ held
   bool KeepsNoValues(const EntryName& entry);
   void LearnNoValues(const EntryName& entry);
-  // The DOS error a change of the entry would get, or 0.
-  int ChangeFailure(const EntryName& entry, const EntryFacts& facts);
   // Read-only is a property of the mount (a bind mount can be read-only over a writable one), so the
   // answer is kept per mount; without a mount id it is asked of the entry every time.
   bool MountIsReadOnly(const EntryName& entry, const EntryFacts& facts);

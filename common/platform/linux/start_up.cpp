@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 
 #include "common/platform/host.h"
 #include "common/platform/linux/linux_system.h"
@@ -43,10 +42,6 @@ LinuxSystem::LinuxSystem(int argc, char** argv) {
 }  // namespace platform::linux_host
 
 namespace platform {
-
-std::unique_ptr<posix::SystemCalls> posix::MakeLinuxSystem(int argc, char** argv) {
-  return std::make_unique<linux_host::LinuxSystem>(argc, argv);
-}
 
 void HostStopUnstarted(std::string_view line, int code) {
   const iovec parts[] = {{const_cast<char*>(line.data()), line.size()}, {const_cast<char*>("\n"), 1}};

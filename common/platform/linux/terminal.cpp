@@ -41,7 +41,7 @@ namespace {
 // else a write error, whatever the system said.
 HostResult<> WrittenOrFailed(bool written) {
   if (written) return {};
-  return HostFailure(errno == EBADF ? kInvalidHandle : kDiskWriteError, kDiskWriteError);
+  return HostErrorOr(errno == EBADF ? kInvalidHandle : kDiskWriteError, kDiskWriteError);
 }
 
 }  // namespace

@@ -27,16 +27,16 @@ HostResult<> posix::MayFollowLink(const EntryName& link) {
     folder.name = slash == std::string::npos ? "." : link.name.substr(0, slash + 1);
   }
   const EntryFacts folderFacts = system.Inspect(folder);
-  if (!folderFacts.exists) return HostFailure(folderFacts.lookupError, kPathNotFound);
+  if (!folderFacts.exists) return HostErrorOr(folderFacts.lookupError, kPathNotFound);
   constexpr uint32_t kSticky = 01000, kOthersWrite = 0002;
   if ((folderFacts.mode & (kSticky | kOthersWrite)) != (kSticky | kOthersWrite)) return {};
   EntryName own = link;
   own.followLink = false;
   const EntryFacts linkFacts = system.Inspect(own);
-  if (!linkFacts.exists) return HostFailure(linkFacts.lookupError, kFileNotFound);
+  if (!linkFacts.exists) return HostErrorOr(linkFacts.lookupError, kFileNotFound);
   if (!linkFacts.isSymbolicLink) return {};
   if (linkFacts.owner == system.EffectiveUser() || linkFacts.owner == folderFacts.owner) return {};
-  return HostFailure(kAccessDenied, kAccessDenied);
+  return HostError(kAccessDenied);
 }
 
 HostResult<std::string> posix::FollowLinks(const std::string& path) {
@@ -74,22 +74,18 @@ HostResult<std::string> posix::FollowLinks(const std::string& path) {
     }
     const std::string candidate = join(name);
     const HostResult<std::string> held = system.ReadLink(candidate);
-    if (held.Failed()) return HostFailure<std::string>(held.Error(), kDiskReadError);
+    if (held.Failed()) return HostErrorOr(held.Error(), kDiskReadError);
     if (held.Value().empty()) {
       resolved = candidate;
       continue;
     }
-    if (++links > kMostLinks) return HostFailure<std::string>(kPathNotFound, kPathNotFound);
+    if (++links > kMostLinks) return HostError(kPathNotFound);
     if (const HostResult<> allowed = MayFollowLink(EntryName(candidate)); allowed.Failed())
-      return HostFailure<std::string>(allowed.Error(), kAccessDenied);
+      return HostErrorOr(allowed.Error(), kAccessDenied);
     if (held.Value()[0] == '/') resolved = "/";
     push(held.Value());
   }
   return {resolved.empty() ? "." : resolved};
-}
-
-HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath) {
-  return System().OpenDirectory(EntryName(hostPath));
 }
 
 HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found) {
@@ -104,7 +100,7 @@ HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found)
 
 HostResult<DirectoryHandle> HostOpenDirectoryAbove(DirectoryHandle below, const EntryAttributes& found) {
   // ".." leads wherever the directory below has been moved: only a known identity makes it safe.
-  if (found.fileIndex == 0) return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
+  if (found.fileIndex == 0) return HostError(kPathNotFound);
   EntryName entry;
   entry.directory = below;
   entry.name = "..";
@@ -120,8 +116,6 @@ bool HostMayFollowLink(DirectoryHandle directory, const std::string& name) {
   link.name = name;
   return !posix::MayFollowLink(link).Failed();
 }
-
-uint64_t HostDirectoryBirth(DirectoryHandle directory) { return System().DirectoryBirth(directory); }
 
 HostResult<DirectoryListing> HostReadDirectory(DirectoryHandle directory) {
   HostResult<DirectoryListing> listed = System().ReadDirectory(directory);

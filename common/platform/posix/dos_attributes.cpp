@@ -52,10 +52,10 @@ int MissingEntryError(const std::string& hostPath) {
   return parent.exists && parent.isDirectory ? kFileNotFound : kPathNotFound;
 }
 
-// The stored bits of an entry, and the value they came from in state; 0 or the DOS error of reading
-// them.
-int ReadStoredBits(const EntryName& entry, const std::string& hostPath, const EntryFacts& facts, uint8_t& storedBits,
-                   HostEntryState& state) {
+// The stored bits of an entry, and the value they came from in state; a failure where they could not
+// be read.
+HostResult<> ReadStoredBits(const EntryName& entry, const std::string& hostPath, const EntryFacts& facts,
+                            uint8_t& storedBits, HostEntryState& state) {
   HostResult<std::optional<std::string>> value = System().ReadExtendedAttribute(entry, kAttributeName);
   if (!value.Failed()) {
     state.valueRead = true;
@@ -65,12 +65,13 @@ int ReadStoredBits(const EntryName& entry, const std::string& hostPath, const En
     const std::optional<DosAttributeValue> decoded = DecodeDosAttributeValue(*value.Value());
     if (decoded && decoded->attributesValid) {
       storedBits = static_cast<uint8_t>(decoded->attributes & kStoredBits);
-      return 0;
+      return {};
     }
   }
   storedBits = DefaultBits(hostPath, facts);
   // A value that may not be read (5) is a failure to get the attributes, never "no value".
-  return value.Error();
+  if (value.Failed()) return HostError(value.Error());
+  return {};
 }
 
 uint16_t AttributesOf(const EntryFacts& facts, uint8_t storedBits);
@@ -93,7 +94,7 @@ void KeepState(const EntryFacts& facts, uint8_t storedBits, HostEntryState& stat
   state.owner = facts.owner;
   state.isDirectory = facts.isDirectory;
   state.isSpecial = facts.isSpecial;
-  state.unchangeable = facts.unchangeable;
+  state.immutability = facts.immutability;
   state.mountKnown = facts.mountKnown;
   state.mount = facts.mount;
 }
@@ -104,7 +105,7 @@ EntryFacts KeptFacts(const EntryAttributes& read) {
   facts.exists = read.exists;
   facts.owner = read.state.owner;
   facts.isSpecial = read.state.isSpecial;
-  facts.unchangeable = read.state.unchangeable;
+  facts.immutability = read.state.immutability;
   facts.mountKnown = read.state.mountKnown;
   facts.isDirectory = read.state.isDirectory;
   facts.mount = read.state.mount;
@@ -124,7 +125,7 @@ struct StoredValues {
 HostResult<StoredValues> ValuesFor(const EntryAttributes& read, const EntryName& entry, uint8_t bits) {
   HostResult<std::optional<std::string>> value{read.state.storedValue};
   if (!read.state.valueRead) value = System().ReadExtendedAttribute(entry, kAttributeName);
-  if (value.Failed()) return HostFailure<StoredValues>(value.Error(), value.Error());
+  if (value.Failed()) return HostError(value.Error());
   std::optional<DosAttributeValue> stored;
   if (value.Value()) stored = DecodeDosAttributeValue(*value.Value());
   const uint32_t kept = stored && stored->attributesValid ? stored->attributes & ~uint32_t{kStoredBits} : 0;
@@ -152,31 +153,31 @@ class SignalsHeld {
   bool held_ = false;
 };
 
-// Puts back the value the entry held before a change (none: the attribute removed); 0 or the error.
-int PutValueBack(const EntryName& entry, const std::optional<std::string>& old) {
+// Puts back the value the entry held before a change (none: the attribute removed).
+HostResult<> PutValueBack(const EntryName& entry, const std::optional<std::string>& old) {
   SystemCalls& system = System();
-  if (old) return system.WriteExtendedAttribute(entry, kAttributeName, *old).Error();
-  return system.RemoveExtendedAttribute(entry, kAttributeName).Error();
+  if (old) return system.WriteExtendedAttribute(entry, kAttributeName, *old);
+  return system.RemoveExtendedAttribute(entry, kAttributeName);
 }
 
 // Writes the stored bits. Where the extended attribute needs write permission that the file lacks (an
 // owner who is not the superuser, a read-only file), the owner's write bit is lifted for that write
 // alone and the mode put back exactly as it was, the signals held off meanwhile. Where the mode cannot
 // be put back, the value is put back too and the mode tried once more.
-int WriteStoredBits(const EntryName& entry, uint32_t mode, const StoredValues& values, SignalsHeld& held) {
+HostResult<> WriteStoredBits(const EntryName& entry, uint32_t mode, const StoredValues& values, SignalsHeld& held) {
   SystemCalls& system = System();
   const HostResult<> written = system.WriteExtendedAttribute(entry, kAttributeName, values.value);
-  if (!written.Failed()) return 0;
-  if (written.Error() != kAccessDenied || (mode & 0200) != 0) return written.Error();
+  if (!written.Failed()) return {};
+  if (written.Error() != kAccessDenied || (mode & 0200) != 0) return written;
   held.Hold();
   const HostResult<> lifted = system.ChangeMode(entry, mode | 0200);
-  if (lifted.Failed()) return lifted.Error();
+  if (lifted.Failed()) return lifted;
   const HostResult<> second = system.WriteExtendedAttribute(entry, kAttributeName, values.value);
   const HostResult<> putBack = system.ChangeMode(entry, mode);
-  if (!putBack.Failed()) return second.Error();
+  if (!putBack.Failed()) return second;
   if (!second.Failed()) (void)PutValueBack(entry, values.old);  // the failure reported is the mode's
   (void)system.ChangeMode(entry, mode);
-  return putBack.Error();
+  return putBack;
 }
 
 // Reads the entry into read; read.hostPath is set.
@@ -202,7 +203,7 @@ void ReadEntry(const EntryName& entry, EntryAttributes& read) {
   else if (facts.isDangling)
     read.error = kFileNotFound;
   else
-    read.error = ReadStoredBits(same, read.hostPath, facts, storedBits, read.state);
+    read.error = ReadStoredBits(same, read.hostPath, facts, storedBits, read.state).Error();
   // A dangling link reads as a file with the bits of one that has no stored value.
   if (read.error != 0) storedBits = DefaultBits(read.hostPath, facts);
   read.attributes = AttributesOf(facts, storedBits);
@@ -265,18 +266,15 @@ bool FileIsReadOnly(const std::string& hostPath) {
   return read.error == 0 && (read.attributes & kDirectoryAttribute) == 0 && (read.attributes & kReadOnlyAttribute) != 0;
 }
 
-namespace {
-
-// The change SetEntryAttributes makes; 0 or the DOS error.
-int ChangeEntry(const EntryAttributes& read, uint16_t attributes) {
-  if (read.error != 0) return read.error;
-  if (attributes & (kVolumeLabelAttribute | kDirectoryAttribute)) return kAccessDenied;
+HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
+  if (read.error != 0) return HostError(read.error);
+  if (attributes & (kVolumeLabelAttribute | kDirectoryAttribute)) return HostError(kAccessDenied);
   SystemCalls& system = System();
   const bool isDirectory = (read.attributes & kDirectoryAttribute) != 0;
   const uint8_t storedBits = read.state.storedBits;
   const uint8_t newBits = static_cast<uint8_t>(attributes & kStoredBits);
   const EntryName entry = NameOf(read);
-  if (newBits == (read.attributes & kStoredBits)) return system.ChangeWouldFail(entry, KeptFacts(read)).Error();
+  if (newBits == (read.attributes & kStoredBits)) return system.ChangeWouldFail(entry, KeptFacts(read));
   const uint32_t mode = read.state.mode;
   uint32_t newMode = mode;
   if (!isDirectory) {
@@ -285,9 +283,9 @@ int ChangeEntry(const EntryAttributes& read, uint16_t attributes) {
     if (!(newBits & kReadOnlyAttribute) && !writable)
       newMode = mode | 0600 | (((mode & 0444) >> 1) & ~system.FileCreationMask());
   }
-  if (newBits == storedBits) return system.ChangeMode(entry, newMode).Error();
+  if (newBits == storedBits) return system.ChangeMode(entry, newMode);
   const HostResult<StoredValues> values = ValuesFor(read, entry, newBits);
-  if (values.Failed()) return values.Error();
+  if (values.Failed()) return HostError(values.Error());
   // Read-only cleared: the mode first, so that the extended attribute can be written; set: the mode
   // last. A failure of the second write puts the first back, so the entry keeps what it had; the
   // signals are held off from the first write to the last.
@@ -296,30 +294,24 @@ int ChangeEntry(const EntryAttributes& read, uint16_t attributes) {
   if (newMode != mode) held.Hold();
   if (modeFirst) {
     const HostResult<> changed = system.ChangeMode(entry, newMode);
-    if (changed.Failed()) return changed.Error();
+    if (changed.Failed()) return changed;
   }
-  int error = WriteStoredBits(entry, modeFirst ? newMode : mode, values.Value(), held);
+  HostResult<> written = WriteStoredBits(entry, modeFirst ? newMode : mode, values.Value(), held);
   // Where the file system keeps no values, read-only set on a file is still kept by its write bits.
-  const bool valueKept = error == 0;
-  if (error == kAccessDenied && !isDirectory && (newBits ^ storedBits) == kReadOnlyAttribute &&
+  const bool valueKept = !written.Failed();
+  if (written.Error() == kAccessDenied && !isDirectory && (newBits ^ storedBits) == kReadOnlyAttribute &&
       (newBits & kReadOnlyAttribute))
-    error = 0;
-  if (error != 0) {
+    written = {};
+  if (written.Failed()) {
     // The failure reported is the value's; the mode is put back as well as it can be.
     if (modeFirst) (void)system.ChangeMode(entry, mode);
-    return error;
+    return written;
   }
-  if (modeFirst || newMode == mode) return 0;
-  error = system.ChangeMode(entry, newMode).Error();
+  if (modeFirst || newMode == mode) return {};
+  const HostResult<> changed = system.ChangeMode(entry, newMode);
   // A mode that cannot be changed leaves the value as it was too: the failure reported is the mode's.
-  if (error != 0 && valueKept) (void)PutValueBack(entry, values.Value().old);
-  return error;
-}
-
-}  // namespace
-
-HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
-  return HostOutcome(ChangeEntry(read, attributes));
+  if (changed.Failed() && valueKept) (void)PutValueBack(entry, values.Value().old);
+  return changed;
 }
 
 }  // namespace platform

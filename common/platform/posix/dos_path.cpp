@@ -15,8 +15,10 @@ using posix::SystemCalls;
 
 namespace {
 
+// The listing last read, for the system in use when it was read (as SystemsUsed counts them): one put
+// in place later never takes it, whatever its address.
 struct KeptListing {
-  SystemCalls* system = nullptr;
+  int forSystem = -1;
   std::string directory;
   std::vector<std::string> names;  // in byte order
   bool valid = false;
@@ -48,7 +50,8 @@ std::string Join(const std::string& directory, std::string_view name) {
 const std::vector<std::string>* Listing(const std::string& directory, bool fresh, bool& read) {
   SystemCalls& system = System();
   read = false;
-  if (!fresh && lastListing.valid && lastListing.system == &system && lastListing.directory == directory)
+  if (!fresh && lastListing.valid && lastListing.forSystem == posix::SystemsUsed() &&
+      lastListing.directory == directory)
     return &lastListing.names;
   read = true;
   lastListing = KeptListing{};
@@ -58,7 +61,7 @@ const std::vector<std::string>* Listing(const std::string& directory, bool fresh
   if (listed.Failed()) return nullptr;
   std::vector<std::string>& names = listed.Value();
   std::sort(names.begin(), names.end());
-  lastListing = {&system, directory, std::move(names), true, version};
+  lastListing = {posix::SystemsUsed(), directory, std::move(names), true, version};
   return &lastListing.names;
 }
 
@@ -152,11 +155,9 @@ HostPath ResolveDosPath(std::string_view typed) { return Checked(Resolved(typed)
 
 HostResult<> HostFollowFolderLinks(const std::string& hostPath) {
   const HostResult<std::string> followed = posix::FollowLinks(hostPath);
-  if (followed.Failed()) return HostResult<>::Failure(followed.Error());
+  if (followed.Failed()) return HostError(followed.Error());
   return {};
 }
-
-void ForgetResolvedDirectory() { lastListing = KeptListing{}; }
 
 std::string CurrentDirectory() {
   std::string directory = System().CurrentDirectory();

@@ -29,8 +29,6 @@ constexpr size_t kLongestSequence = 64;
 
 }  // namespace
 
-ConsoleFacts HostConsole() { return System().Console(); }
-ConsoleChanges HostConsoleChanges() { return System().TakeConsoleChanges(); }
 namespace {
 
 // The console as these services draw it: the renderer of its kind, made once for the system in use,
@@ -63,10 +61,8 @@ HostResult<> HostShowScreen(const ScreenChanges& changes) {
   }
   console.failedWrite = 0;
   if (console.renderer->Show(changes, WriteToConsole)) return {};
-  return HostFailure(console.failedWrite, kDiskWriteError);
+  return HostErrorOr(console.failedWrite, kDiskWriteError);
 }
-
-HostResult<> HostWriteStandardOutput(std::string_view bytes) { return System().WriteStandardOutput(bytes); }
 
 KeyCodes HostReadKey(int timeoutMilliseconds) {
   SystemCalls& system = System();
@@ -113,10 +109,6 @@ int HostKeysWaiting() {
   return bytes < 0 ? kUnknown : std::min(bytes, kMost);
 }
 
-void HostSound(int hertz) { System().Sound(hertz); }
-void HostSleep(int milliseconds) { System().Sleep(milliseconds); }
-ClockReading HostClock() { return System().ReadClock(); }
-const std::vector<std::string>& HostArguments() { return System().Arguments(); }
 bool HostBackslashQuotesAQuote() { return false; }
 void HostExit(int code) {
   System().Exit(code);

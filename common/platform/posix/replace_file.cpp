@@ -69,16 +69,16 @@ HostResult<std::string> NameToMake(const std::string& target) {
   const std::string directory = DirectoryOf(target);
   const HostResult<> listed = system.MayListDirectory(directory.empty() ? "." : directory);
   if (!listed.Failed() || listed.Error() == kFileNotFound || listed.Error() == kPathNotFound) return {target};
-  if (listed.Error() != kAccessDenied) return HostFailure<std::string>(listed.Error(), kDiskReadError);
+  if (listed.Error() != kAccessDenied) return HostErrorOr(listed.Error(), kDiskReadError);
   const std::string name = target.substr(directory.size());
   for (bool upper : {true, false}) {
     const std::string spelled = directory + InCase(name, upper);
     if (spelled == target) continue;
     const EntryFacts facts = system.Inspect(spelled);
     if (facts.exists) return {spelled};
-    if (facts.lookupError != 0) return HostFailure<std::string>(facts.lookupError, kDiskReadError);
+    if (facts.lookupError != 0) return HostErrorOr(facts.lookupError, kDiskReadError);
   }
-  return HostFailure<std::string>(kAccessDenied, kAccessDenied);
+  return HostError(kAccessDenied);
 }
 
 // A name beside the target that belongs to this run alone: its process and a random part, so that no
@@ -94,7 +94,7 @@ ReplaceResult WriteInPlace(HostHandle handle, std::string_view contents) {
   SystemCalls& system = System();
   const auto length = static_cast<int64_t>(contents.size());
   const HostResult<int64_t> size = system.FileSize(handle);
-  HostResult<> step = size.Failed() ? HostOutcome(size.Error()) : system.ReserveFile(handle, length);
+  HostResult<> step = size.Failed() ? HostError(size.Error()) : system.ReserveFile(handle, length);
   if (step.Failed()) return ReplaceReached(ReplaceStage::Writing, step.Error());
   const SignalsHeld held;
   // Cut first and flushed, so that neither a kill nor a power loss can leave the new record before
@@ -211,7 +211,7 @@ Attempt ReplaceByCopy(const std::string& target, std::string_view contents, cons
   const int directoryError = directory.Opened().Error();
   if (directoryError != 0 && directoryError != kTooManyOpenFiles) return abandon(Outcome::Failed, directoryError);
   if (unnamed) {
-    HostResult<> linked = HostFailure(kNameTaken, kNameTaken);
+    HostResult<> linked = HostError(kNameTaken);
     for (int tries = 0; tries < kMostNameTries && linked.Error() == kNameTaken; ++tries) {
       temporary = RunOwnName(target);
       linked = system.LinkFile(file, temporary);
@@ -227,7 +227,7 @@ Attempt ReplaceByCopy(const std::string& target, std::string_view contents, cons
     return abandon(renamed.Error() == kAccessDenied ? Outcome::CannotKeep : Outcome::Failed, renamed.Error());
   }
   HostResult<> directorySynced =
-      directoryError != 0 ? HostOutcome(kAccessDenied) : system.SyncDirectory(directory.Opened().Value());
+      directoryError != 0 ? HostError(kAccessDenied) : system.SyncDirectory(directory.Opened().Value());
   if (directorySynced.Error() == kAccessDenied) directorySynced = system.SyncFileSystem(file);
   const HostResult<> closed = system.CloseFile(file);
   if (directorySynced.Failed()) return {Outcome::Failed, directorySynced.Error()};
@@ -246,7 +246,7 @@ class OldFile {
   OldFile& operator=(const OldFile&) = delete;
   HostResult<> Open(const EntryName& entry) {
     const HostResult<HostHandle> opened = System().OpenFileToReplace(entry);
-    if (opened.Failed()) return HostOutcome(opened.Error());
+    if (opened.Failed()) return HostError(opened.Error());
     handle_ = opened.Value();
     return {};
   }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +34,7 @@ struct EntryFacts {
   uint64_t device = 0, inode = 0;  // the file's identity
   uint64_t mount = 0;              // the mount it is reached through, when mountKnown
   bool mountKnown = false;
-  int unchangeable = -1;   // 1 immutable or append-only, 0 neither, -1 the host did not say
+  Immutability immutability = Immutability::NotKnown;
   std::string targetName;  // of a followed symbolic link: the last component of what it points to
 };
 
@@ -96,13 +95,10 @@ class SystemCalls {
   // The names in a directory, "." and ".." excluded, in no particular order.
   virtual HostResult<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
   // Whether the directory may be listed, found out without listing it (a million names take long).
-  virtual HostResult<> MayListDirectory(const std::string& path) {
-    const HostResult<std::vector<std::string>> listed = ListDirectory(path);
-    return HostOutcome(listed.Failed() ? listed.Error() : 0);
-  }
+  virtual HostResult<> MayListDirectory(const std::string& path) = 0;
   // A number that changes whenever a name is added to the directory, taken from it or renamed in it
   // (its change time); 0 where the host cannot tell, and then a listing kept is never taken as current.
-  virtual uint64_t DirectoryVersion(const std::string& /*path*/) { return 0; }
+  virtual uint64_t DirectoryVersion(const std::string& path) = 0;
   // Opens a directory for a walk (never through a symbolic link unless entry.followLink).
   virtual HostResult<DirectoryHandle> OpenDirectory(const EntryName& entry) = 0;
   // The entries of an open directory, "." and ".." excluded, in no particular order; a listing that
@@ -110,7 +106,7 @@ class SystemCalls {
   virtual HostResult<DirectoryListing> ReadDirectory(DirectoryHandle directory) = 0;
   virtual void CloseDirectory(DirectoryHandle directory) = 0;
   // As HostDirectoryBirth: what tells an open directory from a later one with the same inode number.
-  virtual uint64_t DirectoryBirth(DirectoryHandle /*directory*/) { return 0; }
+  virtual uint64_t DirectoryBirth(DirectoryHandle directory) = 0;
   // The current directory's path; empty when it has none (it has been removed).
   virtual std::string CurrentDirectory() = 0;
   // Opens whatever the name holds, never waiting (a FIFO without a writer opens at once); which opens
@@ -129,7 +125,7 @@ class SystemCalls {
   // Reads up to count bytes; the count read (0 at the end).
   virtual HostResult<int64_t> ReadFile(HostHandle file, void* buffer, int64_t count) = 0;
   // As HostReadFileInPlace: a host that keeps no bytes of its files gives none.
-  virtual HostResult<InPlaceBytes> ReadFileInPlace(HostHandle /*file*/, int64_t /*count*/) { return {}; }
+  virtual HostResult<InPlaceBytes> ReadFileInPlace(HostHandle file, int64_t count) = 0;
   // Writes all bytes; a failure when fewer could be written.
   virtual HostResult<> WriteFile(HostHandle file, const void* buffer, int64_t count) = 0;
   virtual HostResult<> SeekFile(HostHandle file, int64_t position) = 0;
@@ -152,40 +148,28 @@ class SystemCalls {
   virtual HostResult<> ReserveFile(HostHandle file, int64_t length) = 0;
   // Holds (true) every signal that could end the program, or lets them go (false): one that arrives
   // while they are held takes effect when they are let go. Holds nest: the last let-go lets them go.
-  virtual void HoldEndingSignals(bool /*hold*/) {}
+  virtual void HoldEndingSignals(bool hold) = 0;
   // Whether Inspect and ReadExtendedAttribute of names in an open directory (no listed type given) may
   // be called from several threads at once, for readings made ahead of a walk; asked before the
   // first such call, so that a host may prepare for them.
-  virtual bool ReadsInParallel() { return false; }
+  virtual bool ReadsInParallel() = 0;
   // A text that is this run's alone, different at each call: for names that no other run ever takes.
-  virtual std::string RunOwnText() {
-    static uint64_t calls = 0;
-    return std::to_string(++calls);
-  }
+  virtual std::string RunOwnText() = 0;
   // The value of an environment variable; none when it is not set.
-  virtual std::optional<std::string> EnvironmentVariable(const std::string& /*name*/) { return std::nullopt; }
+  virtual std::optional<std::string> EnvironmentVariable(const std::string& name) = 0;
   // The user the program acts as (its effective user id).
-  virtual uint32_t EffectiveUser() { return 0; }
+  virtual uint32_t EffectiveUser() = 0;
   // A file with no name yet in directory, open for reading and writing, with mode (O_TMPFILE), which
   // vanishes unless LinkFile names it; a failure where the file system makes no such files.
-  virtual HostResult<HostHandle> CreateUnnamedFile(const std::string& /*directory*/, uint32_t /*mode*/) {
-    return HostFailure<HostHandle>(kAccessDenied, kAccessDenied);
-  }
+  virtual HostResult<HostHandle> CreateUnnamedFile(const std::string& directory, uint32_t mode) = 0;
   // Gives an open file a name that nothing holds yet (not even a symbolic link); 80 when one does.
-  virtual HostResult<> LinkFile(HostHandle /*file*/, const std::string& /*path*/) {
-    return HostFailure(kAccessDenied, kAccessDenied);
-  }
+  virtual HostResult<> LinkFile(HostHandle file, const std::string& path) = 0;
   // Flushes all of the file system that holds an open file (syncfs): for a directory that cannot be
   // opened to be flushed itself.
-  virtual HostResult<> SyncFileSystem(HostHandle /*file*/) { return HostFailure(kAccessDenied, kAccessDenied); }
+  virtual HostResult<> SyncFileSystem(HostHandle file) = 0;
   // The mode and an extended attribute of an open file, set through its descriptor, never by name.
-  virtual HostResult<> ChangeFileMode(HostHandle /*file*/, uint32_t /*mode*/) {
-    return HostFailure(kAccessDenied, kAccessDenied);
-  }
-  virtual HostResult<> WriteFileAttribute(HostHandle /*file*/, const std::string& /*name*/,
-                                          const std::string& /*value*/) {
-    return HostFailure(kAccessDenied, kAccessDenied);
-  }
+  virtual HostResult<> ChangeFileMode(HostHandle file, uint32_t mode) = 0;
+  virtual HostResult<> WriteFileAttribute(HostHandle file, const std::string& name, const std::string& value) = 0;
   virtual HostResult<> ChangeMode(const EntryName& entry, uint32_t mode) = 0;
   virtual uint32_t FileCreationMask() = 0;
   // Extended attribute value; no value (and no failure) when the attribute is absent or the file system
@@ -199,9 +183,7 @@ class SystemCalls {
   virtual HostResult<> WriteExtendedAttribute(const EntryName& entry, const std::string& name,
                                               const std::string& value) = 0;
   // Removes the extended attribute; success when it is already absent. A host that cannot refuses (5).
-  virtual HostResult<> RemoveExtendedAttribute(const EntryName& /*entry*/, const std::string& /*name*/) {
-    return HostFailure(kAccessDenied, kAccessDenied);
-  }
+  virtual HostResult<> RemoveExtendedAttribute(const EntryName& entry, const std::string& name) = 0;
   // Checks that the entry that facts describe could be changed (not immutable, not another user's,
   // not on a read-only medium) without changing it; the DOS error a change would get as the failure.
   virtual HostResult<> ChangeWouldFail(const EntryName& entry, const EntryFacts& facts) = 0;
@@ -209,9 +191,10 @@ class SystemCalls {
 
 // The system calls in use: the running system's once StartHost has run, or a test's machine.
 SystemCalls& System();
+// Puts a system in place, the running one or a test's machine: what the policy made for the one
+// before (the console's renderer, the kept listing of a directory) is made again for it.
 void UseSystem(SystemCalls& system);
-// How many times UseSystem has been called: what is made for one system in use is made again for
-// the next.
+// How many times UseSystem has been called, which tells what was made for another system.
 int SystemsUsed();
 
 // Whether the system's rule for links in shared folders (fs.protected_symlinks) lets this user follow
@@ -227,9 +210,5 @@ HostResult<> MayFollowLink(const EntryName& link);
 // path given holds no link then, and its last component is no link (or names nothing yet). 5 where a
 // link is refused, 3 for a chain of more than 40 links, a link's read error as it came.
 HostResult<std::string> FollowLinks(const std::string& path);
-
-// The running system's calls, made afresh as StartHost makes its own: for the contract tests, which
-// also make them in a child process on a pseudo-terminal.
-std::unique_ptr<SystemCalls> MakeLinuxSystem(int argc, char** argv);
 
 }  // namespace platform::posix

@@ -176,7 +176,7 @@ HostResult<> HostShowScreen(const ScreenChanges& changes) {
     }
     shown = WriteAll(host.standardError, lines.data(), lines.size());
   }
-  if (!shown) return HostFailure(WriteFailure(), kDiskWriteError);
+  if (!shown) return HostErrorOr(WriteFailure(), kDiskWriteError);
   return {};
 }
 
@@ -187,7 +187,7 @@ HostResult<> HostWriteStandardOutput(std::string_view bytes) {
   const DWORD error = GetLastError();
   if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
     HostExit(kDiskWriteError);
-  return HostFailure(WriteFailure(), kDiskWriteError);
+  return HostErrorOr(WriteFailure(), kDiskWriteError);
 }
 
 // A console window that changed size gives the screen its new size; the screen is then drawn again

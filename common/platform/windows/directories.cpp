@@ -35,10 +35,10 @@ HostResult<DirectoryHandle> Open(const std::string& hostPath, BY_HANDLE_FILE_INF
   HANDLE handle =
       CreateFileW(ApiPath(hostPath.empty() ? "." : hostPath).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                   kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return HostFailure<DirectoryHandle>(LastDosError(kPathNotFound), kPathNotFound);
+  if (handle == INVALID_HANDLE_VALUE) return HostErrorOr(LastDosError(kPathNotFound), kPathNotFound);
   if (!GetFileInformationByHandle(handle, &facts) || !(facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     CloseHandle(handle);
-    return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
+    return HostError(kPathNotFound);
   }
   for (size_t i = 0; i < openDirectories.size(); ++i) {
     if (openDirectories[i].handle == INVALID_HANDLE_VALUE) {
@@ -58,7 +58,7 @@ HostResult<DirectoryHandle> HostOpenDirectory(const std::string& hostPath) {
 }
 
 HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found) {
-  if (found.isSymbolicLink) return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
+  if (found.isSymbolicLink) return HostError(kPathNotFound);
   BY_HANDLE_FILE_INFORMATION facts{};
   const HostResult<DirectoryHandle> opened = Open(found.hostPath, facts);
   if (opened.Failed()) return opened;
@@ -68,7 +68,7 @@ HostResult<DirectoryHandle> HostOpenDirectoryBelow(const EntryAttributes& found)
   if (!same || (facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     // Swapped since it was read, or a link now: it is not the directory the walk found.
     HostCloseDirectory(opened.Value());
-    return HostFailure<DirectoryHandle>(kPathNotFound, kPathNotFound);
+    return HostError(kPathNotFound);
   }
   return opened;
 }
@@ -87,14 +87,14 @@ uint64_t HostDirectoryBirth(DirectoryHandle /*directory*/) { return 0; }
 HostResult<DirectoryListing> HostReadDirectory(DirectoryHandle directory) {
   HostResult<DirectoryListing> result;
   const OpenDirectory* open = Find(directory);
-  if (open == nullptr) return HostFailure<DirectoryListing>(kInvalidHandle, kInvalidHandle);
+  if (open == nullptr) return HostError(kInvalidHandle);
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileExW(ApiPath(HostJoinPath(open->hostPath.empty() ? "." : open->hostPath, "*")).c_str(),
                                    FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
     // A directory with no entries at all (a drive's empty root) is not a failure.
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return result;
-    return HostFailure<DirectoryListing>(LastDosError(kDiskReadError), kDiskReadError);
+    return HostErrorOr(LastDosError(kDiskReadError), kDiskReadError);
   }
   do {
     const std::wstring_view name = found.cFileName;
@@ -110,7 +110,7 @@ HostResult<DirectoryListing> HostReadDirectory(DirectoryHandle directory) {
   // What was read before a failure is still given, with the failure.
   if (ended != ERROR_NO_MORE_FILES) {
     const int error = windows::DosError(ended, kDiskReadError);
-    if (result.Value().entries.empty()) return HostFailure<DirectoryListing>(error, kDiskReadError);
+    if (result.Value().entries.empty()) return HostErrorOr(error, kDiskReadError);
     result.Value().stoppedBy = error;
   }
   return result;
@@ -146,7 +146,7 @@ HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) 
   if (search == INVALID_HANDLE_VALUE) {
     // A directory with no entries at all (a drive's empty root) is not a failure.
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return result;
-    return HostFailure<std::vector<std::string>>(LastDosError(kFileNotFound), kFileNotFound);
+    return HostErrorOr(LastDosError(kFileNotFound), kFileNotFound);
   }
   do {
     const std::wstring_view name = found.cFileName;
@@ -154,7 +154,7 @@ HostResult<std::vector<std::string>> HostListDirectory(const std::string& path) 
   } while (FindNextFileW(search, &found));
   const DWORD ended = GetLastError();
   FindClose(search);
-  if (ended != ERROR_NO_MORE_FILES) return HostFailure<std::vector<std::string>>(DosError(ended, 0), kDiskReadError);
+  if (ended != ERROR_NO_MORE_FILES) return HostErrorOr(DosError(ended, 0), kDiskReadError);
   return result;
 }
 

@@ -22,14 +22,14 @@ constexpr DWORD kKeptBits = FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE | 
 
 namespace windows {
 
-int ReadAttributes(const std::string& path, bool followLink, EntryAttributes& read) {
+void ReadAttributes(const std::string& path, bool followLink, EntryAttributes& read) {
   read = EntryAttributes{};
   read.hostPath = path;
   read.followLink = followLink;
   const DWORD own = GetFileAttributesW(ApiPath(path).c_str());
   if (own == INVALID_FILE_ATTRIBUTES) {
     read.error = LastDosError(kFileNotFound);
-    return read.error;
+    return;
   }
   read.exists = true;
   read.isSymbolicLink = (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -42,13 +42,12 @@ int ReadAttributes(const std::string& path, bool followLink, EntryAttributes& re
     // A link to nothing reads as a file that cannot be read.
     read.error = kFileNotFound;
     read.attributes = FILE_ATTRIBUTE_ARCHIVE;
-    return read.error;
+    return;
   }
   read.attributes = static_cast<uint16_t>(facts.dwFileAttributes & kDosBits);
   read.state.fileAttributes = facts.dwFileAttributes;
   read.volume = facts.dwVolumeSerialNumber;
   read.fileIndex = static_cast<uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow;
-  return 0;
 }
 
 }  // namespace windows
@@ -59,54 +58,45 @@ EntryAttributes ReadEntryAttributes(const std::string& hostPath) {
   return read;
 }
 
-namespace {
-
-// The change SetEntryAttributes makes; 0 or the DOS error.
-int ChangeEntry(const EntryAttributes& read, uint16_t attributes) {
-  if (read.error != 0) return read.error;
-  if (attributes & (kVolumeLabelAttribute | kDirectoryAttribute)) return kAccessDenied;
+HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
+  if (read.error != 0) return HostError(read.error);
+  if (attributes & (kVolumeLabelAttribute | kDirectoryAttribute)) return HostError(kAccessDenied);
   // Opening for a change answers whether one would fail, so a set that changes nothing still fails
   // where a real one would; it writes nothing.
   HANDLE entry = CreateFileW(
       ApiPath(read.hostPath).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
       FILE_FLAG_BACKUP_SEMANTICS | (read.followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
-  if (entry == INVALID_HANDLE_VALUE) return LastDosError(kAccessDenied);
-  int error = 0;
+  if (entry == INVALID_HANDLE_VALUE) return HostError(LastDosError(kAccessDenied));
+  HostResult<> changed;
   DWORD volumeFlags = 0;
   BY_HANDLE_FILE_INFORMATION facts{};
   const bool same = GetFileInformationByHandle(entry, &facts) && facts.dwVolumeSerialNumber == read.volume &&
                     (static_cast<uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow) == read.fileIndex;
   if (!same) {
     // Another file has taken the name since it was read: it is not the one to change.
-    error = kFileNotFound;
+    changed = HostError(kFileNotFound);
   } else if (GetVolumeInformationByHandleW(entry, nullptr, 0, nullptr, nullptr, &volumeFlags, nullptr, 0) &&
              (volumeFlags & FILE_READ_ONLY_VOLUME)) {
-    error = kWriteProtected;
+    changed = HostError(kWriteProtected);
   } else if ((attributes & kSettableBits) != (read.state.fileAttributes & kSettableBits)) {
     FILE_BASIC_INFO basic{};  // times of 0 are left as they are
     const DWORD wanted = (read.state.fileAttributes & kKeptBits) | (attributes & kSettableBits);
     // An attribute word of 0 would mean "leave as it is": no bits at all is "normal".
     basic.FileAttributes = wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic)) {
-      error = LastDosError(kAccessDenied);
+      changed = HostError(LastDosError(kAccessDenied));
     } else {
       // A file system may take the change and keep none of it (a directory's read-only bit, a file
       // of /proc under Wine, Wine's archive bit on a Linux file system): what it kept is read back.
       BY_HANDLE_FILE_INFORMATION kept{};
       if (!GetFileInformationByHandle(entry, &kept))
-        error = LastDosError(kAccessDenied);
+        changed = HostError(LastDosError(kAccessDenied));
       else if ((kept.dwFileAttributes & kSettableBits) != (attributes & kSettableBits))
-        error = kAccessDenied;
+        changed = HostError(kAccessDenied);
     }
   }
   CloseHandle(entry);
-  return error;
-}
-
-}  // namespace
-
-HostResult<> SetEntryAttributes(const EntryAttributes& read, uint16_t attributes) {
-  return HostOutcome(ChangeEntry(read, attributes));
+  return changed;
 }
 
 }  // namespace platform

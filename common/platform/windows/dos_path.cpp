@@ -27,9 +27,6 @@ HostPath ResolveDosPath(std::string_view typed) {
 // Windows follows its links itself, and has no rule for links in shared folders to apply on the way.
 HostResult<> HostFollowFolderLinks(const std::string& /*hostPath*/) { return {}; }
 
-// Windows keeps no listing here to forget.
-void ForgetResolvedDirectory() {}
-
 std::string CurrentDirectory() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {

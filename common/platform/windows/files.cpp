@@ -50,11 +50,11 @@ HANDLE WindowsHost::File(FileHandle file) const {
 
 // An opened handle as the suite's file, or the failure; a directory is not a file to DOS.
 HostResult<FileHandle> WindowsHost::Keep(HANDLE handle, int whenUnknown) {
-  if (handle == INVALID_HANDLE_VALUE) return HostFailure<FileHandle>(LastDosError(whenUnknown), whenUnknown);
+  if (handle == INVALID_HANDLE_VALUE) return HostErrorOr(LastDosError(whenUnknown), whenUnknown);
   BY_HANDLE_FILE_INFORMATION facts{};
   if (GetFileInformationByHandle(handle, &facts) && (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     CloseHandle(handle);
-    return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
+    return HostError(kAccessDenied);
   }
   for (size_t i = 0; i < files.size(); ++i) {
     if (files[i] == INVALID_HANDLE_VALUE) {
@@ -95,7 +95,7 @@ HostResult<FileHandle> HostOpenRegularFile(const std::string& path, bool reading
   const HostResult<FileHandle> opened = HostOpenFile(path, reading, writing, sharing);
   if (opened.Failed() || GetFileType(RunningHost().File(opened.Value())) == FILE_TYPE_DISK) return opened;
   (void)HostCloseFile(opened.Value());  // refused before anything was read or written
-  return HostFailure<FileHandle>(kAccessDenied, kAccessDenied);
+  return HostError(kAccessDenied);
 }
 
 HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
@@ -106,7 +106,7 @@ HostResult<FileHandle> HostCreateFile(const std::string& path, bool mustBeNew) {
 
 HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
   HANDLE handle = RunningHost().File(file);
-  if (handle == INVALID_HANDLE_VALUE) return HostFailure<int64_t>(kInvalidHandle, kInvalidHandle);
+  if (handle == INVALID_HANDLE_VALUE) return HostError(kInvalidHandle);
   int64_t total = 0;
   auto* bytes = static_cast<char*>(buffer);
   while (total < count) {
@@ -114,7 +114,7 @@ HostResult<int64_t> HostReadFile(FileHandle file, void* buffer, int64_t count) {
     DWORD got = 0;
     if (!ReadFile(handle, bytes + total, piece, &got, nullptr)) {
       if (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF) break;
-      return HostFailure<int64_t>(ReadFailure(), kDiskReadError);
+      return HostErrorOr(ReadFailure(), kDiskReadError);
     }
     if (got == 0) break;
     total += got;
@@ -127,8 +127,8 @@ HostResult<InPlaceBytes> HostReadFileInPlace(FileHandle /*file*/, int64_t /*coun
 
 HostResult<> HostWriteFile(FileHandle file, const void* buffer, int64_t count) {
   HANDLE handle = RunningHost().File(file);
-  if (handle == INVALID_HANDLE_VALUE) return HostFailure(kInvalidHandle, kInvalidHandle);
-  if (!WriteAll(handle, buffer, static_cast<size_t>(count))) return HostFailure(WriteFailure(), kDiskWriteError);
+  if (handle == INVALID_HANDLE_VALUE) return HostError(kInvalidHandle);
+  if (!WriteAll(handle, buffer, static_cast<size_t>(count))) return HostErrorOr(WriteFailure(), kDiskWriteError);
   return {};
 }
 
@@ -136,22 +136,22 @@ HostResult<> HostSeekFile(FileHandle file, int64_t position) {
   LARGE_INTEGER to{};
   to.QuadPart = position;
   if (!SetFilePointerEx(RunningHost().File(file), to, nullptr, FILE_BEGIN))
-    return HostFailure(ReadFailure(), kDiskReadError);
+    return HostErrorOr(ReadFailure(), kDiskReadError);
   return {};
 }
 
 HostResult<int64_t> HostFileSize(FileHandle file) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(RunningHost().File(file), &size)) return HostFailure<int64_t>(ReadFailure(), kDiskReadError);
+  if (!GetFileSizeEx(RunningHost().File(file), &size)) return HostErrorOr(ReadFailure(), kDiskReadError);
   return {size.QuadPart};
 }
 
 HostResult<> HostCloseFile(FileHandle file) {
   WindowsHost& host = RunningHost();
   HANDLE handle = host.File(file);
-  if (handle == INVALID_HANDLE_VALUE) return HostFailure(kInvalidHandle, kInvalidHandle);
+  if (handle == INVALID_HANDLE_VALUE) return HostError(kInvalidHandle);
   host.files[static_cast<size_t>(file)] = INVALID_HANDLE_VALUE;
-  if (!CloseHandle(handle)) return HostFailure(WriteFailure(), kDiskWriteError);
+  if (!CloseHandle(handle)) return HostErrorOr(WriteFailure(), kDiskWriteError);
   return {};
 }
 

@@ -37,8 +37,8 @@ int DosError(DWORD error, int whenUnknown);
 inline int LastDosError(int whenUnknown) { return DosError(GetLastError(), whenUnknown); }
 
 // Reads the DOS attributes of the entry at a path into read, through a symbolic link or junction
-// only where followLink, with the identity of the file read (volume and file number); the DOS error.
-int ReadAttributes(const std::string& path, bool followLink, EntryAttributes& read);
+// only where followLink, with the identity of the file read (volume and file number) and its error.
+void ReadAttributes(const std::string& path, bool followLink, EntryAttributes& read);
 
 // The file that Ctrl-C or Ctrl-Break removes before the program ends (a temporary file being
 // written); an empty path for none.
