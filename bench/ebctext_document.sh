@@ -11,18 +11,7 @@ build=${1:-build}
 ebctext=$(realpath -e "$build/ebctext")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 - "$work/document.dw4" <<'PYTHON'
-import random, sys
-random.seed(4)
-text = "The quick brown fox jumps over the lazy dog, 0123456789 times! (Really?) [yes] {no} <a>".encode("cp500") * 2
-target, size, parts = 64 * 1024 * 1024, 4096, [random.randbytes(4096)]
-while size < target:
-    start = random.randint(0, len(text) // 2)
-    line = text[start:start + random.randint(10, 75)] + (b"\x15" if random.random() < 0.9 else b"\x06")
-    parts.append(line)
-    size += len(line)
-open(sys.argv[1], "wb").write(b"".join(parts)[:target])
-PYTHON
+python3 "$here/benchmark_document.py" 64 "$work/document.dw4"
 python3 "$here/paired.py" --setsid --runs 10 "ebctext, 64 MiB document" "iconv -c -f IBM500 -t ISO-8859-1" 0.6 \
   "$ebctext $work/document.dw4" "iconv -c -f IBM500 -t ISO-8859-1 $work/document.dw4"
 python3 "$here/paired.py" --setsid --runs 10 "ebctext, 64 MiB document, into a pipe" "cat, into a pipe" 2.0 \

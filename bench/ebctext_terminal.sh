@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # ebctext against cat on a real terminal: each types the same text into an 80 by 25 tmux window of
-# a private server, ebctext a 16 MiB DisplayWrite 4 document (the generator of ebctext_document.sh),
+# a private server, ebctext a 16 MiB DisplayWrite 4 document (benchmark_document.py),
 # cat the text ebctext shows for it. Interleaved pairs, wall clock from start to the command's end,
 # the terminal's own drawing included, since that is what a reader waits for. Target: at most 1.5.
 #   bench/ebctext_terminal.sh [BUILD] [RUNS]
@@ -16,18 +16,7 @@ command -v tmux >/dev/null || {
 work=$(mktemp -d)
 socket="ebctext-bench-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-python3 - "$work/document.dw4" <<'PYTHON'
-import random, sys
-random.seed(4)
-text = "The quick brown fox jumps over the lazy dog, 0123456789 times! (Really?) [yes] {no} <a>".encode("cp500") * 2
-target, size, parts = 16 * 1024 * 1024, 4096, [random.randbytes(4096)]
-while size < target:
-    start = random.randint(0, len(text) // 2)
-    line = text[start:start + random.randint(10, 75)] + (b"\x15" if random.random() < 0.9 else b"\x06")
-    parts.append(line)
-    size += len(line)
-open(sys.argv[1], "wb").write(b"".join(parts)[:target])
-PYTHON
+python3 "$here/benchmark_document.py" 16 "$work/document.dw4"
 # The text as ebctext shows it, for cat to type (the terminal ends its lines as ebctext's).
 setsid -w "$ebctext" "$work/document.dw4" 2>"$work/shown.txt" >/dev/null </dev/null || true
 tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s bench "sleep 100000"
